@@ -1,0 +1,37 @@
+# Helpers shared by every layer: one static library per folder, one test program per test folder.
+
+set(QX_WARNINGS -Wall -Wextra -Werror)
+
+# qx_library(<target> [DEPS <targets or libraries>...])
+# Builds every .cpp of the calling folder into a static library; include paths are relative to the
+# repository root ("platform/rtl/System.h").
+function(qx_library target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${QX_WARNINGS})
+    if(ARG_DEPS)
+        target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    endif()
+endfunction()
+
+# qx_test(<target> LABELS <labels>... DEPS <targets>... [SOURCES <files>...])
+# One GoogleTest program from the .cpp files of the calling folder (or SOURCES), its cases
+# registered with CTest under the given labels.
+function(qx_test target)
+    cmake_parse_arguments(ARG "" "" "LABELS;DEPS;SOURCES;ENV" ${ARGN})
+    if(ARG_SOURCES)
+        set(sources ${ARG_SOURCES})
+    else()
+        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_executable(${target} ${sources})
+    target_compile_options(${target} PRIVATE ${QX_WARNINGS})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${target}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}"
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:suppressions=${PROJECT_SOURCE_DIR}/tools/asan.supp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tools/ubsan.supp;${ARG_ENV}")
+endfunction()
