@@ -1,6 +1,13 @@
 # Helpers shared by every layer: one static library per folder, one test program per test folder.
 
 set(QX_WARNINGS -Wall -Wextra -Werror)
+if(QX_BUILD_FUZZ)
+    # The fuzz build uses clang, whose warnings differ; the gcc build keeps them fatal.
+    set(QX_WARNINGS -Wall -Wextra)
+endif()
+
+# Every library target of ours, in the order the layers were added (for fuzz targets and tools).
+set_property(GLOBAL PROPERTY QX_ALL_LIBRARIES "")
 
 # qx_library(<target> [DEPS <targets or libraries>...])
 # Builds every .cpp of the calling folder into a static library; include paths are relative to the
@@ -9,12 +16,22 @@ function(qx_library target)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT sources)
+        # A layer whose first unit has not landed yet.
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+        if(ARG_DEPS)
+            target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+        endif()
+        return()
+    endif()
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
     if(ARG_DEPS)
         target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     endif()
+    set_property(GLOBAL APPEND PROPERTY QX_ALL_LIBRARIES ${target})
 endfunction()
 
 # qx_test(<target> LABELS <labels>... DEPS <targets>... [SOURCES <files>...])
@@ -34,4 +51,15 @@ function(qx_test target)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${ARG_LABELS}"
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:suppressions=${PROJECT_SOURCE_DIR}/tools/asan.supp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tools/ubsan.supp;${ARG_ENV}")
+endfunction()
+
+# The targets among the given ones that exist, for layers that use whatever lower layers have landed.
+function(qx_existing out)
+    set(found "")
+    foreach(t IN LISTS ARGN)
+        if(TARGET ${t})
+            list(APPEND found ${t})
+        endif()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
 endfunction()
