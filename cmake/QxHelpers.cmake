@@ -1,6 +1,7 @@
 # Helpers shared by every layer: one static library per folder, one test program per test folder.
 
-set(QX_WARNINGS -Wall -Wextra -Werror)
+# -Wrestrict is off: g++ 12 reports false overlaps inside std::string at -O2 (its bug 105329).
+set(QX_WARNINGS -Wall -Wextra -Werror -Wno-restrict)
 if(QX_BUILD_FUZZ)
     # The fuzz build uses clang, whose warnings differ; the gcc build keeps them fatal.
     set(QX_WARNINGS -Wall -Wextra)
@@ -34,11 +35,12 @@ function(qx_library target)
     set_property(GLOBAL APPEND PROPERTY QX_ALL_LIBRARIES ${target})
 endfunction()
 
-# qx_test(<target> LABELS <labels>... DEPS <targets>... [SOURCES <files>...])
+# qx_test(<target> [QT] LABELS <labels>... DEPS <targets>... [SOURCES <files>...])
 # One GoogleTest program from the .cpp files of the calling folder (or SOURCES), its cases
-# registered with CTest under the given labels.
+# registered with CTest under the given labels. QT gives it a main that makes a QApplication
+# (offscreen) and links the shared test helpers (tests/support).
 function(qx_test target)
-    cmake_parse_arguments(ARG "" "" "LABELS;DEPS;SOURCES;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "LABELS;DEPS;SOURCES;ENV" ${ARGN})
     if(ARG_SOURCES)
         set(sources ${ARG_SOURCES})
     else()
@@ -49,7 +51,11 @@ function(qx_test target)
     endif()
     add_executable(${target} ${sources})
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+    if(ARG_QT)
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} qx_qt_test_main GTest::gmock)
+    else()
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${ARG_LABELS}"

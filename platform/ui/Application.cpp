@@ -1,0 +1,302 @@
+#include "platform/ui/Application.h"
+
+#include "platform/ui/AppEvents.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractEventDispatcher>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<TApplicationEvents*>& Components() {
+    static std::vector<TApplicationEvents*> list;
+    return list;
+}
+
+class TPostedMessageEvent : public QEvent {
+public:
+    explicit TPostedMessageEvent(const TMsg& msg)
+        : QEvent(static_cast<QEvent::Type>(PostedMessageEventType())), msg_(msg) {}
+    const TMsg& Msg() const { return msg_; }
+
+private:
+    TMsg msg_;
+};
+
+// Posted messages and hints; key presses are looked at in TQtApplication::notify, which sees
+// each once, before it propagates from the focused widget to its parents.
+class TMessageHook : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (auto* w = qobject_cast<QWidget*>(watched)) {
+                QString hint = w->statusTip().isEmpty() ? w->toolTip() : w->statusTip();
+                if (!hint.isEmpty())
+                    Application().SetHint(hint.toStdString());
+            }
+            break;
+        case QEvent::Leave:
+            if (auto* w = qobject_cast<QWidget*>(watched))
+                if (!w->statusTip().isEmpty() || !w->toolTip().isEmpty())
+                    Application().SetHint("");
+            break;
+        default:
+            if (event->type() == PostedMessageEventType()) {
+                TMsg msg = static_cast<TPostedMessageEvent*>(event)->Msg();
+                if (TApplicationEvents::DispatchMessage(msg))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+};
+
+} // namespace
+
+// ---- application-events components
+
+TApplicationEvents::TApplicationEvents() { Components().push_back(this); }
+
+TApplicationEvents::~TApplicationEvents() {
+    auto& list = Components();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool TApplicationEvents::DispatchMessage(TMsg& msg) {
+    bool handled = false;
+    // A copy: a handler may create or free components while it runs.
+    std::vector<TApplicationEvents*> list = Components();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        auto& live = Components();
+        if (std::find(live.begin(), live.end(), *it) == live.end())
+            continue;
+        if ((*it)->OnMessage)
+            (*it)->OnMessage(msg, handled);
+    }
+    return handled;
+}
+
+void TApplicationEvents::DispatchHint() {
+    std::vector<TApplicationEvents*> list = Components();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        auto& live = Components();
+        if (std::find(live.begin(), live.end(), *it) != live.end() && (*it)->OnHint)
+            (*it)->OnHint();
+    }
+}
+
+void TApplicationEvents::DispatchIdle() {
+    std::vector<TApplicationEvents*> list = Components();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        auto& live = Components();
+        if (std::find(live.begin(), live.end(), *it) != live.end() && (*it)->OnIdle)
+            (*it)->OnIdle();
+    }
+}
+
+// ---- Qt application
+
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TQtApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (uint32_t vk = VirtualKeyFromQt(key->key())) {
+                TMsg msg;
+                msg.Window = static_cast<QWidget*>(receiver)->window();
+                msg.Message = WM_KEYDOWN;
+                msg.WParam = static_cast<intptr_t>(vk);
+                msg.LParam = (key->modifiers() & Qt::AltModifier) ? KF_ALTCONTEXT : 0;
+                if (TApplicationEvents::DispatchMessage(msg))
+                    return true;
+            }
+        }
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        Application().HandleException(e);
+    } catch (...) {
+        Application().HandleUnknownException();
+    }
+    return false;
+}
+
+// ---- application object
+
+TApplication& TApplication::Instance() {
+    static TApplication app;
+    return app;
+}
+
+void TApplication::Initialize() {
+    if (initialized_ || !qApp)
+        return;
+    initialized_ = true;
+    auto* hook = new TMessageHook(); // owned by qApp through its parent
+    hook->setParent(qApp);
+    qApp->installEventFilter(hook);
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, hook,
+                         [] { TApplicationEvents::DispatchIdle(); });
+}
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    if (qApp)
+        QApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (qApp)
+        QCoreApplication::exit(0);
+}
+
+int TApplication::Run() {
+    if (terminated_)
+        return 0;
+    return QApplication::exec();
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::SetHint(const std::string& hint) {
+    if (hint == hint_)
+        return;
+    hint_ = hint;
+    TApplicationEvents::DispatchHint();
+}
+
+void TApplication::HandleException(const std::exception& e) {
+    // The silent exception ends an operation without a message.
+    if (std::string(e.what()).empty())
+        return;
+    ShowError(e.what());
+}
+
+void TApplication::HandleUnknownException() { ShowError("Unknown error"); }
+
+bool TApplication::PostMessage(QWidget* window, TMsgNumber message, intptr_t wParam, intptr_t lParam) {
+    if (!window || !qApp)
+        return false;
+    TMsg msg{window, message, wParam, lParam};
+    QCoreApplication::postEvent(window, new TPostedMessageEvent(msg));
+    return true;
+}
+
+int PostedMessageEventType() {
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+bool PostedMessageOf(const QEvent* event, TMsg& msg) {
+    if (event->type() != PostedMessageEventType())
+        return false;
+    msg = static_cast<const TPostedMessageEvent*>(event)->Msg();
+    return true;
+}
+
+// ---- keys
+
+uint32_t VirtualKeyFromQt(int k) {
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return static_cast<uint32_t>('A' + (k - Qt::Key_A));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return static_cast<uint32_t>('0' + (k - Qt::Key_0));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return static_cast<uint32_t>(VK_F1 + (k - Qt::Key_F1));
+    switch (k) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return VK_OEM_PLUS;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return VK_OEM_COMMA;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return VK_OEM_PERIOD;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return VK_OEM_2;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return VK_OEM_3;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return VK_OEM_7;
+    default: return 0;
+    }
+}
+
+uint32_t MapVirtualKeyToChar(uint32_t vk) {
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE)
+        return vk;
+    switch (vk) {
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_RETURN: return 13;
+    case VK_ESCAPE: return 27;
+    case VK_OEM_1: return ';';
+    case VK_OEM_PLUS: return '=';
+    case VK_OEM_COMMA: return ',';
+    case VK_OEM_MINUS: return '-';
+    case VK_OEM_PERIOD: return '.';
+    case VK_OEM_2: return '/';
+    case VK_OEM_3: return '`';
+    case VK_OEM_4: return '[';
+    case VK_OEM_5: return '\\';
+    case VK_OEM_6: return ']';
+    case VK_OEM_7: return '\'';
+    default: return 0;
+    }
+}
+
+bool IsKeyDown(uint32_t vk) {
+    if (!qApp)
+        return false;
+    Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    switch (vk) {
+    case VK_CONTROL: return m & Qt::ControlModifier;
+    case VK_SHIFT: return m & Qt::ShiftModifier;
+    case VK_MENU: return m & Qt::AltModifier;
+    default: return false;
+    }
+}
+

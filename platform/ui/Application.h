@@ -1,0 +1,74 @@
+#pragma once
+// The application object: title, main form, termination, pending messages, the current hint and
+// the standard error box. It installs the message hook that turns Qt's key events, system-menu
+// commands and posted messages into TMsg for the application-events components before the target
+// widget sees them.
+
+#include "platform/ui/Messages.h"
+
+#include <QApplication>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+// QApplication whose notify() shows an exception that escapes an event handler in the standard
+// error box and goes on running, as the original message loop did.
+class TQtApplication : public QApplication {
+public:
+    TQtApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+class TApplication {
+public:
+    static TApplication& Instance();
+
+    // Installs the message hook; needs the QApplication to exist. Safe to call twice.
+    void Initialize();
+
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title);
+
+    QWidget* MainForm() const { return mainForm_; }
+    void SetMainForm(QWidget* form) { mainForm_ = form; }
+
+    // Asks the loop to end; takes effect when the loop runs (or at once when it runs already).
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    // Runs the message loop unless termination was asked for already; returns the exit code.
+    int Run();
+
+    void ProcessMessages();
+
+    const std::string& Hint() const { return hint_; }
+    // Changing the hint tells every application-events component.
+    void SetHint(const std::string& hint);
+
+    // The standard error box for an exception that escaped an event handler.
+    void HandleException(const std::exception& e);
+    void HandleUnknownException();
+
+    // Delivers a message through the message hook to its window, later, from the event loop.
+    static bool PostMessage(QWidget* window, TMsgNumber message, intptr_t wParam, intptr_t lParam);
+
+private:
+    TApplication() = default;
+    std::string title_;
+    std::string hint_;
+    QWidget* mainForm_ = nullptr;
+    bool terminated_ = false;
+    bool initialized_ = false;
+};
+
+inline TApplication& Application() { return TApplication::Instance(); }
+
+// The event type that carries a posted TMsg.
+int PostedMessageEventType();
+// A posted message's content, for widgets that handle posted messages in event().
+bool PostedMessageOf(const QEvent* event, TMsg& msg);
+
+// The virtual-key code of a Qt key (0 when it has none).
+uint32_t VirtualKeyFromQt(int qtKey);

@@ -1,0 +1,121 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+
+#include <vector>
+
+namespace {
+
+QString Caption() {
+    QString title = QApplication::applicationDisplayName();
+    return title.isEmpty() ? QApplication::applicationName() : title;
+}
+
+class TQtModalService : public IModalService {
+public:
+    void ShowMessage(TMsgDlgType type, const std::string& text) override {
+        QString t = QString::fromStdString(text);
+        switch (type) {
+        case TMsgDlgType::mtError:
+            QMessageBox::critical(QApplication::activeWindow(), Caption(), t);
+            break;
+        case TMsgDlgType::mtWarning:
+            QMessageBox::warning(QApplication::activeWindow(), Caption(), t);
+            break;
+        default:
+            QMessageBox::information(QApplication::activeWindow(), Caption(), t);
+        }
+    }
+    bool Confirm(const std::string& text) override {
+        return QMessageBox::question(QApplication::activeWindow(), Caption(), QString::fromStdString(text)) ==
+               QMessageBox::Yes;
+    }
+    std::optional<std::string> SaveFileName(const TFileDialogOptions& o) override {
+        QString start = QString::fromStdString(o.InitialDir);
+        if (!o.FileName.empty())
+            start = start.isEmpty() ? QString::fromStdString(o.FileName)
+                                    : start + "/" + QString::fromStdString(o.FileName);
+        QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(o.Title),
+                                                    start, QString::fromStdString(ToQtFilter(o.Filter)));
+        if (name.isEmpty())
+            return std::nullopt;
+        return ApplyDefaultExt(name.toStdString(), o.DefaultExt);
+    }
+    std::optional<std::string> OpenFileName(const TFileDialogOptions& o) override {
+        QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(o.Title),
+                                                    QString::fromStdString(o.InitialDir),
+                                                    QString::fromStdString(ToQtFilter(o.Filter)));
+        if (name.isEmpty())
+            return std::nullopt;
+        return name.toStdString();
+    }
+};
+
+std::shared_ptr<IModalService>& Current() {
+    static std::shared_ptr<IModalService> service;
+    return service;
+}
+
+} // namespace
+
+std::shared_ptr<IModalService> MakeQtModalService() { return std::make_shared<TQtModalService>(); }
+
+IModalService& ModalService() {
+    if (!Current())
+        Current() = MakeQtModalService();
+    return *Current();
+}
+
+std::shared_ptr<IModalService> SetModalService(std::shared_ptr<IModalService> service) {
+    std::shared_ptr<IModalService> old = std::move(Current());
+    Current() = std::move(service);
+    return old;
+}
+
+std::string ApplyDefaultExt(const std::string& fileName, const std::string& defaultExt) {
+    if (defaultExt.empty() || fileName.empty())
+        return fileName;
+    size_t slash = fileName.find_last_of('/');
+    size_t dot = fileName.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return fileName;
+    std::string ext = defaultExt[0] == '.' ? defaultExt.substr(1) : defaultExt;
+    return fileName + "." + ext;
+}
+
+std::string ToQtFilter(const std::string& filter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= filter.size()) {
+        size_t bar = filter.find('|', start);
+        if (bar == std::string::npos) {
+            parts.push_back(filter.substr(start));
+            break;
+        }
+        parts.push_back(filter.substr(start, bar - start));
+        start = bar + 1;
+    }
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string masks = parts[i + 1];
+        for (char& c : masks)
+            if (c == ';')
+                c = ' ';
+        // "*.*" means every file; Qt writes that "*".
+        for (size_t at = masks.find("*.*"); at != std::string::npos; at = masks.find("*.*", at))
+            masks.replace(at, 3, "*");
+        if (!out.empty())
+            out += ";;";
+        std::string label = parts[i];
+        size_t paren = label.find('(');
+        if (paren != std::string::npos)
+            label = label.substr(0, paren);
+        while (!label.empty() && label.back() == ' ')
+            label.pop_back();
+        out += label + " (" + masks + ")";
+    }
+    return out;
+}
