@@ -1,0 +1,4 @@
+#include "framework/ClassesEx.h"
+
+void InitializeClassesEx() {}
+void FinalizeClassesEx() {}

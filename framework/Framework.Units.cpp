@@ -1,0 +1,65 @@
+#include "framework/Framework.Units.h"
+
+#include "framework/ClassesEx.h"
+#include "framework/Patterns.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+struct TUnitEntry {
+    const char* Name;
+    void (*Initialize)();
+    void (*Finalize)();
+};
+
+// In dependency order: a unit stands below every unit it uses. One line per unit.
+const TUnitEntry kUnits[] = {
+    {"ClassesEx", InitializeClassesEx, FinalizeClassesEx},
+    {"Patterns", InitializePatterns, FinalizePatterns},
+};
+
+// How many entries of kUnits have been initialised.
+std::size_t gInitialized = 0;
+bool gActive = false;
+
+void FinalizeFirst(std::size_t count) {
+    while (count > 0) {
+        --count;
+        if (kUnits[count].Finalize)
+            kUnits[count].Finalize();
+    }
+}
+
+} // namespace
+
+void InitializeFrameworkUnits() {
+    if (gActive)
+        return;
+    gInitialized = 0;
+    try {
+        for (const TUnitEntry& unit : kUnits) {
+            if (unit.Initialize)
+                unit.Initialize();
+            ++gInitialized;
+        }
+    } catch (...) {
+        FinalizeFirst(gInitialized);
+        gInitialized = 0;
+        throw;
+    }
+    gActive = true;
+}
+
+void FinalizeFrameworkUnits() {
+    if (!gActive)
+        return;
+    gActive = false;
+    FinalizeFirst(std::size(kUnits));
+    gInitialized = 0;
+}
+
+bool FrameworkUnitsInitialized() {
+    return gActive;
+}
