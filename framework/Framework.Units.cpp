@@ -1,6 +1,7 @@
 #include "framework/Framework.Units.h"
 
 #include "framework/ClassesEx.h"
+#include "framework/GraphicTester.h"
 #include "framework/Patterns.h"
 
 #include <cstddef>
@@ -18,6 +19,7 @@ struct TUnitEntry {
 const TUnitEntry kUnits[] = {
     {"ClassesEx", InitializeClassesEx, FinalizeClassesEx},
     {"Patterns", InitializePatterns, FinalizePatterns},
+    {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
 };
 
 // How many entries of kUnits have been initialised.
