@@ -81,3 +81,82 @@ std::string FormatV(std::string_view format, const std::vector<TVarRec>& args);
 template <class... Args> std::string Format(std::string_view format, Args&&... args) {
     return FormatV(format, std::vector<TVarRec>{TVarRec(std::forward<Args>(args))...});
 }
+
+// ---------------------------------------------------------------------------------------------
+// Format settings and conversions
+
+// The settings every date, number, currency and boolean conversion uses unless given its own.
+struct TFormatSettings {
+    std::string CurrencyString = "$";
+    uint8_t CurrencyFormat = 0;
+    uint8_t CurrencyDecimals = 2;
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+    char ListSeparator = ',';
+    std::string ShortDateFormat = "dd/MM/yyyy";
+    std::string LongDateFormat = "dddd, d MMMM yyyy";
+    std::string TimeAMString = "AM";
+    std::string TimePMString = "PM";
+    std::string ShortTimeFormat = "hh:nn";
+    std::string LongTimeFormat = "hh:nn:ss";
+    std::vector<std::string> ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::vector<std::string> LongMonthNames = {"January",   "February", "March",    "April",
+                                               "May",       "June",     "July",     "August",
+                                               "September", "October",  "November", "December"};
+    std::vector<std::string> ShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    std::vector<std::string> LongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                             "Thursday", "Friday", "Saturday"};
+    char ThousandSeparator = ',';
+    char DecimalSeparator = '.';
+    // Two-digit years fall within this many years before or after the current year.
+    int TwoDigitYearCenturyWindow = 50;
+    // Words that read as true and false; the first of each is written for a boolean.
+    std::vector<std::string> TrueBoolStrs = {"True"};
+    std::vector<std::string> FalseBoolStrs = {"False"};
+};
+
+// The program-wide settings.
+extern TFormatSettings FormatSettings;
+
+inline constexpr const char* DefaultTrueBoolStr = "True";
+inline constexpr const char* DefaultFalseBoolStr = "False";
+
+// Reads a number (true when not zero), else one of the true or false words, ignoring ASCII case.
+bool StrToBool(std::string_view s, const TFormatSettings& settings = FormatSettings);
+bool TryStrToBool(std::string_view s, bool& value, const TFormatSettings& settings = FormatSettings);
+bool StrToBoolDef(std::string_view s, bool defaultValue, const TFormatSettings& settings = FormatSettings);
+// With useBoolStrs the first true or false word, else "-1" or "0".
+std::string BoolToStr(bool b, bool useBoolStrs = false, const TFormatSettings& settings = FormatSettings);
+
+std::string IntToStr(int64_t value);
+std::string IntToHex(uint64_t value, int digits);
+// Decimal with optional sign and leading blanks, or hexadecimal after "$" or "0x".
+int32_t StrToInt(std::string_view s);
+int32_t StrToIntDef(std::string_view s, int32_t defaultValue);
+bool TryStrToInt(std::string_view s, int32_t& value);
+int64_t StrToInt64(std::string_view s);
+int64_t StrToInt64Def(std::string_view s, int64_t defaultValue);
+bool TryStrToInt64(std::string_view s, int64_t& value);
+
+// Up to 15 significant digits, trailing zeros dropped; exponent form ("1.5E20", "1E-5") outside
+// the range a plain number reads well in.
+std::string FloatToStr(double value, const TFormatSettings& settings = FormatSettings);
+double StrToFloat(std::string_view s, const TFormatSettings& settings = FormatSettings);
+double StrToFloatDef(std::string_view s, double defaultValue,
+                     const TFormatSettings& settings = FormatSettings);
+bool TryStrToFloat(std::string_view s, double& value, const TFormatSettings& settings = FormatSettings);
+
+// The platform's trims: drop characters up to and including the blank.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+// ASCII letters only; other bytes are kept as they are.
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);
+// Negative, zero or positive as a sorts before, with or after b, ignoring ASCII case.
+int CompareText(std::string_view a, std::string_view b);
+int CompareStr(std::string_view a, std::string_view b);
+enum TReplaceFlags : unsigned { rfNone = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
+std::string StringReplace(std::string_view s, std::string_view from, std::string_view to, unsigned flags);

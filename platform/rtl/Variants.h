@@ -1,6 +1,7 @@
 #pragma once
 // The platform's Variant: a value of one of a few kinds, with the conversions the program uses.
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/System.h"
 
 #include <cstdint>
@@ -21,6 +22,9 @@ struct Currency {
 };
 
 using TBytes = std::vector<uint8_t>;
+
+// A number too large for the kind it is converted to ("Arithmetic overflow occurred").
+QX_EXCEPTION(EVariantOverflowError, EVariantError)
 
 enum class TVarType {
     Empty,
