@@ -1,5 +1,6 @@
 #include "framework/Framework.Units.h"
 
+#include "framework/Classes.Factory.h"
 #include "framework/ClassesEx.h"
 #include "framework/GraphicTester.h"
 #include "framework/Patterns.h"
@@ -19,6 +20,7 @@ struct TUnitEntry {
 const TUnitEntry kUnits[] = {
     {"ClassesEx", InitializeClassesEx, FinalizeClassesEx},
     {"Patterns", InitializePatterns, FinalizePatterns},
+    {"Classes.Factory", InitializeClassesFactory, FinalizeClassesFactory},
     {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
 };
 
