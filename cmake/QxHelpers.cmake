@@ -40,7 +40,7 @@ endfunction()
 # registered with CTest under the given labels. QT gives it a main that makes a QApplication
 # (offscreen) and links the shared test helpers (tests/support).
 function(qx_test target)
-    cmake_parse_arguments(ARG "QT" "" "LABELS;DEPS;SOURCES;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "LABELS;DEPS;SOURCES" ${ARGN})
     if(ARG_SOURCES)
         set(sources ${ARG_SOURCES})
     else()
@@ -56,10 +56,10 @@ function(qx_test target)
     else()
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
     endif()
+    # Sanitizer options and suppressions come from the environment that tools/run-tests sets.
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:suppressions=${PROJECT_SOURCE_DIR}/tools/asan.supp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tools/ubsan.supp;${ARG_ENV}")
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # The targets among the given ones that exist, for layers that use whatever lower layers have landed.
