@@ -3,6 +3,7 @@
 #include "framework/Classes.Factory.h"
 #include "framework/ClassesEx.h"
 #include "framework/GraphicTester.h"
+#include "framework/Metadata.h"
 #include "framework/Patterns.h"
 
 #include <cstddef>
@@ -21,6 +22,7 @@ const TUnitEntry kUnits[] = {
     {"ClassesEx", InitializeClassesEx, FinalizeClassesEx},
     {"Patterns", InitializePatterns, FinalizePatterns},
     {"Classes.Factory", InitializeClassesFactory, FinalizeClassesFactory},
+    {"Metadata", InitializeMetadata, FinalizeMetadata},
     {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
 };
 
