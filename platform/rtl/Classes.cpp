@@ -1,0 +1,728 @@
+#include "platform/rtl/Classes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+struct TFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+std::string ReadFileBytes(const std::string& fileName) {
+    std::unique_ptr<std::FILE, TFileCloser> f(std::fopen(fileName.c_str(), "rb"));
+    if (!f)
+        throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
+        data.append(buf, n);
+    if (std::ferror(f.get()))
+        throw EReadError("Stream read error");
+    return data;
+}
+
+void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
+    std::FILE* raw = std::fopen(fileName.c_str(), "wb");
+    if (!raw)
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
+    std::unique_ptr<std::FILE, TFileCloser> f(raw);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    ok = std::fflush(f.get()) == 0 && ok;
+    // A failed close can still lose buffered bytes (a full disk, a network share).
+    ok = std::fclose(f.release()) == 0 && ok;
+    if (!ok)
+        throw EWriteError("Stream write error");
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStrings
+
+void TStrings::Put(int index, std::string_view s) {
+    TObject* obj = GetObject(index);
+    Delete(index);
+    InsertObject(index, s, obj);
+}
+
+TObject* TStrings::GetObject(int) const {
+    return nullptr;
+}
+void TStrings::PutObject(int, TObject*) {}
+
+void TStrings::InsertObject(int index, std::string_view s, TObject* obj) {
+    Insert(index, s);
+    PutObject(index, obj);
+}
+
+int TStrings::Add(std::string_view s) {
+    int index = Count();
+    Insert(index, s);
+    return index;
+}
+
+int TStrings::AddObject(std::string_view s, TObject* obj) {
+    int index = Add(s);
+    PutObject(index, obj);
+    return index;
+}
+
+void TStrings::AddStrings(const TStrings& other) {
+    BeginUpdate();
+    try {
+        // Read first: other may be this list.
+        int n = other.Count();
+        for (int i = 0; i < n; ++i)
+            AddObject(other.Get(i), other.GetObject(i));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::Assign(const TStrings& other) {
+    if (&other == this)
+        return;
+    BeginUpdate();
+    try {
+        Clear();
+        delimiter_ = other.delimiter_;
+        quoteChar_ = other.quoteChar_;
+        nameValueSeparator_ = other.nameValueSeparator_;
+        strictDelimiter_ = other.strictDelimiter_;
+        AddStrings(other);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::Exchange(int index1, int index2) {
+    std::string s1 = Get(index1), s2 = Get(index2);
+    TObject *o1 = GetObject(index1), *o2 = GetObject(index2);
+    Put(index1, s2);
+    PutObject(index1, o2);
+    Put(index2, s1);
+    PutObject(index2, o1);
+}
+
+void TStrings::Move(int curIndex, int newIndex) {
+    if (curIndex == newIndex)
+        return;
+    std::string s = Get(curIndex);
+    TObject* obj = GetObject(curIndex);
+    if (newIndex < 0 || newIndex >= Count())
+        Error(newIndex);
+    Delete(curIndex);
+    InsertObject(newIndex, s, obj);
+}
+
+int TStrings::IndexOf(std::string_view s) const {
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (CompareStrings(Get(i), s) == 0)
+            return i;
+    return -1;
+}
+
+int TStrings::IndexOfName(std::string_view name) const {
+    for (int i = 0, n = Count(); i < n; ++i) {
+        std::string s = Get(i);
+        size_t p = s.find(nameValueSeparator_);
+        if (p != std::string::npos && CompareStrings(std::string_view(s).substr(0, p), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int TStrings::IndexOfObject(const TObject* obj) const {
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (GetObject(i) == obj)
+            return i;
+    return -1;
+}
+
+std::string TStrings::Text() const {
+    std::string out;
+    for (int i = 0, n = Count(); i < n; ++i) {
+        out += Get(i);
+        out += sLineBreak;
+    }
+    return out;
+}
+
+void TStrings::SetText(std::string_view text) {
+    BeginUpdate();
+    try {
+        Clear();
+        size_t i = 0;
+        while (i < text.size()) {
+            size_t start = i;
+            while (i < text.size() && text[i] != '\r' && text[i] != '\n')
+                ++i;
+            Add(text.substr(start, i - start));
+            if (i < text.size() && text[i] == '\r')
+                ++i;
+            if (i < text.size() && text[i] == '\n')
+                ++i;
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+std::string TStrings::DelimitedText() const {
+    int n = Count();
+    if (n == 1 && Get(0).empty())
+        return std::string(2, quoteChar_);
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        std::string s = Get(i);
+        bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
+            return c == '\0' || c == quoteChar_ || c == delimiter_ ||
+                   (!strictDelimiter_ && IsBlankOrControl(c));
+        });
+        if (quote) {
+            std::string q(1, quoteChar_);
+            for (char c : s) {
+                q += c;
+                if (c == quoteChar_)
+                    q += c;
+            }
+            q += quoteChar_;
+            s = std::move(q);
+        }
+        if (i > 0)
+            out += delimiter_;
+        out += s;
+    }
+    return out;
+}
+
+void TStrings::SetDelimitedText(std::string_view text) {
+    // Blanks include the NUL byte here so that no byte stops the scan: the text is bytes, not a
+    // terminated string.
+    auto skippable = [&](size_t p) {
+        return p < text.size() && !strictDelimiter_ && IsBlankOrControl(text[p]);
+    };
+    BeginUpdate();
+    try {
+        Clear();
+        size_t p = 0;
+        while (skippable(p))
+            ++p;
+        while (p < text.size()) {
+            std::string item;
+            if (text[p] == quoteChar_) {
+                ++p;
+                while (p < text.size()) {
+                    if (text[p] == quoteChar_) {
+                        if (p + 1 < text.size() && text[p + 1] == quoteChar_) {
+                            item += quoteChar_;
+                            p += 2;
+                            continue;
+                        }
+                        ++p;
+                        break;
+                    }
+                    item += text[p++];
+                }
+            } else {
+                size_t start = p;
+                while (p < text.size() && text[p] != delimiter_ &&
+                       (strictDelimiter_ || !IsBlankOrControl(text[p])))
+                    ++p;
+                item.assign(text.substr(start, p - start));
+            }
+            Add(item);
+            while (skippable(p))
+                ++p;
+            if (p < text.size() && text[p] == delimiter_) {
+                if (p + 1 == text.size())
+                    Add("");
+                ++p;
+                while (skippable(p))
+                    ++p;
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+std::string TStrings::CommaText() const {
+    // A copy of the settings would need a list; swap them in place instead.
+    auto& self = const_cast<TStrings&>(*this);
+    char d = delimiter_, q = quoteChar_;
+    bool strict = strictDelimiter_;
+    self.delimiter_ = ',';
+    self.quoteChar_ = '"';
+    self.strictDelimiter_ = false;
+    std::string out;
+    try {
+        out = DelimitedText();
+    } catch (...) {
+        self.delimiter_ = d, self.quoteChar_ = q, self.strictDelimiter_ = strict;
+        throw;
+    }
+    self.delimiter_ = d, self.quoteChar_ = q, self.strictDelimiter_ = strict;
+    return out;
+}
+
+void TStrings::SetCommaText(std::string_view text) {
+    char d = delimiter_, q = quoteChar_;
+    bool strict = strictDelimiter_;
+    delimiter_ = ',';
+    quoteChar_ = '"';
+    strictDelimiter_ = false;
+    try {
+        SetDelimitedText(text);
+    } catch (...) {
+        delimiter_ = d, quoteChar_ = q, strictDelimiter_ = strict;
+        throw;
+    }
+    delimiter_ = d, quoteChar_ = q, strictDelimiter_ = strict;
+}
+
+std::string TStrings::Names(int index) const {
+    std::string s = Get(index);
+    size_t p = s.find(nameValueSeparator_);
+    return p == std::string::npos ? std::string() : s.substr(0, p);
+}
+
+std::string TStrings::Values(std::string_view name) const {
+    int i = IndexOfName(name);
+    return i < 0 ? std::string() : ValueFromIndex(i);
+}
+
+void TStrings::SetValues(std::string_view name, std::string_view value) {
+    int i = IndexOfName(name);
+    if (!value.empty()) {
+        std::string line = std::string(name) + nameValueSeparator_ + std::string(value);
+        if (i < 0)
+            Add(line);
+        else
+            Put(i, line);
+    } else if (i >= 0) {
+        Delete(i);
+    }
+}
+
+std::string TStrings::ValueFromIndex(int index) const {
+    if (index < 0)
+        return {};
+    std::string s = Get(index);
+    size_t p = s.find(nameValueSeparator_);
+    // A line without the separator has no value (not the line less its first character).
+    return p == std::string::npos ? std::string() : s.substr(p + 1);
+}
+
+void TStrings::SetValueFromIndex(int index, std::string_view value) {
+    if (value.empty()) {
+        if (index >= 0)
+            Delete(index);
+        return;
+    }
+    if (index < 0) {
+        Add(std::string(1, nameValueSeparator_) + std::string(value));
+        return;
+    }
+    Put(index, Names(index) + nameValueSeparator_ + std::string(value));
+}
+
+void TStrings::LoadFromFile(const std::string& fileName) {
+    SetText(ReadFileBytes(fileName));
+}
+
+void TStrings::SaveToFile(const std::string& fileName) const {
+    WriteFileBytes(fileName, Text());
+}
+
+std::vector<std::string> TStrings::ToVector() const {
+    std::vector<std::string> out;
+    for (int i = 0, n = Count(); i < n; ++i)
+        out.push_back(Get(i));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStringList
+
+void TStringList::SortedError() {
+    throw EStringListError("Operation not allowed on sorted list");
+}
+
+void TStringList::Changing() {
+    if (UpdateCount() == 0 && OnChanging)
+        OnChanging(*this);
+}
+
+void TStringList::Changed() {
+    if (UpdateCount() > 0) {
+        changedInUpdate_ = true;
+        return;
+    }
+    if (OnChange)
+        OnChange(*this);
+}
+
+void TStringList::EndUpdate() {
+    TStrings::EndUpdate();
+    if (UpdateCount() == 0 && changedInUpdate_) {
+        changedInUpdate_ = false;
+        if (OnChange)
+            OnChange(*this);
+    }
+}
+
+std::string TStringList::Get(int index) const {
+    CheckIndex(index);
+    return items_[static_cast<size_t>(index)].text;
+}
+
+void TStringList::Put(int index, std::string_view s) {
+    if (sorted_)
+        SortedError();
+    CheckIndex(index);
+    Changing();
+    items_[static_cast<size_t>(index)].text = std::string(s);
+    Changed();
+}
+
+TObject* TStringList::GetObject(int index) const {
+    CheckIndex(index);
+    return items_[static_cast<size_t>(index)].object;
+}
+
+void TStringList::PutObject(int index, TObject* obj) {
+    CheckIndex(index);
+    Changing();
+    items_[static_cast<size_t>(index)].object = obj;
+    Changed();
+}
+
+void TStringList::InsertItem(int index, std::string_view s, TObject* obj) {
+    Changing();
+    items_.insert(items_.begin() + index, TItem{std::string(s), obj});
+    Changed();
+}
+
+void TStringList::Insert(int index, std::string_view s) {
+    InsertObject(index, s, nullptr);
+}
+
+void TStringList::InsertObject(int index, std::string_view s, TObject* obj) {
+    if (sorted_)
+        SortedError();
+    if (index < 0 || index > Count())
+        Error(index);
+    InsertItem(index, s, obj);
+}
+
+void TStringList::Delete(int index) {
+    CheckIndex(index);
+    Changing();
+    items_.erase(items_.begin() + index);
+    Changed();
+}
+
+void TStringList::Clear() {
+    if (items_.empty())
+        return;
+    Changing();
+    items_.clear();
+    Changed();
+}
+
+int TStringList::Add(std::string_view s) {
+    return AddObject(s, nullptr);
+}
+
+int TStringList::AddObject(std::string_view s, TObject* obj) {
+    int index;
+    if (!sorted_) {
+        index = Count();
+    } else if (Find(s, index)) {
+        switch (duplicates_) {
+        case TDuplicates::dupIgnore:
+            return index;
+        case TDuplicates::dupError:
+            throw EStringListError("String list does not allow duplicates");
+        case TDuplicates::dupAccept:
+            break;
+        }
+    }
+    InsertItem(index, s, obj);
+    return index;
+}
+
+void TStringList::Exchange(int index1, int index2) {
+    CheckIndex(index1);
+    CheckIndex(index2);
+    Changing();
+    std::swap(items_[static_cast<size_t>(index1)], items_[static_cast<size_t>(index2)]);
+    Changed();
+}
+
+int TStringList::IndexOf(std::string_view s) const {
+    if (!sorted_)
+        return TStrings::IndexOf(s);
+    int index;
+    return Find(s, index) ? index : -1;
+}
+
+bool TStringList::Find(std::string_view s, int& index) const {
+    int lo = 0, hi = Count() - 1;
+    bool found = false;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = CompareStrings(items_[static_cast<size_t>(mid)].text, s);
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                found = true;
+                if (duplicates_ != TDuplicates::dupAccept)
+                    lo = mid;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
+void TStringList::Sort() {
+    if (items_.size() < 2)
+        return;
+    Changing();
+    std::stable_sort(items_.begin(), items_.end(),
+                     [&](const TItem& a, const TItem& b) { return CompareStrings(a.text, b.text) < 0; });
+    Changed();
+}
+
+void TStringList::CustomSort(const std::function<int(const TStringList&, int, int)>& compare) {
+    if (sorted_ || items_.size() < 2)
+        return;
+    // Sort an index permutation so that the callback sees the list as it stands.
+    std::vector<int> order(items_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
+    Changing();
+    std::vector<TItem> sorted;
+    sorted.reserve(items_.size());
+    for (int i : order)
+        sorted.push_back(std::move(items_[static_cast<size_t>(i)]));
+    items_ = std::move(sorted);
+    Changed();
+}
+
+void TStringList::SetSorted(bool sorted) {
+    if (sorted_ == sorted)
+        return;
+    if (sorted)
+        Sort();
+    sorted_ = sorted;
+}
+
+void TStringList::SetCaseSensitive(bool b) {
+    if (caseSensitive_ == b)
+        return;
+    caseSensitive_ = b;
+    if (sorted_)
+        Sort();
+}
+
+void TStringList::SetText(std::string_view text) {
+    TStrings::SetText(text);
+}
+
+void TStringList::Assign(const TStrings& other) {
+    if (&other == this)
+        return;
+    if (auto* list = dynamic_cast<const TStringList*>(&other)) {
+        // Take the items before the flags, as the source's order already suits its own flags.
+        BeginUpdate();
+        Clear();
+        sorted_ = false;
+        duplicates_ = list->duplicates_;
+        caseSensitive_ = list->caseSensitive_;
+        TStrings::Assign(other);
+        sorted_ = list->sorted_;
+        EndUpdate();
+        return;
+    }
+    TStrings::Assign(other);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TComponent
+
+bool IsValidIdent(std::string_view ident) {
+    if (ident.empty())
+        return false;
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (!alpha(ident[0]))
+        return false;
+    return std::all_of(ident.begin() + 1, ident.end(),
+                       [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+}
+
+TComponent::TComponent(TComponent* owner) {
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    Destroying();
+    // Tell every holder that asked; each drops its pointer in Notification.
+    while (!freeNotifies_.empty()) {
+        TComponent* other = freeNotifies_.back();
+        freeNotifies_.pop_back();
+        std::erase(other->freeNotifies_, this);
+        other->Notification(this, opRemove);
+    }
+    DestroyComponents();
+    if (owner_)
+        owner_->RemoveComponent(this);
+}
+
+void TComponent::Destroying() {
+    if (state_ & csDestroying)
+        return;
+    state_ |= csDestroying;
+    for (TComponent* c : components_)
+        c->Destroying();
+}
+
+HRESULT TComponent::QueryInterface(const TGUID& iid, void** obj) {
+    return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+void TComponent::ValidateRename(TComponent* component, std::string_view currentName,
+                                std::string_view newName) const {
+    if (component && !SameText(currentName, newName) && component->owner_ == this && !newName.empty() &&
+        FindComponent(newName))
+        throw EComponentError(Format("A component named %s already exists", newName));
+}
+
+void TComponent::SetName(std::string_view name) {
+    if (name_ == name)
+        return;
+    if (!name.empty() && !IsValidIdent(name))
+        throw EComponentError(Format("'%s' is not a valid component name", name));
+    if (owner_)
+        owner_->ValidateRename(this, name_, name);
+    name_ = std::string(name);
+}
+
+TComponent* TComponent::Components(int index) const {
+    if (index < 0 || index >= ComponentCount())
+        RaiseListIndexError(index);
+    return components_[static_cast<size_t>(index)];
+}
+
+int TComponent::ComponentIndex() const {
+    if (!owner_)
+        return -1;
+    auto it = std::find(owner_->components_.begin(), owner_->components_.end(), this);
+    return it == owner_->components_.end() ? -1 : static_cast<int>(it - owner_->components_.begin());
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+    if (name.empty())
+        return nullptr;
+    for (TComponent* c : components_)
+        if (SameText(c->name_, name))
+            return c;
+    return nullptr;
+}
+
+void TComponent::InsertOwned(TComponent* component) {
+    components_.push_back(component);
+    component->owner_ = this;
+}
+
+void TComponent::RemoveOwned(TComponent* component) {
+    std::erase(components_, component);
+    component->owner_ = nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+    Assert(component != nullptr && component != this, "A component cannot own itself");
+    if (component->owner_ == this)
+        return;
+    for (TComponent* o = this; o; o = o->owner_)
+        if (o == component)
+            throw EComponentError("A component cannot own one of its owners");
+    // Checked here too: two owned components of one name would make FindComponent ambiguous.
+    if (!component->name_.empty() && FindComponent(component->name_))
+        throw EComponentError(Format("A component named %s already exists", component->name_));
+    if (component->owner_)
+        component->owner_->RemoveComponent(component);
+    InsertOwned(component);
+    Notification(component, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+    if (!component || component->owner_ != this)
+        return;
+    Notification(component, opRemove);
+    RemoveOwned(component);
+}
+
+void TComponent::DestroyComponents() {
+    while (!components_.empty()) {
+        TComponent* c = components_.back();
+        RemoveComponent(c);
+        delete c;
+    }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+    if (!component || component == this)
+        return;
+    // Components of one owner already hear of each other through it.
+    if (owner_ && component->owner_ == owner_)
+        return;
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
+        freeNotifies_.push_back(component);
+    if (std::find(component->freeNotifies_.begin(), component->freeNotifies_.end(), this) ==
+        component->freeNotifies_.end())
+        component->freeNotifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+    if (!component)
+        return;
+    std::erase(freeNotifies_, component);
+    std::erase(component->freeNotifies_, this);
+}
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+    if (operation == opRemove && component)
+        RemoveFreeNotification(component);
+    // Last first, re-checking the bound: a notified component may remove others.
+    size_t i = components_.size();
+    while (i > 0) {
+        --i;
+        components_[i]->Notification(component, operation);
+        i = std::min(i, components_.size());
+    }
+}
