@@ -117,6 +117,9 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event) {
                 msg.Message = WM_KEYDOWN;
                 msg.WParam = static_cast<intptr_t>(vk);
                 msg.LParam = (key->modifiers() & Qt::AltModifier) ? KF_ALTCONTEXT : 0;
+                msg.KeyState = ((key->modifiers() & Qt::ShiftModifier) ? KS_SHIFT : 0) |
+                               ((key->modifiers() & Qt::ControlModifier) ? KS_CONTROL : 0) |
+                               ((key->modifiers() & Qt::AltModifier) ? KS_ALT : 0);
                 if (TApplicationEvents::DispatchMessage(msg))
                     return true;
             }

@@ -60,7 +60,11 @@ struct TMsg {
     TMsgNumber Message = 0;
     intptr_t WParam = 0;
     intptr_t LParam = 0;
+    // The keyboard's modifier state as of this message (the platform's per-message key state).
+    uint32_t KeyState = 0;
 };
+
+inline constexpr uint32_t KS_SHIFT = 1, KS_CONTROL = 2, KS_ALT = 4;
 
 // The unshifted character of a virtual key, 0 when it has none (the to-character direction of
 // the platform's virtual-key mapping).
