@@ -1,7 +1,6 @@
 #include "framework/Framework.Units.h"
 
 #include "framework/App.Events.h"
-#include "framework/App.Events.h"
 #include "framework/Classes.Factory.h"
 #include "framework/ClassesEx.h"
 #include "framework/GraphicTester.h"
@@ -24,8 +23,6 @@ const TUnitEntry kUnits[] = {
     {"ClassesEx", InitializeClassesEx, FinalizeClassesEx},
     {"Patterns", InitializePatterns, FinalizePatterns},
     {"Classes.Factory", InitializeClassesFactory, FinalizeClassesFactory},
-    // Made by the first registration; released after every unit that registers commands.
-    {"App.Events", nullptr, FinalizeAppEvents},
     // Made by the first registration; released after every unit that registers commands.
     {"App.Events", nullptr, FinalizeAppEvents},
     {"Metadata", InitializeMetadata, FinalizeMetadata},
