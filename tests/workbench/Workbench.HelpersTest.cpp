@@ -1,0 +1,106 @@
+#include "workbench/Workbench.Helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/utsname.h>
+
+namespace {
+
+TEST(WorkbenchHelpersTest, VersionValuesAndText) {
+    EXPECT_EQ(GetVersionInfoString("InternalName", QX_VERSION_SAMPLE_EXE), "QuorvelExportSE.exe");
+    EXPECT_EQ(GetVersionInfoString("LegalCopyright", QX_VERSION_SAMPLE_EXE), "");
+    EXPECT_EQ(GetVersionInfoString("InternalName", QX_VERSION_PLAIN_EXE), "");
+    EXPECT_EQ(GetVersionText(QX_VERSION_SAMPLE_EXE), "Version 5.3.0 (11)");
+    EXPECT_EQ(GetVersionText(QX_VERSION_PLAIN_EXE), "Version 0.0.0 (0)");
+    EXPECT_EQ(GetVersionText("/nonexistent/file"), "Version 0.0.0 (0)");
+    int32_t a = 9, b = 9, c = 9, d = 9;
+    GetFileVersionNumbers(QX_VERSION_PLAIN_EXE, a, b, c, d);
+    EXPECT_EQ(a + b + c + d, 0);
+}
+
+TEST(WorkbenchHelpersTest, OperatingSystemTextFollowsTheReleaseShape) {
+    struct Case {
+        const char* release;
+        const char* text;
+    } cases[] = {
+        {"6.1.0-18-amd64", "Linux 6.1 (Build 0: 18-amd64)"},
+        {"5.15.133.1-microsoft-standard-WSL2", "Linux 5.15 (Build 133: 1-microsoft-standard-WSL2)"},
+        {"6.8.12", "Linux 6.8 (Build 12)"},
+        {"6.8", "Linux 6.8"},
+        {"6.8-rc1", "Linux 6.8"},
+        {"", "Linux 0.0"},
+        {"garbage", "Linux 0.0"},
+        {"99999999999.1.2", "Linux 0.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatOSVersion("Linux", c.release), c.text) << c.release;
+
+    utsname u{};
+    ASSERT_EQ(::uname(&u), 0);
+    std::string shown;
+    ShowOSVersion([&](const std::string& text) { shown = text; });
+    EXPECT_EQ(shown, FormatOSVersion(u.sysname, u.release));
+    EXPECT_EQ(shown.rfind(u.sysname, 0), 0u);
+}
+
+TEST(WorkbenchHelpersTest, MemoryInKilobytesWithThousandsSeparators) {
+    struct Case {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 KB"},
+        {1023, "0 KB"},
+        {2096632ull * 1024, "2,096,632 KB"},
+        {999ull * 1024, "999 KB"},
+        {1000ull * 1024, "1,000 KB"},
+        {64ull << 40, "68,719,476,736 KB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatPhysicalMemory(c.bytes), c.text) << c.bytes;
+    std::string shown;
+    ShowPhysicalMemory([&](const std::string& text) { shown = text; });
+    EXPECT_NE(shown, "0 KB");
+    EXPECT_EQ(shown.substr(shown.size() - 3), " KB");
+}
+
+TEST(WorkbenchHelpersTest, LocalAddressIsDottedIPv4OrEmpty) {
+    std::string address = GetLocalIPAddress();
+    if (!address.empty()) {
+        in_addr parsed{};
+        EXPECT_EQ(::inet_pton(AF_INET, address.c_str(), &parsed), 1) << address;
+    }
+}
+
+TEST(WorkbenchHelpersTest, AbbreviateMiddleKeepsWithinMaxLen) {
+    const std::string s50(50, 'x');
+    std::string digits;
+    for (int i = 0; i < 50; ++i)
+        digits += static_cast<char>('0' + i % 10);
+    struct Case {
+        std::string s;
+        int maxLen;
+        std::string expected;
+    } cases[] = {
+        {digits.substr(0, 40), 40, digits.substr(0, 40)},
+        {digits.substr(0, 41), 40, digits.substr(0, 18) + "..." + digits.substr(22, 19)},
+        {digits, 41, digits.substr(0, 18) + "..." + digits.substr(31, 19)},
+        {"abcdef", 4, "...f"},
+        {"abcdef", 5, "...f"},
+        {"abcdef", 3, "..."},
+        {"abcdef", 2, ".."},
+        {"abcdef", 1, "."},
+        {"abcdef", 0, ""},
+        {"abcdef", -5, ""},
+        {"", 0, ""},
+        {"", -1, ""},
+    };
+    for (const auto& c : cases) {
+        std::string got = AbbreviateMiddle(c.s, c.maxLen);
+        EXPECT_EQ(got, c.expected) << c.s << " / " << c.maxLen;
+        EXPECT_LE(static_cast<int>(got.size()), std::max(c.maxLen, 0));
+    }
+    EXPECT_EQ(AbbreviateMiddle(s50, 40).size(), 40u);
+}
+
+} // namespace
