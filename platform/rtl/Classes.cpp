@@ -4,13 +4,29 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 bool IsBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= ' ';
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 struct TFileCloser {
@@ -34,16 +50,59 @@ std::string ReadFileBytes(const std::string& fileName) {
 }
 
 void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
-    std::FILE* raw = std::fopen(fileName.c_str(), "wb");
-    if (!raw)
-        throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName, std::strerror(errno)));
-    std::unique_ptr<std::FILE, TFileCloser> f(raw);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    ok = std::fflush(f.get()) == 0 && ok;
+    // Written beside the target and renamed over it only when every byte is down, so a failure
+    // leaves the old file as it was. A symbolic link is written through, as opening it would.
+    std::string target = fileName;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) {
+        auto resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec)
+            target = resolved.string();
+    }
+    auto fullName = [&] {
+        auto abs = std::filesystem::absolute(fileName, ec);
+        return ec ? fileName : abs.string();
+    };
+    struct stat st {};
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw EFCreateError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(EISDIR)));
+        mode = st.st_mode & 07777;
+        if (!S_ISREG(st.st_mode)) {
+            // A device or pipe is written in place; it cannot be replaced by a file.
+            int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0)
+                throw EFCreateError(
+                    Format("Cannot create file \"%s\". %s", fullName(), std::strerror(errno)));
+            bool ok = WriteAll(fd, bytes);
+            ok = ::close(fd) == 0 && ok;
+            if (!ok)
+                throw EWriteError("Stream write error");
+            return;
+        }
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string temp = target + ".~XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(errno)));
+    (void)::fchmod(fd, mode); // a file system without modes still takes the bytes
+    bool ok = WriteAll(fd, bytes);
     // A failed close can still lose buffered bytes (a full disk, a network share).
-    ok = std::fclose(f.release()) == 0 && ok;
-    if (!ok)
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(err)));
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
         throw EWriteError("Stream write error");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

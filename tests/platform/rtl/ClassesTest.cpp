@@ -232,6 +232,7 @@ public:
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string operator/(const char* name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
@@ -259,8 +260,15 @@ TEST(StringListTest, FilesRoundTripAndFailuresAreReported) {
     }
     EXPECT_EQ(back.Count(), 3); // a failed load leaves the list alone
     EXPECT_THROW(list.SaveToFile(dir / "no/such/dir.txt"), EFCreateError);
+    // Saving over a file leaves no side file behind and keeps the file's mode.
+    std::filesystem::permissions(dir / "a.txt", std::filesystem::perms(0640));
+    back.SaveToFile(dir / "a.txt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    EXPECT_EQ(std::filesystem::status(dir / "a.txt").permissions(), std::filesystem::perms(0640));
+    // A device is written in place, never replaced by a file.
     if (access("/dev/full", W_OK) == 0) {
         EXPECT_THROW(list.SaveToFile("/dev/full"), EWriteError);
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
 }
 
