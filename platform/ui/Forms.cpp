@@ -1,0 +1,367 @@
+#include "platform/ui/Forms.h"
+
+#include "platform/ui/AppEvents.h"
+#include "platform/ui/Application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+QAction* FindCommand(QMenu* menu, int command) {
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->data().isValid() && a->data().toInt() == command)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- system menu
+
+bool TSystemMenu::HasCommand(int command) const { return FindCommand(menu_, command) != nullptr; }
+
+void TSystemMenu::AppendSeparator() { menu_->addSeparator(); }
+
+void TSystemMenu::AppendItem(int command, const std::string& caption, bool checked, bool checkable) {
+    QAction* a = menu_->addAction(QString::fromStdString(caption));
+    a->setData(command);
+    a->setCheckable(checkable);
+    a->setChecked(checked);
+    // Choosing an item sends the system command through the message handlers; the check mark is
+    // theirs to set, so a click does not toggle it by itself.
+    QObject::connect(a, &QAction::triggered, menu_, [this, command, a, checked = a->isChecked()](bool) {
+        a->setChecked(!a->isChecked()); // undo Qt's own toggle
+        (void)checked;
+        Choose(command);
+    });
+}
+
+void TSystemMenu::SetChecked(int command, bool checked) {
+    if (QAction* a = FindCommand(menu_, command))
+        a->setChecked(checked);
+}
+
+bool TSystemMenu::IsChecked(int command) const {
+    QAction* a = FindCommand(menu_, command);
+    return a && a->isChecked();
+}
+
+int TSystemMenu::ItemCount() const { return static_cast<int>(menu_->actions().size()); }
+
+bool TSystemMenu::Choose(int command) {
+    TMsg msg{menu_->parentWidget() ? menu_->parentWidget()->window() : nullptr, WM_SYSCOMMAND, command, 0, 0};
+    return TApplicationEvents::DispatchMessage(msg);
+}
+
+// ---- forms
+
+TForm::TForm(TComponent* owner, TFormStyle style) : QWidget(nullptr), TComponent(owner), style_(style) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    frameLayout_ = layout;
+    if (style_ == TFormStyle::fsMDIForm) {
+        mdiArea_ = new QMdiArea(this);
+        mdiArea_->setObjectName("MDIClient");
+        client_ = mdiArea_;
+        layout->addWidget(mdiArea_, 1);
+        QObject::connect(mdiArea_, &QMdiArea::subWindowActivated, this, [] { Screen().CheckActiveForm(); });
+    } else {
+        client_ = new QWidget(this);
+        client_->setObjectName("Client");
+        layout->addWidget(client_, 1);
+    }
+    if (style_ == TFormStyle::fsStayOnTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+TForm::~TForm() { Screen().FormDestroyed(this); }
+
+std::string TForm::Caption() const { return windowTitle().toStdString(); }
+
+void TForm::SetCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+    if (subWindow_)
+        subWindow_->setWindowTitle(windowTitle());
+}
+
+void TForm::SetColor(uint32_t rgb) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(rgb));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TForm::SetClientSize(int width, int height) {
+    if (subWindow_)
+        subWindow_->resize(subWindow_->size() - size() + QSize(width, height));
+    resize(width, height);
+}
+
+void TForm::Show() {
+    if (style_ == TFormStyle::fsMDIChild && !subWindow_) {
+        auto* frame = dynamic_cast<TForm*>(Application().MainForm());
+        if (frame && frame->MDIArea()) {
+            subWindow_ = frame->MDIArea()->addSubWindow(this);
+            subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+            subWindow_->setWindowTitle(windowTitle());
+        }
+    }
+    if (subWindow_) {
+        subWindow_->show();
+        show();
+        subWindow_->widget()->setFocus();
+        if (auto* area = subWindow_->mdiArea())
+            area->setActiveSubWindow(subWindow_);
+    } else {
+        show();
+        raise();
+        activateWindow();
+    }
+    if (OnShow)
+        OnShow();
+    Screen().CheckActiveForm();
+}
+
+bool TForm::Close() {
+    if (subWindow_)
+        return subWindow_->close();
+    return close();
+}
+
+TCloseAction TForm::DefaultCloseAction() const {
+    return style_ == TFormStyle::fsMDIChild ? TCloseAction::caMinimize : TCloseAction::caHide;
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    if (OnCloseQuery && !OnCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    TCloseAction action = DefaultCloseAction();
+    if (inModal_)
+        action = TCloseAction::caHide;
+    if (OnClose)
+        OnClose(action);
+    switch (action) {
+    case TCloseAction::caNone:
+        event->ignore();
+        return;
+    case TCloseAction::caMinimize:
+        event->ignore();
+        if (subWindow_)
+            subWindow_->showMinimized();
+        else
+            showMinimized();
+        return;
+    case TCloseAction::caHide:
+        event->accept();
+        if (inModal_ && modalResult_ == mrNone)
+            modalResult_ = mrCancel;
+        if (subWindow_)
+            subWindow_->hide();
+        return;
+    case TCloseAction::caFree:
+        event->accept();
+        // Freed from the event loop, after the handler that asked to close has returned.
+        if (subWindow_)
+            subWindow_->deleteLater();
+        else
+            deleteLater();
+        return;
+    }
+}
+
+void TForm::SetModalResult(TModalResult result) {
+    modalResult_ = result;
+    if (inModal_ && result != mrNone)
+        close();
+}
+
+TModalResult TForm::ShowModal() {
+    modalResult_ = mrNone;
+    inModal_ = true;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    if (OnShow)
+        OnShow();
+    QEventLoop loop;
+    while (isVisible() && modalResult_ == mrNone)
+        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    hide();
+    inModal_ = false;
+    setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+QWidget* TForm::ActiveControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return focus;
+    QWidget* last = focusWidget();
+    return last && isAncestorOf(last) ? last : nullptr;
+}
+
+bool TForm::SelectNext(bool forward) {
+    QWidget* start = ActiveControl();
+    auto takesTab = [this](QWidget* w) {
+        return w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+               (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+    };
+    QWidget* w = start ? start : this;
+    // The focus chain is a ring over the whole top-level window; walk it once around.
+    for (int guard = 0; guard < 100000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == (start ? start : this))
+            break;
+        if (takesTab(w)) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::EnsureSystemMenu() {
+    if (systemMenu_)
+        return;
+    if (subWindow_) {
+        systemMenu_ = std::make_unique<TSystemMenu>(subWindow_->systemMenu());
+    } else {
+        ownSystemMenu_ = new QMenu(this);
+        ownSystemMenu_->setObjectName("SystemMenu");
+        systemMenu_ = std::make_unique<TSystemMenu>(ownSystemMenu_);
+    }
+}
+
+TSystemMenu& TForm::SystemMenu() {
+    EnsureSystemMenu();
+    return *systemMenu_;
+}
+
+std::vector<TForm*> TForm::MDIChildren() const {
+    std::vector<TForm*> children;
+    if (!mdiArea_)
+        return children;
+    for (QMdiSubWindow* sub : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* f = dynamic_cast<TForm*>(sub->widget()))
+            children.push_back(f);
+    return children;
+}
+
+TForm* TForm::ActiveMDIChild() const {
+    if (!mdiArea_)
+        return nullptr;
+    QMdiSubWindow* sub = mdiArea_->activeSubWindow();
+    if (!sub)
+        sub = mdiArea_->currentSubWindow();
+    return sub ? dynamic_cast<TForm*>(sub->widget()) : nullptr;
+}
+
+void TForm::WndProc(const TMsg& msg) {
+    if (msg.Message == WM_NEXTDLGCTL)
+        SelectNext(msg.WParam == 0);
+}
+
+bool TForm::event(QEvent* event) {
+    TMsg msg;
+    if (PostedMessageOf(event, msg)) {
+        WndProc(msg);
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        if (OnActivate)
+            OnActivate();
+        Screen().CheckActiveForm();
+    }
+    return QWidget::event(event);
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    if (!subWindow_ && event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
+        SystemMenu().Menu()->popup(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- screen
+
+TScreen& TScreen::Instance() {
+    static TScreen screen;
+    return screen;
+}
+
+TScreen::TScreen() = default;
+
+TForm* TScreen::ActiveForm() const {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto* f = dynamic_cast<TForm*>(w))
+            return f->FormStyle() == TFormStyle::fsMDIForm && f->ActiveMDIChild() ? f->ActiveMDIChild() : f;
+    if (auto* f = dynamic_cast<TForm*>(QApplication::activeWindow()))
+        return f->FormStyle() == TFormStyle::fsMDIForm && f->ActiveMDIChild() ? f->ActiveMDIChild() : f;
+    return nullptr;
+}
+
+QWidget* TScreen::ActiveControl() const { return QApplication::focusWidget(); }
+
+void TScreen::SetCursor(TCursor cursor) {
+    if (cursor == cursor_)
+        return;
+    if (cursor_ != crDefault && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    cursor_ = cursor;
+    if (cursor_ == crHourGlass)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (cursor_ == crSQLWait)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void TScreen::CheckActiveForm() {
+    if (!watching_ && qApp) {
+        watching_ = true;
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [this] { CheckActiveForm(); });
+    }
+    TForm* now = ActiveForm();
+    if (now == lastActive_)
+        return;
+    lastActive_ = now;
+    if (OnActiveFormChange)
+        OnActiveFormChange();
+}
+
+void TScreen::FormDestroyed(TForm* form) {
+    if (lastActive_ == form)
+        lastActive_ = nullptr;
+}
+
+namespace {
+TRect ToRect(const QRect& r) { return TRect{r.left(), r.top(), r.width(), r.height()}; }
+QScreen* ScreenOf(const QWidget* window) {
+    QScreen* s = window ? window->screen() : nullptr;
+    return s ? s : QGuiApplication::primaryScreen();
+}
+} // namespace
+
+TRect TScreen::MonitorBounds(const QWidget* window) const {
+    QScreen* s = ScreenOf(window);
+    return s ? ToRect(s->geometry()) : TRect{};
+}
+
+TRect TScreen::WorkArea(const QWidget* window) const {
+    QScreen* s = ScreenOf(window);
+    return s ? ToRect(s->availableGeometry()) : TRect{};
+}

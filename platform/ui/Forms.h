@@ -1,0 +1,151 @@
+#pragma once
+// Forms: top-level windows, the MDI frame and its children, with the original forms' life cycle
+// (close query, close action, free on close), a system menu, modal showing and the posted
+// next-control message. A form is a QWidget and a component: it owns the components made with it
+// as owner and is owned (and destroyed) by its own owner.
+
+#include "platform/rtl/Classes.h"
+#include "platform/ui/Messages.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QVBoxLayout;
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                              mrYes = 6, mrNo = 7;
+
+// A window's system menu: the MDI sub-window's own menu, or for a top-level form a popup that
+// Alt+Space opens. Choosing an item sends the system-command message (274) with its command
+// through the application's message handlers.
+class TSystemMenu {
+public:
+    explicit TSystemMenu(QMenu* menu) : menu_(menu) {}
+    bool HasCommand(int command) const;
+    void AppendSeparator();
+    void AppendItem(int command, const std::string& caption, bool checked = false, bool checkable = true);
+    void SetChecked(int command, bool checked);
+    bool IsChecked(int command) const;
+    int ItemCount() const;
+    // What choosing the item does; true when a handler took the message.
+    bool Choose(int command);
+    QMenu* Menu() const { return menu_; }
+
+private:
+    QMenu* menu_;
+};
+
+class TForm : public QWidget, public TComponent {
+    QX_CLASS(TForm, TComponent)
+public:
+    explicit TForm(TComponent* owner = nullptr, TFormStyle style = TFormStyle::fsNormal);
+    ~TForm() override;
+
+    TFormStyle FormStyle() const { return style_; }
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    void SetColor(uint32_t rgb);
+    void SetClientSize(int width, int height);
+
+    // Shows the form; an MDI child goes into the main form's MDI area on its first showing.
+    void Show();
+    // Asks the form to close: close query, close action, as a user's click on the close box.
+    bool Close();
+    // Runs the form modally until ModalResult is set (or it closes); returns the result.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult result);
+
+    // False refuses closing.
+    std::function<bool()> OnCloseQuery;
+    std::function<void(TCloseAction& action)> OnClose;
+    std::function<void()> OnShow;
+    std::function<void()> OnActivate;
+
+    // The widget in this form that has (or last had) the focus.
+    QWidget* ActiveControl() const;
+    // Moves the focus to the next (or previous) control of the tab order that takes it, round.
+    bool SelectNext(bool forward);
+
+    TSystemMenu& SystemMenu();
+    // The MDI sub-window that holds this child form (null until shown, and for other forms).
+    QMdiSubWindow* SubWindow() const { return subWindow_; }
+
+    // The MDI frame's client area (fsMDIForm only) and the place for its menu and status bars.
+    QMdiArea* MDIArea() const { return mdiArea_; }
+    QVBoxLayout* FrameLayout() const { return frameLayout_; }
+    std::vector<TForm*> MDIChildren() const;
+    TForm* ActiveMDIChild() const;
+
+    // The form's client: where a form lays out its controls (below the menu, above the status bar
+    // for the MDI frame).
+    QWidget* Client() { return client_; }
+
+protected:
+    // Posted messages of the form's own numbers; the default handles the next-control message.
+    virtual void WndProc(const TMsg& msg);
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void EnsureSystemMenu();
+    TCloseAction DefaultCloseAction() const;
+
+    TFormStyle style_;
+    TModalResult modalResult_ = mrNone;
+    bool inModal_ = false;
+    QMdiSubWindow* subWindow_ = nullptr;
+    QMdiArea* mdiArea_ = nullptr;
+    QVBoxLayout* frameLayout_ = nullptr;
+    QWidget* client_ = nullptr;
+    QMenu* ownSystemMenu_ = nullptr;
+    std::unique_ptr<TSystemMenu> systemMenu_;
+};
+
+// Cursors as the program names them.
+enum TCursor : int { crDefault = 0, crHourGlass = -11, crSQLWait = -17 };
+
+struct TRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+// What the screen knows: the active form and control, the cursor, monitors.
+class TScreen {
+public:
+    static TScreen& Instance();
+    // The form that holds the focus (the MDI child, not the frame), else the active window's form.
+    TForm* ActiveForm() const;
+    QWidget* ActiveControl() const;
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+    // Called whenever ActiveForm changes; the screen's single event.
+    std::function<void()> OnActiveFormChange;
+    // The monitor a window lies on: its bounds and its work area (less docked bars).
+    TRect MonitorBounds(const QWidget* window) const;
+    TRect WorkArea(const QWidget* window) const;
+    // Re-reads the active form and tells OnActiveFormChange when it changed (the focus watcher).
+    void CheckActiveForm();
+    // A form going away is forgotten.
+    void FormDestroyed(TForm* form);
+
+private:
+    TScreen();
+    TCursor cursor_ = crDefault;
+    TForm* lastActive_ = nullptr;
+    bool watching_ = false;
+};
+
+inline TScreen& Screen() { return TScreen::Instance(); }
