@@ -1,10 +1,25 @@
 #pragma once
-// Component and object helpers: the managed-object guard.
+// Component and object helpers: a component carrying an identifier, and the managed-object guard.
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/System.h"
 
 #include <memory>
+#include <string>
 #include <utility>
+
+// A component tagged with an identifier text; plain storage, owned by its owner like any component.
+class TIDComponent : public TComponent {
+    QX_CLASS(TIDComponent, TComponent)
+public:
+    explicit TIDComponent(TComponent* owner = nullptr) : TComponent(owner) {}
+
+    const std::string& ID() const { return id_; }
+    void SetID(const std::string& id) { id_ = id; }
+
+private:
+    std::string id_;
+};
 
 // A counted guard that frees the object it was given when its last reference goes.
 class TManagedObject : public TInterfacedObject {

@@ -296,3 +296,22 @@ TEST(VisitableTest, WrapperAndRegistry) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(IDComponentTest, CarriesItsIDAndDiesWithItsOwner) {
+    auto owner = MakeComponent<TComponent>();
+    auto* tagged = NewComponent<TIDComponent>(owner.get());
+    EXPECT_EQ(tagged->ID(), "");
+    tagged->SetID("AutoRun.Main");
+    EXPECT_EQ(tagged->ID(), "AutoRun.Main");
+    EXPECT_EQ(owner->ComponentCount(), 1);
+    EXPECT_EQ(owner->Components(0), tagged);
+    // Made by class reference, as forms make their components.
+    TComponent* made = TIDComponent::StaticClass().Create(owner.get());
+    EXPECT_EQ(made->ClassName(), "TIDComponent");
+    EXPECT_EQ(owner->ComponentCount(), 2);
+    owner.reset(); // frees both; the sanitizer would report a leak or a double free
+}
+
+} // namespace
