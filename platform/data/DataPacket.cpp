@@ -1,0 +1,744 @@
+#include "platform/data/DataPacket.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A packet nested deeper than this is refused rather than walked on the stack.
+constexpr int kMaxDepth = 32;
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw EDBClient("Invalid data packet: " + what);
+}
+
+const char* const kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// ---------------------------------------------------------------------------------------------
+// Field types
+
+struct TTypeName {
+    const char* fieldtype;
+    const char* subtype; // nullptr: none
+    TFieldType type;
+};
+
+// The first entry of a type is the one written.
+const TTypeName kTypes[] = {
+    {"string", nullptr, TFieldType::ftString},
+    {"string", "FixedChar", TFieldType::ftFixedChar},
+    {"string.uni", nullptr, TFieldType::ftWideString},
+    {"i1", nullptr, TFieldType::ftShortint},
+    {"i2", nullptr, TFieldType::ftSmallint},
+    {"i4", nullptr, TFieldType::ftInteger},
+    {"i4", "Autoinc", TFieldType::ftAutoInc},
+    {"i8", nullptr, TFieldType::ftLargeint},
+    {"ui1", nullptr, TFieldType::ftByte},
+    {"ui2", nullptr, TFieldType::ftWord},
+    {"ui4", nullptr, TFieldType::ftLongWord},
+    {"r8", nullptr, TFieldType::ftFloat},
+    {"r8", "Money", TFieldType::ftCurrency},
+    {"fixed", nullptr, TFieldType::ftBCD},
+    {"fixedFMT", nullptr, TFieldType::ftFMTBcd},
+    {"boolean", nullptr, TFieldType::ftBoolean},
+    {"date", nullptr, TFieldType::ftDate},
+    {"time", nullptr, TFieldType::ftTime},
+    {"dateTime", nullptr, TFieldType::ftDateTime},
+    {"SQLdateTime", nullptr, TFieldType::ftTimeStamp},
+    {"bin.hex", "Binary", TFieldType::ftBlob},
+    {"bin.hex", nullptr, TFieldType::ftBlob},
+    {"bin.hex", "Text", TFieldType::ftMemo},
+    {"bin.hex", "Graphics", TFieldType::ftGraphic},
+    {"bin.hex", "Formatted", TFieldType::ftFmtMemo},
+    {"bin.hex", "WideText", TFieldType::ftWideMemo},
+    {"nested", nullptr, TFieldType::ftDataSet},
+};
+
+TFieldType TypeFromPacket(std::string_view fieldtype, std::string_view subtype) {
+    const TTypeName* plain = nullptr;
+    for (const TTypeName& t : kTypes) {
+        if (fieldtype != t.fieldtype)
+            continue;
+        if (t.subtype && subtype == t.subtype)
+            return t.type;
+        if (!t.subtype && !plain)
+            plain = &t;
+    }
+    // A subtype we do not know keeps the plain type; the attribute itself is written back as read.
+    return plain ? plain->type : TFieldType::ftUnknown;
+}
+
+const TTypeName& PacketNameOf(TFieldType type) {
+    for (const TTypeName& t : kTypes)
+        if (t.type == type)
+            return t;
+    throw EDBClient(std::string("Field type ") + FieldTypeName(type) + " cannot be written to a data packet");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void AppendEscaped(std::string& out, std::string_view s) {
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        const char* rep = nullptr;
+        char num[8];
+        switch (c) {
+        case '&':
+            rep = "&amp;";
+            break;
+        case '<':
+            rep = "&lt;";
+            break;
+        case '>':
+            rep = "&gt;";
+            break;
+        case '"':
+            rep = "&quot;";
+            break;
+        default:
+            if (c < 0x20) {
+                std::snprintf(num, sizeof num, "&#%u;", static_cast<unsigned>(c));
+                rep = num;
+            }
+        }
+        if (rep) {
+            out.append(s.data() + run, i - run);
+            out.append(rep);
+            run = i + 1;
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+}
+
+void AppendAttr(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out.append(name);
+    out += "=\"";
+    AppendEscaped(out, value);
+    out += '"';
+}
+
+void AppendDigits(std::string& out, int value, int width) {
+    char b[12];
+    for (int i = width - 1; i >= 0; --i) {
+        b[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(b, static_cast<size_t>(width));
+}
+
+void AppendValue(std::string& out, const TFieldDef& def, const TCell& cell) {
+    switch (ValueKindOf(def.DataType)) {
+    case TValueKind::Text:
+        AppendEscaped(out, std::get<std::string>(cell));
+        return;
+    case TValueKind::Blob:
+        out += Base64Encode(std::get<std::string>(cell));
+        return;
+    case TValueKind::Integer: {
+        char b[24];
+        auto r = std::to_chars(b, b + sizeof b, std::get<int64_t>(cell));
+        out.append(b, r.ptr);
+        return;
+    }
+    case TValueKind::Float: {
+        char b[64];
+        auto r = std::to_chars(b, b + sizeof b, std::get<double>(cell));
+        out.append(b, r.ptr);
+        return;
+    }
+    case TValueKind::Boolean:
+        out += std::get<bool>(cell) ? "TRUE" : "FALSE";
+        return;
+    case TValueKind::Date:
+    case TValueKind::Time:
+    case TValueKind::DateTime: {
+        int y, mo, d, h, mi, s, ms;
+        SerialToParts(std::get<double>(cell), y, mo, d, h, mi, s, ms);
+        TValueKind kind = ValueKindOf(def.DataType);
+        if (kind != TValueKind::Time) {
+            AppendDigits(out, y, 4);
+            AppendDigits(out, mo, 2);
+            AppendDigits(out, d, 2);
+        }
+        if (kind == TValueKind::DateTime)
+            out += 'T';
+        if (kind == TValueKind::Time) {
+            AppendDigits(out, h, 2);
+            AppendDigits(out, mi, 2);
+            AppendDigits(out, s, 2);
+            AppendDigits(out, ms, 3);
+        } else if (kind == TValueKind::DateTime) {
+            AppendDigits(out, h, 2);
+            out += ':';
+            AppendDigits(out, mi, 2);
+            out += ':';
+            AppendDigits(out, s, 2);
+            AppendDigits(out, ms, 3);
+        }
+        return;
+    }
+    case TValueKind::Nested:
+        return;
+    }
+}
+
+void WriteFields(std::string& out, const std::vector<TFieldDef>& defs, const TAttributeList& params,
+                 const std::string& changeLog) {
+    out += "<FIELDS>";
+    for (const TFieldDef& def : defs) {
+        out += "<FIELD";
+        if (!def.PacketAttributes.empty()) {
+            for (const auto& [name, value] : def.PacketAttributes)
+                AppendAttr(out, name, value);
+        } else {
+            const TTypeName& t = PacketNameOf(def.DataType);
+            AppendAttr(out, "attrname", def.Name);
+            AppendAttr(out, "fieldtype", t.fieldtype);
+            if (def.Required)
+                AppendAttr(out, "required", "true");
+            if (def.ReadOnly)
+                AppendAttr(out, "readonly", "true");
+            if (t.subtype)
+                AppendAttr(out, "SUBTYPE", t.subtype);
+            if (def.DataType == TFieldType::ftBCD || def.DataType == TFieldType::ftFMTBcd) {
+                AppendAttr(out, "DECIMALS", std::to_string(def.Size));
+                AppendAttr(out, "WIDTH", std::to_string(def.Precision > 0 ? def.Precision : 32));
+            } else if (def.DataType == TFieldType::ftWideString) {
+                AppendAttr(out, "WIDTH", std::to_string(def.Size * 2));
+            } else if (ValueKindOf(def.DataType) == TValueKind::Text) {
+                AppendAttr(out, "WIDTH", std::to_string(def.Size));
+            }
+        }
+        if (def.DataType == TFieldType::ftDataSet) {
+            out += '>';
+            WriteFields(out, def.ChildDefs, def.Params, {});
+            out += "</FIELD>";
+        } else {
+            out += "/>";
+        }
+    }
+    out += "</FIELDS><PARAMS";
+    for (const auto& [name, value] : params)
+        AppendAttr(out, name, value);
+    if (!changeLog.empty())
+        AppendAttr(out, "CHANGE_LOG", changeLog);
+    out += "/>";
+}
+
+struct TRowWriter {
+    std::string& out;
+    std::string* changeLog; // only the outer level keeps the log
+    int rowNo = 0;
+
+    void Log(int row, int original, int state) {
+        if (!changeLog)
+            return;
+        if (!changeLog->empty())
+            *changeLog += ' ';
+        *changeLog += std::to_string(row) + ' ' + std::to_string(original) + ' ' + std::to_string(state);
+    }
+
+    void Row(const std::vector<TFieldDef>& defs, const std::vector<TCell>& values, const std::string& elem,
+             int state, bool withDetails) {
+        ++rowNo;
+        out += '<';
+        out += elem;
+        if (state != 0) {
+            out += " RowState=\"";
+            out += std::to_string(state);
+            out += '"';
+        }
+        bool hasDetails = false;
+        for (size_t i = 0; i < defs.size() && i < values.size(); ++i) {
+            const TCell& c = values[i];
+            if (defs[i].DataType == TFieldType::ftDataSet) {
+                const auto* nested = std::get_if<std::shared_ptr<TRecordStore>>(&c);
+                hasDetails = hasDetails || (withDetails && nested && *nested && !(*nested)->rows.empty());
+                continue;
+            }
+            if (CellIsNull(c))
+                continue;
+            out += ' ';
+            out += defs[i].Name;
+            out += "=\"";
+            AppendValue(out, defs[i], c);
+            out += '"';
+        }
+        if (!hasDetails) {
+            out += "/>";
+            return;
+        }
+        out += '>';
+        for (size_t i = 0; i < defs.size() && i < values.size(); ++i) {
+            if (defs[i].DataType != TFieldType::ftDataSet)
+                continue;
+            const auto* nested = std::get_if<std::shared_ptr<TRecordStore>>(&values[i]);
+            if (!nested || !*nested || (*nested)->rows.empty())
+                continue;
+            out += '<';
+            out += defs[i].Name;
+            out += '>';
+            TRowWriter inner{out, nullptr};
+            inner.Rows(defs[i].ChildDefs, **nested, "ROW" + defs[i].Name);
+            out += "</";
+            out += defs[i].Name;
+            out += '>';
+        }
+        out += "</";
+        out += elem;
+        out += '>';
+    }
+
+    void Rows(const std::vector<TFieldDef>& defs, const TRecordStore& store, const std::string& elem) {
+        for (const auto& rec : store.rows) {
+            int detail = 0;
+            for (size_t i = 0; i < defs.size() && i < rec->values.size(); ++i)
+                if (defs[i].DataType == TFieldType::ftDataSet)
+                    if (const auto* n = std::get_if<std::shared_ptr<TRecordStore>>(&rec->values[i]))
+                        if (*n && (*n)->ChangeCount() > 0)
+                            detail = 64;
+            if (rec->flags & rfDeleted) {
+                Row(defs, rec->original ? *rec->original : rec->values, elem, 2, false);
+                Log(rowNo, 0, 2);
+            } else if (rec->flags & rfInserted) {
+                Row(defs, rec->values, elem, 4 | detail, true);
+                Log(rowNo, 0, 4 | detail);
+            } else if ((rec->flags & rfModified) && rec->original) {
+                Row(defs, *rec->original, elem, 1, false);
+                int originalRow = rowNo;
+                Row(defs, rec->values, elem, 8 | detail, true);
+                Log(rowNo, originalRow, 8 | detail);
+            } else {
+                Row(defs, rec->values, elem, detail, true);
+                if (detail)
+                    Log(rowNo, 0, detail);
+            }
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+std::string_view Attr(const pugi::xml_node& node, const char* name) {
+    pugi::xml_attribute a = node.attribute(name);
+    return a ? std::string_view(a.value()) : std::string_view();
+}
+
+int ParseWidth(const TFieldDef& def, std::string_view name, std::string_view text) {
+    int64_t v = 0;
+    if (!ParseIntText(text, v) || v < 0 || v > 0x7FFFFFFF)
+        Fail("field '" + def.Name + "' has " + std::string(name) + " \"" + std::string(text) +
+             "\", not a whole number");
+    return static_cast<int>(v);
+}
+
+void ReadFields(const pugi::xml_node& fieldsNode, std::vector<TFieldDef>& out, TAttributeList* params,
+                int depth) {
+    if (depth > kMaxDepth)
+        Fail("nested fields go deeper than " + std::to_string(kMaxDepth) + " levels");
+    TFieldDefs defs;
+    for (pugi::xml_node f = fieldsNode.first_child(); f; f = f.next_sibling()) {
+        if (f.type() != pugi::node_element)
+            continue;
+        if (std::strcmp(f.name(), "FIELD") != 0)
+            Fail(std::string("unexpected element <") + f.name() + "> in FIELDS");
+        TFieldDef def;
+        pugi::xml_attribute nameAttr = f.attribute("attrname");
+        if (!nameAttr || !*nameAttr.value())
+            Fail("a FIELD has no attrname");
+        def.Name = nameAttr.value();
+        pugi::xml_attribute typeAttr = f.attribute("fieldtype");
+        if (!typeAttr)
+            Fail("field '" + def.Name + "' has no fieldtype");
+        std::string_view subtype = Attr(f, "SUBTYPE");
+        def.DataType = TypeFromPacket(typeAttr.value(), subtype);
+        if (def.DataType == TFieldType::ftUnknown)
+            Fail("field '" + def.Name + "' has the unknown fieldtype \"" + typeAttr.value() + "\"");
+        for (pugi::xml_attribute a = f.first_attribute(); a; a = a.next_attribute()) {
+            def.PacketAttributes.emplace_back(a.name(), a.value());
+            std::string_view n = a.name();
+            if (n == "WIDTH") {
+                int w = ParseWidth(def, n, a.value());
+                if (def.DataType == TFieldType::ftWideString)
+                    def.Size = w / 2;
+                else if (def.DataType == TFieldType::ftBCD || def.DataType == TFieldType::ftFMTBcd)
+                    def.Precision = w;
+                else
+                    def.Size = w;
+            } else if (n == "DECIMALS") {
+                def.Size = ParseWidth(def, n, a.value());
+            } else if (n == "required") {
+                def.Required = SameName(a.value(), "true");
+            } else if (n == "readonly") {
+                def.ReadOnly = SameName(a.value(), "true");
+            }
+        }
+        if (def.DataType == TFieldType::ftDataSet) {
+            pugi::xml_node childFields = f.child("FIELDS");
+            if (!childFields)
+                Fail("nested field '" + def.Name + "' has no FIELDS");
+            ReadFields(childFields, def.ChildDefs, &def.Params, depth + 1);
+        }
+        if (defs.IndexOf(def.Name) >= 0)
+            Fail("field '" + def.Name + "' is defined twice");
+        defs.AddDef(std::move(def));
+    }
+    if (defs.Count() == 0)
+        Fail("FIELDS defines no field");
+    out = std::move(defs.Items());
+    if (params)
+        if (pugi::xml_node p = fieldsNode.next_sibling("PARAMS"))
+            for (pugi::xml_attribute a = p.first_attribute(); a; a = a.next_attribute())
+                if (std::strcmp(a.name(), "CHANGE_LOG") != 0)
+                    params->emplace_back(a.name(), a.value());
+}
+
+// Field lookup for row attributes: they usually come in field order, so try the next one first.
+class TFieldMatcher {
+public:
+    explicit TFieldMatcher(const std::vector<TFieldDef>& defs) : defs_(defs) {}
+    int Find(std::string_view name) {
+        size_t n = defs_.size();
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = (next_ + k) % n;
+            if (defs_[i].Name == name || SameName(defs_[i].Name, name)) {
+                next_ = i + 1;
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    void Reset() { next_ = 0; }
+
+private:
+    const std::vector<TFieldDef>& defs_;
+    size_t next_ = 0;
+};
+
+TCell ParseValue(const TFieldDef& def, std::string_view text, int rowNo) {
+    auto bad = [&](const char* what) -> TCell {
+        Fail("row " + std::to_string(rowNo) + ", field '" + def.Name + "': \"" +
+             std::string(text.substr(0, 60)) + "\" is not " + what);
+    };
+    switch (ValueKindOf(def.DataType)) {
+    case TValueKind::Text:
+        return std::string(text);
+    case TValueKind::Blob: {
+        std::string bytes;
+        if (!Base64Decode(text, bytes))
+            return bad("base64");
+        return bytes;
+    }
+    case TValueKind::Integer: {
+        int64_t v = 0;
+        if (!ParseIntText(text, v))
+            return bad("a whole number");
+        bool ok = true;
+        switch (def.DataType) {
+        case TFieldType::ftShortint:
+            ok = v >= -128 && v <= 127;
+            break;
+        case TFieldType::ftByte:
+            ok = v >= 0 && v <= 255;
+            break;
+        case TFieldType::ftSmallint:
+            ok = v >= -32768 && v <= 32767;
+            break;
+        case TFieldType::ftWord:
+            ok = v >= 0 && v <= 65535;
+            break;
+        case TFieldType::ftInteger:
+        case TFieldType::ftAutoInc:
+            ok = v >= INT32_MIN && v <= INT32_MAX;
+            break;
+        case TFieldType::ftLongWord:
+            ok = v >= 0 && v <= 4294967295LL;
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return bad("in the field's range");
+        return v;
+    }
+    case TValueKind::Float: {
+        double v = 0;
+        if (!ParseFloatText(text, v))
+            return bad("a number");
+        return v;
+    }
+    case TValueKind::Boolean:
+        if (SameName(text, "TRUE"))
+            return true;
+        if (SameName(text, "FALSE"))
+            return false;
+        return bad("TRUE or FALSE");
+    case TValueKind::Date:
+    case TValueKind::Time:
+    case TValueKind::DateTime: {
+        TValueKind kind = ValueKindOf(def.DataType);
+        size_t pos = 0;
+        int y = 1899, mo = 12, d = 30, h = 0, mi = 0, s = 0, ms = 0;
+        auto num = [&](int width, int& v) {
+            if (pos + static_cast<size_t>(width) > text.size())
+                return false;
+            v = 0;
+            for (int k = 0; k < width; ++k) {
+                char c = text[pos++];
+                if (c < '0' || c > '9')
+                    return false;
+                v = v * 10 + (c - '0');
+            }
+            return true;
+        };
+        auto lit = [&](char c) { return pos < text.size() && text[pos++] == c; };
+        bool ok = true;
+        if (kind != TValueKind::Time)
+            ok = num(4, y) && num(2, mo) && num(2, d) && ValidDate(y, mo, d);
+        if (ok && kind == TValueKind::Time)
+            ok = num(2, h) && num(2, mi) && num(2, s) && num(3, ms);
+        if (ok && kind == TValueKind::DateTime && pos < text.size()) {
+            ok = lit('T') && num(2, h) && lit(':') && num(2, mi) && lit(':') && num(2, s);
+            if (ok && pos < text.size())
+                ok = num(3, ms);
+        }
+        if (!ok || pos != text.size() || h > 23 || mi > 59 || s > 59)
+            return bad(kind == TValueKind::Date   ? "a date (yyyymmdd)"
+                       : kind == TValueKind::Time ? "a time (hhnnsszzz)"
+                                                  : "a date-time (yyyymmddThh:nn:sszzz)");
+        return SerialFromParts(y, mo, d, h, mi, s, ms);
+    }
+    case TValueKind::Nested:
+        break;
+    }
+    return bad("a value");
+}
+
+struct TRowReader {
+    int rowNo = 0;
+
+    std::vector<TCell> Row(const std::vector<TFieldDef>& defs, TFieldMatcher& matcher,
+                           const pugi::xml_node& row, int& state, int depth) {
+        ++rowNo;
+        int thisRow = rowNo;
+        std::vector<TCell> values(defs.size());
+        std::vector<bool> seen(defs.size());
+        state = 0;
+        matcher.Reset();
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+            std::string_view name = a.name();
+            if (name == "RowState") {
+                int64_t v = 0;
+                if (!ParseIntText(a.value(), v) || v < 0 || v > 255)
+                    Fail("row " + std::to_string(thisRow) + " has RowState \"" + a.value() + "\"");
+                state = static_cast<int>(v);
+                continue;
+            }
+            int i = matcher.Find(name);
+            if (i < 0 || defs[static_cast<size_t>(i)].DataType == TFieldType::ftDataSet)
+                Fail("row " + std::to_string(thisRow) + " has the attribute \"" + std::string(name) +
+                     "\", which names no field");
+            if (seen[static_cast<size_t>(i)])
+                Fail("row " + std::to_string(thisRow) + " gives field '" + defs[static_cast<size_t>(i)].Name +
+                     "' twice");
+            seen[static_cast<size_t>(i)] = true;
+            values[static_cast<size_t>(i)] = ParseValue(defs[static_cast<size_t>(i)], a.value(), thisRow);
+        }
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (defs[i].DataType == TFieldType::ftDataSet)
+                values[i] = std::make_shared<TRecordStore>();
+        for (pugi::xml_node child = row.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            int i = -1;
+            for (size_t k = 0; k < defs.size(); ++k)
+                if (defs[k].DataType == TFieldType::ftDataSet && SameName(defs[k].Name, child.name()))
+                    i = static_cast<int>(k);
+            if (i < 0)
+                Fail("row " + std::to_string(thisRow) + " holds <" + child.name() +
+                     ">, which is no nested field");
+            const TFieldDef& def = defs[static_cast<size_t>(i)];
+            auto& store = std::get<std::shared_ptr<TRecordStore>>(values[static_cast<size_t>(i)]);
+            if (!store->rows.empty())
+                Fail("row " + std::to_string(thisRow) + " holds <" + child.name() + "> twice");
+            Rows(def.ChildDefs, child, *store, depth + 1);
+        }
+        return values;
+    }
+
+    void Rows(const std::vector<TFieldDef>& defs, const pugi::xml_node& parent, TRecordStore& store,
+              int depth) {
+        if (depth > kMaxDepth)
+            Fail("nested rows go deeper than " + std::to_string(kMaxDepth) + " levels");
+        TFieldMatcher matcher(defs);
+        std::string prefix = "ROW";
+        bool nested = depth > 0;
+        std::string parentName = parent.name();
+        std::unique_ptr<TRecordData> pendingOriginal;
+        for (pugi::xml_node row = parent.first_child(); row; row = row.next_sibling()) {
+            if (row.type() != pugi::node_element)
+                continue;
+            std::string_view name = row.name();
+            bool ok = nested ? (name.size() == 3 + parentName.size() && name.substr(0, 3) == "ROW" &&
+                                SameName(name.substr(3), parentName))
+                             : name == "ROW";
+            if (!ok)
+                Fail(std::string("unexpected element <") + row.name() + "> in <" + parent.name() + ">");
+            int state = 0;
+            auto rec = std::make_unique<TRecordData>();
+            rec->values = Row(defs, matcher, row, state, depth);
+            int thisRow = rowNo;
+            int base = state & ~64;
+            if (pendingOriginal && base != 8)
+                Fail("row " + std::to_string(thisRow - 1) +
+                     " is an original row (RowState 1) not followed by "
+                     "its modified row (RowState 8)");
+            switch (base) {
+            case 0:
+                break;
+            case 1:
+                pendingOriginal = std::move(rec);
+                continue;
+            case 2:
+                rec->original = std::make_unique<std::vector<TCell>>(rec->values);
+                rec->flags = rfDeleted;
+                break;
+            case 4:
+                rec->flags = rfInserted;
+                break;
+            case 8:
+                if (!pendingOriginal)
+                    Fail("row " + std::to_string(thisRow) +
+                         " is a modified row (RowState 8) without its original");
+                rec->original = std::make_unique<std::vector<TCell>>(std::move(pendingOriginal->values));
+                rec->flags = rfModified;
+                pendingOriginal.reset();
+                break;
+            default:
+                Fail("row " + std::to_string(thisRow) + " has RowState " + std::to_string(state) +
+                     ", which is no known row state");
+            }
+            store.rows.push_back(std::move(rec));
+        }
+        if (pendingOriginal)
+            Fail("the last row is an original row (RowState 1) without its modified row");
+    }
+};
+
+} // namespace
+
+std::string Base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (; i + 2 < bytes.size(); i += 3) {
+        uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
+        out += kBase64[v >> 18];
+        out += kBase64[(v >> 12) & 63];
+        out += kBase64[(v >> 6) & 63];
+        out += kBase64[v & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint32_t(p[i]) << 16;
+        if (i + 1 < bytes.size())
+            v |= uint32_t(p[i + 1]) << 8;
+        out += kBase64[v >> 18];
+        out += kBase64[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool Base64Decode(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    bytes.reserve(text.size() / 4 * 3);
+    uint32_t acc = 0;
+    int bits = 0;
+    int pad = 0;
+    size_t symbols = 0;
+    for (char ch : text) {
+        int v;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else if (ch == '=') {
+            ++pad;
+            ++symbols;
+            continue;
+        } else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')
+            continue;
+        else
+            return false;
+        if (pad)
+            return false; // data after padding
+        ++symbols;
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    return symbols % 4 == 0 && pad <= 2;
+}
+
+TDataPacketContent ReadDataPacket(std::string_view xml) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result r =
+        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!r)
+        Fail(std::string("not well-formed XML (") + r.description() + " at offset " +
+             std::to_string(r.offset) + ")");
+    pugi::xml_node root = doc.document_element();
+    if (std::strcmp(root.name(), "DATAPACKET") != 0)
+        Fail(std::string("the root element is <") + root.name() + ">, not <DATAPACKET>");
+    pugi::xml_node meta = root.child("METADATA");
+    if (!meta)
+        Fail("METADATA is missing");
+    pugi::xml_node fields = meta.child("FIELDS");
+    if (!fields)
+        Fail("METADATA/FIELDS is missing");
+    pugi::xml_node rowData = root.child("ROWDATA");
+    if (!rowData)
+        Fail("ROWDATA is missing");
+
+    TDataPacketContent content;
+    ReadFields(fields, content.defs.Items(), &content.params, 0);
+    content.store = std::make_shared<TRecordStore>();
+    TRowReader reader;
+    reader.Rows(content.defs.Items(), rowData, *content.store, 0);
+    return content;
+}
+
+std::string WriteDataPacket(const TFieldDefs& defs, const TRecordStore& store, const TAttributeList& params) {
+    std::string rows;
+    std::string changeLog;
+    TRowWriter writer{rows, &changeLog};
+    writer.Rows(defs.Items(), store, "ROW");
+
+    std::string out;
+    out.reserve(rows.size() + 512);
+    out += "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA>";
+    WriteFields(out, defs.Items(), params, changeLog);
+    out += "</METADATA><ROWDATA>";
+    out += rows;
+    out += "</ROWDATA></DATAPACKET>";
+    return out;
+}

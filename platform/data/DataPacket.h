@@ -1,0 +1,24 @@
+#pragma once
+// XML data packets: the text form of a client dataset (METADATA with the fields, ROWDATA with the rows).
+
+#include "platform/data/DB.h"
+#include "platform/data/DBClient.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct TDataPacketContent {
+    TFieldDefs defs;
+    std::shared_ptr<TRecordStore> store;
+    // METADATA/PARAMS attributes other than the change log, which is written afresh.
+    TAttributeList params;
+};
+
+// Raises EDBClient naming what is wrong with a packet that does not have the expected shape.
+TDataPacketContent ReadDataPacket(std::string_view xml);
+std::string WriteDataPacket(const TFieldDefs& defs, const TRecordStore& store, const TAttributeList& params);
+
+std::string Base64Encode(std::string_view bytes);
+// False for a text that is not base64 (white space is skipped).
+bool Base64Decode(std::string_view text, std::string& bytes);
