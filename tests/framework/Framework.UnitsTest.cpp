@@ -1,5 +1,7 @@
 #include "framework/Framework.Units.h"
 #include "framework/Metadata.h"
+#include "framework/Patterns.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,31 @@ TEST(FrameworkUnitsTest, InitialiseOnceFinaliseReleasesAndAgain) {
     EXPECT_EQ(MetadataTypes(), 7);
     FinalizeFrameworkUnits();
     FinalizeMetadata();
+}
+
+class TSomeVisitable : public TVisitable_TObject {
+    QX_CLASS(TSomeVisitable, TVisitable_TObject)
+public:
+    void Accept(const IInterfacePtr&) override {}
+};
+
+TEST(FrameworkUnitsTest, FailedStartUpFinalisesTheUnitsBeforeAndRaises) {
+    FinalizeFrameworkUnits();
+    FinalizeMetadata();
+    FinalizePatterns();
+    TVisitableFactory::Register(&TObject::StaticClass(), &TSomeVisitable::StaticClass());
+    // A type already there makes the metadata unit's registrations fail halfway.
+    TMetadataTypeFactory::Register(IMetadataLiteral::IID, &TMetadataType_Literal::StaticClass());
+    try {
+        InitializeFrameworkUnits();
+        FAIL() << "start-up went on";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "class {85D2A4EA-7C91-4290-BA41-924678AD40C9} already registered.");
+    }
+    EXPECT_FALSE(FrameworkUnitsInitialized());
+    EXPECT_TRUE(TVisitableFactory::Registry().empty()); // the patterns unit below was finalised
+    FinalizeMetadata();
+    FinalizePatterns();
 }
 
 } // namespace
