@@ -292,6 +292,21 @@ TFTPClient::TFTPClient() = default;
 
 TFTPClient::~TFTPClient() = default;
 
+void TFTPClient::SetHost(std::string host) {
+    CheckCommandText(host, "FTP server name");
+    host_ = std::move(host);
+}
+
+void TFTPClient::SetUsername(std::string username) {
+    CheckCommandText(username, "FTP user name");
+    username_ = std::move(username);
+}
+
+void TFTPClient::SetPassword(std::string password) {
+    CheckCommandText(password, "FTP password");
+    password_ = std::move(password);
+}
+
 std::string TFTPClient::MakeUrl(std::string_view path) const {
     InitCurlOnce();
     std::unique_ptr<CURLU, TCurlUrlDeleter> url(curl_url());
@@ -317,9 +332,6 @@ void TFTPClient::Connect() {
         Disconnect();
     if (host_.empty())
         throw EFTPError("No FTP server name is set.");
-    CheckCommandText(host_, "FTP server name");
-    CheckCommandText(username_, "FTP user name");
-    CheckCommandText(password_, "FTP password");
     lastReply_ = {};
     auto session = std::make_unique<TSession>(lastReply_);
     session->Prepare(*this, MakeUrl(""));

@@ -37,12 +37,13 @@ public:
     TFTPClient& operator=(const TFTPClient&) = delete;
 
     const std::string& Host() const { return host_; }
-    void SetHost(std::string host) { host_ = std::move(host); }
+    // The host, user name and password may not hold line breaks or NUL characters (EFTPError).
+    void SetHost(std::string host);
     uint16_t Port() const { return port_; }
     void SetPort(uint16_t port) { port_ = port; }
     const std::string& Username() const { return username_; }
-    void SetUsername(std::string username) { username_ = std::move(username); }
-    void SetPassword(std::string password) { password_ = std::move(password); }
+    void SetUsername(std::string username);
+    void SetPassword(std::string password);
     // Passive data connections (the client connects to the server); active ones otherwise.
     bool Passive() const { return passive_; }
     void SetPassive(bool passive) { passive_ = passive; }

@@ -207,6 +207,8 @@ TEST_F(FTPClientTest, RefusesBadRequests) {
             EXPECT_NE(e.Message().find(t.messagePart), std::string::npos) << t.name << ": " << e.Message();
         }
     }
+    EXPECT_THROW(client_.SetPassword("pass\r\nDELE x"), EFTPError);
+    EXPECT_THROW(client_.SetUsername(std::string("us\0er", 5)), EFTPError);
     client_.SetHost("bad host/name");
     EXPECT_THROW(client_.Connect(), EFTPError);
     EXPECT_FALSE(client_.Connected());
