@@ -1,0 +1,302 @@
+#include "host/Host.Database.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// Conditions bring dates as US-English texts ('05 Jan 2019'); stored dates are "yyyy-mm-dd". A
+// quoted literal that is such a date is rewritten in the stored form so that comparisons and
+// BETWEEN work on dates. Nothing else in the text changes.
+std::string NormaliseDateLiterals(const std::string& sql) {
+    std::string out;
+    out.reserve(sql.size());
+    size_t i = 0;
+    while (i < sql.size()) {
+        if (sql[i] != '\'') {
+            out += sql[i++];
+            continue;
+        }
+        size_t j = i + 1;
+        std::string content;
+        while (j < sql.size()) {
+            if (sql[j] == '\'') {
+                if (j + 1 < sql.size() && sql[j + 1] == '\'') {
+                    content += '\'';
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            content += sql[j++];
+        }
+        if (j >= sql.size()) { // unterminated: leave it for SQLite to refuse
+            out.append(sql, i, std::string::npos);
+            break;
+        }
+        std::optional<int> ymd;
+        if (content.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") !=
+            std::string::npos)
+            ymd = ParseDateText(content);
+        if (ymd)
+            out += "'" + IsoDate(*ymd) + "'";
+        else
+            out.append(sql, i, j - i + 1);
+        i = j + 1;
+    }
+    return out;
+}
+
+// Only reading is allowed while a caller's statement is prepared.
+int ReadOnlyAuthorizer(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+std::mutex& RegistryLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::map<std::string, std::weak_ptr<TCompanyDatabase>>& Registry() {
+    static std::map<std::string, std::weak_ptr<TCompanyDatabase>> registry;
+    return registry;
+}
+
+std::string CanonicalPath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : p.string();
+}
+
+TPacketField FieldOfDeclType(const std::string& name, const char* decl) {
+    TPacketField f;
+    f.name = name;
+    std::string d = UpperCase(decl ? decl : "");
+    if (d.rfind("VARCHAR(", 0) == 0) {
+        f.fieldType = "string";
+        f.width = std::atoi(d.c_str() + 8);
+    } else if (d == "INTEGER") {
+        f.fieldType = "i4";
+    } else if (d.rfind("MONEY", 0) == 0) {
+        f.fieldType = "r8";
+        f.subType = "Money";
+    } else if (d == "FLOAT") {
+        f.fieldType = "r8";
+    } else if (d.rfind("DATETEXT", 0) == 0) {
+        f.fieldType = "date";
+    }
+    return f;
+}
+
+std::string FloatText(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+} // namespace
+
+void TStatement::Bind(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+void TStatement::Bind(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_.get(), index, value);
+}
+void TStatement::Bind(int index, double value) {
+    sqlite3_bind_double(stmt_.get(), index, value);
+}
+void TStatement::BindNull(int index) {
+    sqlite3_bind_null(stmt_.get(), index);
+}
+
+bool TStatement::Step() {
+    int rc = sqlite3_step(stmt_.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw Exception(Format("Database error: %s", sqlite3_errmsg(sqlite3_db_handle(stmt_.get()))));
+}
+
+void TStatement::Reset() {
+    sqlite3_reset(stmt_.get());
+    sqlite3_clear_bindings(stmt_.get());
+}
+
+std::optional<std::string> TStatement::Text(int column) const {
+    if (sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL)
+        return std::nullopt;
+    const unsigned char* t = sqlite3_column_text(stmt_.get(), column);
+    return std::string(reinterpret_cast<const char*>(t),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), column)));
+}
+
+int64_t TStatement::Int(int column) const {
+    return sqlite3_column_int64(stmt_.get(), column);
+}
+
+sqlite3* TCompanyDatabase::OpenHandle(const std::string& path, int flags) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw Exception(Format("Could not open company database %s: %s", path, msg));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path) {
+    std::string key = CanonicalPath(path);
+    std::lock_guard guard(RegistryLock());
+    if (auto existing = Registry()[key].lock())
+        return existing;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw Exception(Format("Company database not found: %s", path));
+    sqlite3* handle = OpenHandle(path, SQLITE_OPEN_READWRITE);
+    auto db = std::make_shared<TCompanyDatabase>(TKey(), path, handle);
+    // A file that is not a company (or not a database at all) is refused before any use.
+    sqlite3_stmt* probe = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "SELECT CompanyName FROM SY_PROFILE", -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_OK)
+        throw Exception(Format("Not a company database: %s (%s)", path, sqlite3_errmsg(handle)));
+    Registry()[key] = db;
+    return db;
+}
+
+std::shared_ptr<TCompanyDatabase> TCompanyDatabase::CreateNew(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        throw Exception(Format("Company database already exists: %s", path));
+    sqlite3* handle = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    return std::make_shared<TCompanyDatabase>(TKey(), path, handle);
+}
+
+TCompanyDatabase::~TCompanyDatabase() {
+    sqlite3_close_v2(db_);
+}
+
+void TCompanyDatabase::Fail(const std::string& what) const {
+    throw Exception(Format("%s: %s", what, sqlite3_errmsg(db_)));
+}
+
+void TCompanyDatabase::Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw Exception(Format("Database error: %s", msg));
+    }
+}
+
+TStatement TCompanyDatabase::Prepare(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        Fail("Invalid SQL");
+    return TStatement(stmt);
+}
+
+TStatement TCompanyDatabase::PrepareReadOnly(const std::string& callerSql) {
+    const std::string sql = NormaliseDateLiterals(callerSql);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    sqlite3_set_authorizer(db_, ReadOnlyAuthorizer, nullptr);
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+    TStatement stmt(raw);
+    if (rc == SQLITE_AUTH)
+        throw Exception("Only reading statements are allowed");
+    if (rc != SQLITE_OK)
+        Fail("Invalid SQL");
+    if (!raw)
+        throw Exception("Empty SQL statement");
+    // Anything after the first statement but blanks and semicolons is a second statement.
+    for (const char* p = tail; p && *p; ++p)
+        if (!std::strchr(" \t\r\n;", *p))
+            throw Exception("Only a single SQL statement is allowed");
+    if (!sqlite3_stmt_readonly(raw) || sqlite3_column_count(raw) == 0)
+        throw Exception("Only reading statements are allowed");
+    return stmt;
+}
+
+TPacketTable TCompanyDatabase::Query(TStatement& stmt) {
+    sqlite3_stmt* s = stmt.get();
+    const int count = sqlite3_column_count(s);
+    TPacketTable table;
+    std::vector<bool> inferred(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::string name = sqlite3_column_name(s, i);
+        if (const char* origin = sqlite3_column_origin_name(s, i); origin && SameText(origin, name))
+            name = origin;
+        table.fields.push_back(FieldOfDeclType(name, sqlite3_column_decltype(s, i)));
+        inferred[static_cast<size_t>(i)] = table.fields.back().fieldType.empty();
+    }
+    std::vector<int> seenTypes(static_cast<size_t>(count), SQLITE_NULL);
+    while (stmt.Step()) {
+        TPacketTable::TRow row;
+        row.values.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const TPacketField& f = table.fields[static_cast<size_t>(i)];
+            int type = sqlite3_column_type(s, i);
+            if (type == SQLITE_NULL) {
+                row.values.emplace_back();
+                continue;
+            }
+            if (inferred[static_cast<size_t>(i)] && seenTypes[static_cast<size_t>(i)] != SQLITE_TEXT)
+                seenTypes[static_cast<size_t>(i)] = seenTypes[static_cast<size_t>(i)] == SQLITE_NULL ||
+                                                            seenTypes[static_cast<size_t>(i)] == type
+                                                        ? type
+                                                        : SQLITE_TEXT;
+            std::string text;
+            if (f.fieldType == "r8" || (f.fieldType.empty() && type == SQLITE_FLOAT))
+                text = type == SQLITE_TEXT ? *stmt.Text(i) : FloatText(sqlite3_column_double(s, i));
+            else
+                text = *stmt.Text(i);
+            if (f.fieldType == "date") {
+                if (std::optional<int> ymd = ParseDateText(text))
+                    text = std::to_string(*ymd);
+            }
+            row.values.emplace_back(std::move(text));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    // Computed columns take the kind of their values.
+    for (int i = 0; i < count; ++i) {
+        TPacketField& f = table.fields[static_cast<size_t>(i)];
+        if (!inferred[static_cast<size_t>(i)])
+            continue;
+        switch (seenTypes[static_cast<size_t>(i)]) {
+        case SQLITE_INTEGER:
+            f.fieldType = "i8";
+            break;
+        case SQLITE_FLOAT:
+            f.fieldType = "r8";
+            break;
+        default: {
+            f.fieldType = "string";
+            size_t width = 1;
+            for (const auto& r : table.rows)
+                if (r.values[static_cast<size_t>(i)])
+                    width = std::max(width, r.values[static_cast<size_t>(i)]->size());
+            f.width = static_cast<int>(width);
+        }
+        }
+    }
+    return table;
+}

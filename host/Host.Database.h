@@ -1,0 +1,75 @@
+#pragma once
+// The company database: one SQLite connection per file, shared by every host object of the
+// process so that what one client writes the next one reads.
+
+#include "host/Host.Packet.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A prepared statement; finalised when it goes.
+class TStatement {
+public:
+    TStatement() = default;
+    explicit TStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    sqlite3_stmt* get() const { return stmt_.get(); }
+
+    void Bind(int index, std::string_view text);
+    void Bind(int index, int64_t value);
+    void Bind(int index, double value);
+    void BindNull(int index);
+    // True while there is a row; raises on an error.
+    bool Step();
+    void Reset();
+    std::optional<std::string> Text(int column) const;
+    int64_t Int(int column) const;
+
+private:
+    struct TFinalize {
+        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    };
+    std::unique_ptr<sqlite3_stmt, TFinalize> stmt_;
+};
+
+class TCompanyDatabase {
+public:
+    // The shared connection of a company file; raises when the file is missing or not a company.
+    static std::shared_ptr<TCompanyDatabase> Open(const std::string& path);
+    // A new company file (the caller fills it); raises when the file exists.
+    static std::shared_ptr<TCompanyDatabase> CreateNew(const std::string& path);
+
+    ~TCompanyDatabase();
+    TCompanyDatabase(const TCompanyDatabase&) = delete;
+    TCompanyDatabase& operator=(const TCompanyDatabase&) = delete;
+
+    const std::string& Path() const { return path_; }
+    sqlite3* Handle() const { return db_; }
+
+    void Exec(const std::string& sql);
+    // Statements the host builds itself from schema names and bound values.
+    TStatement Prepare(const std::string& sql);
+    // A statement whose text comes from a caller: one statement, read-only, reading tables only
+    // (no ATTACH, PRAGMA, transactions or writes). Raises with a clear message otherwise.
+    TStatement PrepareReadOnly(const std::string& sql);
+
+    // Runs a statement and gives its rows as a packet table; field names keep the schema's
+    // spelling where a column is taken as it is, else the name the statement gives.
+    TPacketTable Query(TStatement& stmt);
+
+    struct TKey {
+        explicit TKey() = default;
+    };
+    TCompanyDatabase(TKey, std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+
+private:
+    static sqlite3* OpenHandle(const std::string& path, int flags);
+    [[noreturn]] void Fail(const std::string& what) const;
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+};

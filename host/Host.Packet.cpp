@@ -1,0 +1,213 @@
+#include "host/Host.Packet.h"
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <pugixml.hpp>
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+void WriteFields(std::string& out, const std::vector<TPacketField>& fields) {
+    out += "<FIELDS>";
+    for (const TPacketField& f : fields) {
+        out += "<FIELD attrname=\"";
+        AppendEscaped(out, f.name);
+        out += "\" fieldtype=\"" + f.fieldType + "\"";
+        if (f.width > 0)
+            out += " WIDTH=\"" + std::to_string(f.width) + "\"";
+        if (!f.subType.empty())
+            out += " SUBTYPE=\"" + f.subType + "\"";
+        if (f.fieldType == "nested") {
+            out += ">";
+            WriteFields(out, f.nested);
+            out += "<PARAMS/></FIELD>";
+        } else {
+            out += "/>";
+        }
+    }
+    out += "</FIELDS>";
+}
+
+void WriteRows(std::string& out, const TPacketTable& table, const std::string& rowName) {
+    for (const TPacketTable::TRow& row : table.rows) {
+        out += "<" + rowName;
+        size_t nestedIndex = 0;
+        std::string children;
+        for (size_t i = 0; i < table.fields.size(); ++i) {
+            const TPacketField& f = table.fields[i];
+            if (f.fieldType == "nested") {
+                if (nestedIndex < row.nested.size() && !row.nested[nestedIndex].rows.empty()) {
+                    children += "<" + f.name + ">";
+                    WriteRows(children, row.nested[nestedIndex], "ROW" + f.name);
+                    children += "</" + f.name + ">";
+                }
+                ++nestedIndex;
+                continue;
+            }
+            if (i < row.values.size() && row.values[i]) {
+                out += " " + f.name + "=\"";
+                AppendEscaped(out, *row.values[i]);
+                out += "\"";
+            }
+        }
+        if (children.empty()) {
+            out += "/>";
+        } else {
+            out += ">" + children + "</" + rowName + ">";
+        }
+    }
+}
+
+int MonthOfName(std::string_view name) {
+    static const char* names[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+    for (int i = 0; i < 12; ++i)
+        if (SameText(name, names[i]))
+            return i + 1;
+    return 0;
+}
+
+bool AllDigits(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+std::optional<int> Checked(int y, int m, int d) {
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInAMonth(y, m))
+        return std::nullopt;
+    return y * 10000 + m * 100 + d;
+}
+
+} // namespace
+
+std::string WritePacket(const TPacketTable& table) {
+    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>";
+    WriteFields(out, table.fields);
+    out += "<PARAMS/></METADATA><ROWDATA>";
+    WriteRows(out, table, "ROW");
+    out += "</ROWDATA></DATAPACKET>";
+    return out;
+}
+
+std::optional<int> ParseDateText(std::string_view text) {
+    std::string t = Trim(text);
+    std::string_view s = t;
+    if (s.size() >= 10 && s[4] == '-' && s[7] == '-' && AllDigits(s.substr(0, 4)) &&
+        AllDigits(s.substr(5, 2)) && AllDigits(s.substr(8, 2)) &&
+        (s.size() == 10 || s[10] == ' ' || s[10] == 'T'))
+        return Checked(std::stoi(std::string(s.substr(0, 4))), std::stoi(std::string(s.substr(5, 2))),
+                       std::stoi(std::string(s.substr(8, 2))));
+    if (s.size() == 8 && AllDigits(s))
+        return Checked(std::stoi(std::string(s.substr(0, 4))), std::stoi(std::string(s.substr(4, 2))),
+                       std::stoi(std::string(s.substr(6, 2))));
+    // dd mmm yyyy
+    size_t a = s.find(' ');
+    size_t b = a == std::string_view::npos ? a : s.find(' ', a + 1);
+    if (b == std::string_view::npos || s.find(' ', b + 1) != std::string_view::npos)
+        return std::nullopt;
+    std::string_view day = s.substr(0, a), mon = s.substr(a + 1, b - a - 1), year = s.substr(b + 1);
+    int m = MonthOfName(mon);
+    if (!m || !AllDigits(day) || day.size() > 2 || !AllDigits(year) || year.size() != 4)
+        return std::nullopt;
+    return Checked(std::stoi(std::string(year)), m, std::stoi(std::string(day)));
+}
+
+std::string IsoDate(int ymd) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd / 10000 % 10000, ymd / 100 % 100, ymd % 100);
+    return buf;
+}
+
+std::vector<std::string> ParseSelection(std::string_view text) {
+    std::vector<std::string> keys;
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return keys;
+    if (text[first] != '<') {
+        size_t pos = 0;
+        while (pos <= text.size()) {
+            size_t end = text.find('\n', pos);
+            std::string_view line =
+                text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!line.empty())
+                keys.emplace_back(line);
+            if (end == std::string_view::npos)
+                break;
+            pos = end + 1;
+        }
+        return keys;
+    }
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+    if (!parsed)
+        throw Exception(Format("Selection is not a well-formed data packet: %s at offset %d",
+                               parsed.description(), static_cast<int64_t>(parsed.offset)));
+    pugi::xml_node packet = doc.child("DATAPACKET");
+    pugi::xml_node fields = packet.child("METADATA").child("FIELDS");
+    pugi::xml_node rows = packet.child("ROWDATA");
+    if (!packet || !fields || !rows)
+        throw Exception("Selection packet lacks DATAPACKET, METADATA/FIELDS or ROWDATA");
+    std::string keyField, checkedField;
+    for (pugi::xml_node f : fields.children("FIELD")) {
+        std::string name = f.attribute("attrname").value();
+        if (SameText(name, "CHECKED"))
+            checkedField = name;
+        else if (keyField.empty())
+            keyField = name;
+    }
+    if (keyField.empty())
+        throw Exception("Selection packet has no key field");
+    auto attributeOf = [](pugi::xml_node row, const std::string& name) -> pugi::xml_attribute {
+        for (pugi::xml_attribute a : row.attributes())
+            if (SameText(a.name(), name))
+                return a;
+        return {};
+    };
+    for (pugi::xml_node row : rows.children("ROW")) {
+        if (!checkedField.empty() && !SameText(attributeOf(row, checkedField).value(), "T"))
+            continue;
+        pugi::xml_attribute key = attributeOf(row, keyField);
+        if (key)
+            keys.emplace_back(key.value());
+    }
+    return keys;
+}

@@ -1,0 +1,470 @@
+#include "HostTestSupport.h"
+
+#include "platform/rtl/DateUtils.h"
+
+#include <functional>
+
+namespace {
+
+using THost = THostFixture;
+
+std::string ExpectError(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    ADD_FAILURE() << "no exception";
+    return "";
+}
+
+TAutoObject Param(const TAutoObject& obj, const char* name) {
+    return obj.Get("Params").Call("Find", {name});
+}
+
+// The document window's road for one ledger report, everything unfiltered unless set after.
+TAutoObject CustomerInvoices(TAutoObject app) {
+    TAutoObject rpt = app.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
+    Param(rpt, "SelectDate").Put("AsBoolean", false);
+    Param(rpt, "DateFrom").Put("AsDate", Variant::FromDateTime(0));
+    Param(rpt, "DateTo").Put("AsDate", Variant::FromDateTime(0));
+    for (const char* all :
+         {"AllAgent", "AllArea", "AllCompany", "AllCurrency", "AllDocProject", "AllCompanyCategory",
+          "AllDocument", "IncludeCancelled", "AllItemProject", "AllPaymentMethod"})
+        Param(rpt, all).Put("AsBoolean", true);
+    Param(rpt, "PrintDocumentStyle").Put("AsBoolean", false);
+    return rpt;
+}
+
+TPacketView Listing(const TAutoObject& rpt) {
+    rpt.Call("CalculateReport");
+    return ReadPacket(rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString());
+}
+
+TEST_F(THost, StartUpMembers) {
+    TAutoObject app = App();
+    EXPECT_TRUE(app.Get("IsLogin").AsBoolean());
+    EXPECT_EQ(app.Get("BuildNo").AsInteger(), 776);
+    for (const char* sql : {"SELECT * FROM SY_PROFILE", "SELECT * FROM PROFILE"}) {
+        TPacketView p = ReadPacket(app.Get("DBManager").Call("Execute", {sql}).AsString());
+        ASSERT_EQ(p.rows.size(), 1u);
+        EXPECT_EQ(p.rows[0]["CompanyName"], "Demo Trading Company");
+        EXPECT_FALSE(p.rows[0]["Remark"].empty());
+    }
+    THostSettings s = CurrentHostSettings();
+    s.loggedOut = true;
+    s.buildNo = 448;
+    SetHostSettings(s);
+    TAutoObject other = App();
+    EXPECT_FALSE(other.Get("IsLogin").AsBoolean());
+    EXPECT_EQ(other.Get("BuildNo").AsInteger(), 448);
+}
+
+TEST_F(THost, ReportListingFollowsItsParameters) {
+    TAutoObject app = App();
+    const int64_t all = Count("SELECT COUNT(*) FROM AR_IV");
+    ASSERT_GT(all, 2);
+    std::string firstDoc, firstAgent;
+    {
+        TPacketView p = Listing(CustomerInvoices(app));
+        ASSERT_EQ(static_cast<int64_t>(p.rows.size()), all);
+        for (const char* f : {"DocNo", "DocKey", "CODE", "UDF_Exported"})
+            EXPECT_NE(std::find(p.fields.begin(), p.fields.end(), f), p.fields.end()) << f;
+        firstDoc = p.rows[0]["DocNo"];
+        for (size_t i = 1; i < p.rows.size(); ++i)
+            EXPECT_LT(p.rows[i - 1]["DocNo"], p.rows[i]["DocNo"]);
+    }
+    struct TCase {
+        const char* name;
+        std::function<void(TAutoObject&)> set;
+        std::string expectedCountSql;
+    };
+    const std::string selectionPacket =
+        "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"CHECKED\" fieldtype=\"string\" WIDTH=\"1\"/>"
+        "<FIELD attrname=\"Code\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW CHECKED=\"T\" Code=\"A01\"/><ROW CHECKED=\"F\" Code=\"A02\"/><ROW CHECKED=\"T\" Code=\"A03\"/>"
+        "</ROWDATA></DATAPACKET>";
+    const std::vector<TCase> cases = {
+        {"date range of the first half year",
+         [](TAutoObject& r) {
+             Param(r, "SelectDate").Put("AsBoolean", true);
+             Param(r, "DateFrom").Put("AsDate", Variant::FromDateTime(EncodeDate(2026, 1, 1)));
+             Param(r, "DateTo").Put("AsDate", Variant::FromDateTime(EncodeDate(2026, 6, 30)));
+         },
+         "SELECT COUNT(*) FROM AR_IV WHERE DocDate BETWEEN '2026-01-01' AND '2026-06-30'"},
+        {"agents as key lines",
+         [](TAutoObject& r) {
+             Param(r, "AllAgent").Put("AsBoolean", false);
+             Param(r, "AgentData").Put("AsBlob", "A01\r\nA03\r\n");
+         },
+         "SELECT COUNT(*) FROM AR_IV WHERE AGENT IN ('A01','A03')"},
+        {"agents as a selection packet, unchecked rows left out",
+         [&](TAutoObject& r) {
+             Param(r, "AllAgent").Put("AsBoolean", false);
+             Param(r, "AgentData").Put("AsBlob", selectionPacket);
+         },
+         "SELECT COUNT(*) FROM AR_IV WHERE AGENT IN ('A01','A03')"},
+        {"one document",
+         [&](TAutoObject& r) {
+             Param(r, "AllDocument").Put("AsBoolean", false);
+             Param(r, "DocumentData").Put("AsBlob", firstDoc + "\r\n");
+         },
+         "SELECT 1"},
+        {"a ticked frame with nothing chosen lists nothing",
+         [](TAutoObject& r) { Param(r, "AllCurrency").Put("AsBoolean", false); }, "SELECT 0"},
+        {"cancelled left out", [](TAutoObject& r) { Param(r, "IncludeCancelled").Put("AsBoolean", false); },
+         "SELECT COUNT(*) FROM AR_IV WHERE Cancelled <> 'T'"},
+        {"company category through the customer",
+         [](TAutoObject& r) {
+             Param(r, "AllCompanyCategory").Put("AsBoolean", false);
+             Param(r, "CompanyCategoryData").Put("AsBlob", "RETAIL\r\n");
+         },
+         "SELECT COUNT(*) FROM AR_IV WHERE CODE IN (SELECT CODE FROM AR_Customer WHERE "
+         "CompanyCategory='RETAIL')"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAutoObject rpt = CustomerInvoices(app);
+        c.set(rpt);
+        EXPECT_EQ(static_cast<int64_t>(Listing(rpt).rows.size()), Count(c.expectedCountSql));
+    }
+}
+
+TEST_F(THost, ReportsAcceptExactlyTheirParameters) {
+    TAutoObject app = App();
+    TAutoObject rpts = app.Get("RptObjects");
+    struct TCase {
+        const char* report;
+        const char* param;
+        bool accepted;
+    };
+    const std::vector<TCase> cases = {
+        {"Customer.IV.RO", "AllPaymentMethod", true},
+        {"Customer.IV.RO", "AllTariff", false},
+        {"Sales.IV.RO", "AllTariff", true},
+        {"Sales.IV.RO", "AllPaymentMethod", false},
+        {"GL.CB.RO", "DocType", true},
+        {"GL.CB.RO", "PaymentMethodData", true},
+        {"GL.JE.RO", "AllDocAgent", true},
+        {"Stock.AS.RO", "MasterStockGroupData", true},
+        {"Stock.AS.RO", "AgentData", false},
+        {"Stock.Item.RO", "SelectCategory", true},
+        {"Stock.Item.RO", "PrintNonStockControl", true},
+        {"Stock.Item.RO", "DocumentData", false},
+        {"Supplier.Invoice.RO", "CompanyData", true},
+        {"Purchase.SC.RO", "AllBatch", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.report) + " " + c.param);
+        TAutoObject rpt = rpts.Call("Find", {c.report});
+        if (c.accepted)
+            EXPECT_NO_THROW(Param(rpt, c.param).Put("AsBoolean", false));
+        else
+            EXPECT_EQ(ExpectError([&] { Param(rpt, c.param); }),
+                      std::string(c.report) + " has no parameter '" + c.param + "'");
+    }
+    EXPECT_EQ(ExpectError([&] { rpts.Call("Find", {"Customer.XX.RO"}); }),
+              "Report object 'Customer.XX.RO' not found");
+    EXPECT_EQ(ExpectError(
+                  [&] { rpts.Call("Find", {"GL.CB.RO"}).Get("DataSets").Call("Items", {0}).Get("XMLData"); }),
+              "The report has not been calculated");
+    TAutoObject rpt = CustomerInvoices(app);
+    Param(rpt, "AllAgent").Put("AsBoolean", false);
+    Param(rpt, "AgentData").Put("AsBlob", "<DATAPACKET><broken");
+    EXPECT_NE(ExpectError([&] { rpt.Call("CalculateReport"); }).find("Customer.IV.RO: parameter AgentData:"),
+              std::string::npos);
+}
+
+TEST_F(THost, CashBookReportAndObjectsKeepToTheirVoucherType) {
+    TAutoObject app = App();
+    TAutoObject rpt = app.Get("RptObjects").Call("Find", {"GL.CB.RO"});
+    Param(rpt, "DocType").Put("AsString", "PV");
+    TPacketView p = Listing(rpt);
+    EXPECT_EQ(static_cast<int64_t>(p.rows.size()), Count("SELECT COUNT(*) FROM GL_CB WHERE DocType='PV'"));
+    for (auto& r : p.rows)
+        EXPECT_EQ(r["DocType"], "PV");
+    ASSERT_FALSE(p.rows.empty());
+    const std::string pvNo = p.rows[0]["DocNo"];
+    EXPECT_TRUE(app.Get("BizObjects").Call("Find", {"GL_OR"}).Call("FindKeyByRef", {"DocNo", pvNo}).IsNull());
+    TAutoObject pvKey = app.Get("BizObjects").Call("Find", {"GL_PV"}).Call("FindKeyByRef", {"DocNo", pvNo});
+    EXPECT_EQ(pvKey.AsString(), p.rows[0]["DocKey"]);
+    // The Fast Export listing of receipts not made from another document.
+    TPacketView fast =
+        ReadPacket(app.Get("DBManager")
+                       .Call("Execute", {"SELECT Dockey, DocNo FROM GL_CB  WHERE DocDate BETWEEN "
+                                         "'01 Jan 2026' AND '31 Dec 2026'  AND FROMDOCTYPE IS NULL AND "
+                                         "DOCTYPE='OR'"})
+                       .AsString());
+    EXPECT_EQ(fast.fields, (std::vector<std::string>{"DocKey", "DocNo"}));
+    EXPECT_EQ(static_cast<int64_t>(fast.rows.size()),
+              Count("SELECT COUNT(*) FROM GL_CB WHERE FromDocType IS NULL AND DocType='OR'"));
+}
+
+TEST_F(THost, OneRecordRoad) {
+    TAutoObject app = App();
+    TAutoObject biz = app.Get("BizObjects").Call("Find", {"AR_IV"});
+    EXPECT_NE(ExpectError([&] { biz.Get("XMLData"); }).find("no record is open"), std::string::npos);
+    Param(biz, "DocKey").Put("Value", "2");
+    biz.Call("Open");
+    const std::string first = biz.Get("XMLData").AsString();
+    EXPECT_EQ(biz.Get("XMLData").AsString(), first);
+    TPacketView p = ReadPacket(first);
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0]["DocKey"], "2");
+    EXPECT_EQ(p.fields.back(), "cdsDocDetail");
+    EXPECT_EQ(static_cast<int64_t>(p.nestedRows[0]), Count("SELECT COUNT(*) FROM AR_IVDTL WHERE DocKey=2"));
+    EXPECT_EQ(p.rows[0]["DocDate"].size(), 8u); // yyyymmdd
+    biz.Call("Close");
+    EXPECT_THROW(biz.Get("XMLData"), EOleException);
+    // A master opens by its code; a stock item by key or code.
+    TAutoObject agent = app.Get("BizObjects").Call("Find", {"Agent"});
+    Param(agent, "Code").Put("Value", "A02");
+    agent.Call("Open");
+    EXPECT_EQ(ReadPacket(agent.Get("XMLData").AsString()).rows[0]["DESCRIPTION"], "Bernard Lim");
+    TAutoObject item = app.Get("BizObjects").Call("Find", {"ST_ITEM"});
+    Param(item, "DocKey").Put("Value", "");
+    Param(item, "Code").Put("Value", "ABC/1");
+    item.Call("Open");
+    EXPECT_EQ(ReadPacket(item.Get("XMLData").AsString()).rows[0]["DocKey"], "7");
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"", "AR_IV: parameter DocKey is empty, no record to open"},
+        {"abc", "AR_IV: DocKey 'abc' is not a number"},
+        {"999999", "AR_IV: no record with DocKey '999999'"}};
+    for (const auto& [key, message] : bad) {
+        Param(biz, "DocKey").Put("Value", key);
+        EXPECT_EQ(ExpectError([&] { biz.Call("Open"); }), message);
+    }
+}
+
+TEST_F(THost, MarkingIsSeenByAnotherClient) {
+    TAutoObject a = App();
+    TAutoObject biz = a.Get("BizObjects").Call("Find", {"SL_IV"});
+    // The main dataset is taken before the record is opened and follows it.
+    TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
+    Variant key = biz.Call("FindKeyByRef", {"DocNo", "IV-00001"});
+    ASSERT_FALSE(key.IsNull());
+    Param(biz, "DocKey").Put("Value", VarToStr(key));
+    biz.Call("Open");
+    EXPECT_EQ(ExpectError([&] { main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T"); }),
+              "Dataset not in edit or insert mode");
+    biz.Call("Edit");
+    main.Call("FindField", {"udf_exported"}).Put("AsString", "X");
+    biz.Call("Open"); // replaces the unsaved edit
+    EXPECT_NE(main.Call("FindField", {"UDF_Exported"}).Get("AsString").AsString(), "X");
+    biz.Call("Edit");
+    main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");
+    biz.Call("Save");
+    EXPECT_EQ(main.Call("FindField", {"UDF_Exported"}).Get("AsString").AsString(), "T");
+
+    TAutoObject b = App();
+    TPacketView seen =
+        ReadPacket(b.Get("BizObjects")
+                       .Call("Find", {"SL_IV"})
+                       .Call("Select", {"DocNo,UDF_Exported", "DocNo='IV-00001'", "DocNo", "SX", "", ""})
+                       .AsString());
+    ASSERT_EQ(seen.rows.size(), 1u);
+    EXPECT_EQ(seen.rows[0]["UDF_Exported"], "T");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo='IV-00001' AND UDF_Exported='T'"), 1);
+
+    // A value the column cannot hold is refused and nothing is written.
+    biz.Call("Edit");
+    main.Call("FindField", {"UDF_Exported"}).Put("AsString", "TOO LONG");
+    EXPECT_NE(ExpectError([&] { biz.Call("Save"); }).find("longer than 1"), std::string::npos);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo='IV-00001' AND UDF_Exported='T'"), 1);
+    EXPECT_NE(
+        ExpectError([&] { main.Call("FindField", {"NoSuchField"}); }).find("field 'NoSuchField' not found"),
+        std::string::npos);
+}
+
+TEST_F(THost, SelectAnswersTheRequestedColumns) {
+    TAutoObject app = App();
+    TAutoObject agents = app.Get("BizObjects").Call("Find", {"Agent"});
+    TPacketView p = ReadPacket(
+        agents.Call("Select", {"Code,Description", "ISACTIVE='T'", "Code", "SX", "", ""}).AsString());
+    EXPECT_EQ(p.fields, (std::vector<std::string>{"CODE", "DESCRIPTION"}));
+    EXPECT_EQ(static_cast<int64_t>(p.rows.size()), Count("SELECT COUNT(*) FROM Agent WHERE ISACTIVE='T'"));
+    TPacketView cur = ReadPacket(
+        app.Get("BizObjects")
+            .Call("Find", {"Currency"})
+            .Call("Select", {"Code,Description,Symbol,BuyingRate,SellingRate", "", "Code", "SX", "", ""})
+            .AsString());
+    EXPECT_EQ(cur.fields,
+              (std::vector<std::string>{"CODE", "DESCRIPTION", "SYMBOL", "BuyingRate", "SellingRate"}));
+    // Dates in conditions are US-English texts and compare as dates, not as text.
+    TAutoObject inv = app.Get("BizObjects").Call("Find", {"AR_IV"});
+    TPacketView feb = ReadPacket(
+        inv.Call("Select", {"DocNo,Code, DocDate, DocAmt", "DocDate BETWEEN '01 Feb 2026' AND '30 Sep 2026' ",
+                            "DocNo", "SX", "", ""})
+            .AsString());
+    EXPECT_EQ(static_cast<int64_t>(feb.rows.size()),
+              Count("SELECT COUNT(*) FROM AR_IV WHERE DocDate BETWEEN '2026-02-01' AND '2026-09-30'"));
+    for (auto& r : feb.rows) {
+        EXPECT_GE(r["DocDate"], "20260201");
+        EXPECT_LE(r["DocDate"], "20260930");
+    }
+    TPacketView customers =
+        ReadPacket(app.Get("BizObjects")
+                       .Call("Find", {"AR_Customer"})
+                       .Call("Select", {"Code,CompanyName,CurrencyCode", "Status NOT IN ('I', 'S') ", "Code",
+                                        "SX", "", ""})
+                       .AsString());
+    EXPECT_EQ(static_cast<int64_t>(customers.rows.size()),
+              Count("SELECT COUNT(*) FROM AR_Customer WHERE Status NOT IN ('I','S')"));
+    EXPECT_EQ(ExpectError([&] {
+                  agents.Call("Select", {"Code,Nonsense", "", "Code"});
+              }),
+              "Agent has no field 'Nonsense'");
+}
+
+TEST_F(THost, CallerSqlRunsOnlyAsOneReadingStatement) {
+    TAutoObject app = App();
+    TAutoObject db = app.Get("DBManager");
+    const int64_t agents = Count("SELECT COUNT(*) FROM Agent");
+    const std::string attached = dir_ + "/other.db";
+    struct TCase {
+        std::string sql;
+        std::string message;
+    };
+    const std::vector<TCase> cases = {
+        {"DELETE FROM Agent", "Only reading statements are allowed"},
+        {"UPDATE Agent SET DESCRIPTION='x'", "Only reading statements are allowed"},
+        {"SELECT * FROM Agent; DELETE FROM Agent", "Only a single SQL statement is allowed"},
+        {"SELECT 1; SELECT 2", "Only a single SQL statement is allowed"},
+        {"ATTACH '" + attached + "' AS other", "Only reading statements are allowed"},
+        {"PRAGMA writable_schema=1", "Only reading statements are allowed"},
+        {"BEGIN", "Only reading statements are allowed"},
+        {"CREATE TABLE x(a)", "Only reading statements are allowed"},
+        {"   ", "Empty SQL statement"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ExpectError([&] { db.Call("Execute", {c.sql}); }), c.message);
+    }
+    EXPECT_NE(ExpectError([&] { db.Call("Execute", {"SELEKT 1"}); }).find("Invalid SQL"), std::string::npos);
+    for (const char* condition : {"1=1; DROP TABLE Agent", "1=1) ; DROP TABLE Agent; SELECT (1"}) {
+        SCOPED_TRACE(condition);
+        std::string message = ExpectError([&] {
+            app.Get("BizObjects").Call("Find", {"Agent"}).Call("Select", {"Code", condition, "Code"});
+        });
+        EXPECT_TRUE(message.rfind("Invalid SQL", 0) == 0 ||
+                    message == "Only a single SQL statement is allowed")
+            << message;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Agent"), agents);
+    EXPECT_FALSE(std::filesystem::exists(attached));
+    EXPECT_NO_THROW(db.Call("Execute", {"SELECT Code FROM Agent;  "}));
+}
+
+TEST_F(THost, NamesAreFoundWithoutRegardToCase) {
+    TAutoObject app = App();
+    TAutoObject objs = app.Get("bizobjects");
+    EXPECT_EQ(objs.Call("find", {"st_item"}).Dispatch(), objs.Call("Find", {"ST_Item"}).Dispatch());
+    EXPECT_EQ(objs.Call("Find", {"AR_CUSTOMER"}).Dispatch(), objs.Call("Find", {"AR_Customer"}).Dispatch());
+    EXPECT_NO_THROW(app.Get("RPTOBJECTS").Call("FIND", {"customer.iv.ro"}));
+    TPacketView p =
+        ReadPacket(app.Get("DBManager").Call("Execute", {"select code from st_item_matrix"}).AsString());
+    EXPECT_EQ(p.fields, std::vector<std::string>{"CODE"});
+    EXPECT_EQ(p.rows.size(), 5u);
+    EXPECT_EQ(ExpectError([&] { objs.Call("Find", {"NoSuchThing"}); }),
+              "Business object 'NoSuchThing' not found");
+    EXPECT_EQ(ExpectError([&] { app.Call("Quit"); }), "Method 'Quit' not supported by automation object");
+}
+
+TEST_F(THost, CallLogAndInjectedFaults) {
+    THostDiagnostics& diag = THostDiagnostics::Instance();
+    diag.SetLogging(true);
+    TAutoObject app = App();
+    TAutoObject biz = app.Get("BizObjects").Call("Find", {"AR_PM"});
+    Param(biz, "DocKey").Put("Value", "1");
+    diag.FailOn("BizObject.Open", 2, "The server is busy");
+    biz.Call("Open");
+    try {
+        biz.Call("Open");
+        ADD_FAILURE();
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Message(), "The server is busy");
+    }
+    biz.Call("Open");
+    biz.Get("XMLData");
+    std::vector<std::string> members;
+    for (const THostCall& c : diag.Calls())
+        members.push_back(c.member);
+    EXPECT_EQ(members, (std::vector<std::string>{"BizApp.BizObjects", "BizObjects.Find", "BizObject.Params",
+                                                 "Params.Find", "Param.Value", "BizObject.Open",
+                                                 "BizObject.Open", "BizObject.Open", "BizObject.XMLData"}));
+    EXPECT_EQ(diag.CallsOf("Find")[0].args, std::vector<std::string>{"AR_PM"});
+    EXPECT_EQ(diag.CallsOf("Value")[0].args, std::vector<std::string>{"1"});
+
+    diag.SetMalformedXml(true);
+    for (const std::string& text :
+         {biz.Get("XMLData").AsString(),
+          app.Get("DBManager").Call("Execute", {"SELECT * FROM SY_PROFILE"}).AsString()}) {
+        pugi::xml_document doc;
+        EXPECT_FALSE(doc.load_string(text.c_str()));
+    }
+    diag.SetMalformedXml(false);
+    EXPECT_TRUE(ReadPacket(biz.Get("XMLData").AsString()).rows.size() == 1);
+}
+
+TEST(HostSettings, CompanyFileProblemsAreReported) {
+    char tmpl[] = "/tmp/qxhostXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string junk = dir + "/junk.db";
+    FILE* f = fopen(junk.c_str(), "w");
+    fputs("this is not a database, just some bytes that are long enough to be read as a header", f);
+    fclose(f);
+    struct TCase {
+        std::string path;
+        std::string start;
+    };
+    for (const TCase& c : {TCase{dir + "/missing.db", "Company database not found: " + dir + "/missing.db"},
+                           TCase{junk, "Not a company database: " + junk + " (file is not a database)"}}) {
+        THostSettings s;
+        s.companyDatabase = c.path;
+        SetHostSettings(s);
+        EXPECT_EQ(ExpectError([] { CreateBizApp(); }), c.start);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/missing.db"));
+    ResetHostSettings();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HostSettings, EnvironmentIsReadAndCheckedByName) {
+    struct TCase {
+        const char* var;
+        const char* value;
+        std::string error; // empty: accepted
+    };
+    const std::vector<TCase> cases = {
+        {"QX_HOST_BUILDNO", "812", ""},
+        {"QX_HOST_BUILDNO", "many",
+         "Setting QX_HOST_BUILDNO must be a whole number from 0 to 1000000, not \"many\""},
+        {"QX_HOST_LOGGED_OUT", "yes", ""},
+        {"QX_HOST_LOGGED_OUT", "maybe",
+         "Setting QX_HOST_LOGGED_OUT must be 1/0, true/false or yes/no, not \"maybe\""},
+        {"QX_DEMO_DOCUMENTS", "2000000",
+         "Setting QX_DEMO_DOCUMENTS must be a whole number from 0 to 1000000, not \"2000000\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.var) + "=" + c.value);
+        setenv(c.var, c.value, 1);
+        if (c.error.empty()) {
+            THostSettings s = THostSettings::FromEnvironment();
+            if (std::string(c.var) == "QX_HOST_BUILDNO")
+                EXPECT_EQ(s.buildNo, 812);
+            else
+                EXPECT_TRUE(s.loggedOut);
+        } else {
+            EXPECT_EQ(ExpectError([] { THostSettings::FromEnvironment(); }), c.error);
+        }
+        unsetenv(c.var);
+    }
+    EXPECT_EQ(THostSettings::FromEnvironment().buildNo, 776);
+    setenv("XDG_DATA_HOME", "/nonexistent-data", 1);
+    EXPECT_EQ(THostSettings::DefaultDemoDatabase(), "/nonexistent-data/quorvel-export/DemoCompany.db");
+    unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// A small demo company in a temporary folder, the host registered over it, and a packet reader.
+
+#include "host/Host.BizApp.h"
+#include "host/Host.DemoCompany.h"
+#include "host/Host.Diagnostics.h"
+#include "host/Host.Settings.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+struct TPacketView {
+    std::vector<std::string> fields;
+    std::vector<std::map<std::string, std::string>> rows;
+    std::vector<size_t> nestedRows; // rows of the first nested dataset, per row
+};
+
+inline TPacketView ReadPacket(const std::string& text) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(text.c_str())) << text.substr(0, 200);
+    TPacketView v;
+    pugi::xml_node packet = doc.child("DATAPACKET");
+    for (pugi::xml_node f : packet.child("METADATA").child("FIELDS").children("FIELD"))
+        v.fields.push_back(f.attribute("attrname").value());
+    for (pugi::xml_node r : packet.child("ROWDATA").children("ROW")) {
+        std::map<std::string, std::string> row;
+        for (pugi::xml_attribute a : r.attributes())
+            row[a.name()] = a.value();
+        v.rows.push_back(row);
+        pugi::xml_node nested = r.first_child();
+        v.nestedRows.push_back(
+            static_cast<size_t>(std::distance(nested.children().begin(), nested.children().end())));
+    }
+    return v;
+}
+
+class THostFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qxhostXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        db_ = dir_ + "/company.db";
+        TDemoCompanyOptions o;
+        o.seed = 7;
+        o.documents = 37 * 4; // four of every family
+        o.year = 2026;
+        TDemoCompany::Create(db_, o);
+        THostSettings s;
+        s.companyDatabase = db_;
+        SetHostSettings(s);
+        RegisterBizAppServer();
+        THostDiagnostics::Instance().Reset();
+    }
+    void TearDown() override {
+        THostDiagnostics::Instance().Reset();
+        ResetHostSettings();
+        UnregisterProgID(HostProgID);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // A count straight from the file, independent of the host.
+    int64_t Count(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        int64_t n = -1;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            n = sqlite3_column_int64(stmt, 0);
+        EXPECT_GE(n, 0) << sql << ": " << sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return n;
+    }
+
+    TAutoObject App() { return CreateOleObject("Quorvel.BizApp"); }
+
+    std::string dir_, db_;
+};
