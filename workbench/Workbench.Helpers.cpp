@@ -1,6 +1,7 @@
 #include "workbench/Workbench.Helpers.h"
 
 #include "framework/App.Registry.h"
+#include "platform/data/DBClient.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <arpa/inet.h>
@@ -120,4 +121,41 @@ std::string AbbreviateMiddle(const std::string& s, int maxLen) {
         return std::string("...").substr(0, static_cast<size_t>(std::max(maxLen, 0)));
     size_t half = static_cast<size_t>(maxLen / 2);
     return s.substr(0, half - 2) + "..." + s.substr(s.size() - (half - 1));
+}
+
+namespace {
+std::string Quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+} // namespace
+
+std::string BuildDelimitedList(char separator, const TStrings& list, const std::string& data,
+                               const std::string& fieldName, bool fromFile, bool quote) {
+    std::vector<std::string> values;
+    if (!data.empty()) {
+        TClientDataSet dataSet;
+        if (fromFile)
+            dataSet.LoadFromFile(data);
+        else
+            dataSet.SetXMLData(data);
+        TField* field = dataSet.FieldByName(fieldName);
+        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+            values.push_back(Quoted(field->AsString()));
+    } else {
+        for (int i = 0; i < list.Count(); ++i)
+            values.push_back(quote ? Quoted(list.Get(i)) : list.Get(i));
+    }
+    std::string text;
+    for (const auto& value : values) {
+        if (!text.empty())
+            text += separator;
+        text += value;
+    }
+    return text;
 }

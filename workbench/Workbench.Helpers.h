@@ -1,6 +1,8 @@
 #pragma once
-// Workbench helper routines that need neither a window nor a dataset: version values and text for
-// the about box, the operating system, memory and local address, and text shortening.
+// Workbench helper routines that need no window: version values and text for the about box, the
+// operating system, memory and local address, delimited lists and text shortening.
+
+#include "platform/rtl/Classes.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,13 @@ void ShowPhysicalMemory(const TTextTarget& target);
 
 // The dotted IPv4 address the local host name resolves to; empty text on any failure.
 std::string GetLocalIPAddress();
+
+// Values joined with separator, each preceded by it only when the text built so far is not empty.
+// With data: the field fieldName of every record of the data packet data (a file name when fromFile),
+// each single-quoted with inner quotes doubled; a packet that cannot be loaded or lacks the field
+// raises the dataset's error. Without data: the items of list, single-quoted likewise when quote.
+std::string BuildDelimitedList(char separator, const TStrings& list, const std::string& data,
+                               const std::string& fieldName, bool fromFile, bool quote);
 
 // S shortened in the middle to at most maxLen characters: the first maxLen/2 - 2, "...", the last
 // maxLen/2 - 1; S itself when it is no longer than maxLen.

@@ -1,9 +1,14 @@
 #include "workbench/Workbench.Helpers.h"
 
+#include "platform/data/DBClient.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <sys/utsname.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -101,6 +106,53 @@ TEST(WorkbenchHelpersTest, AbbreviateMiddleKeepsWithinMaxLen) {
         EXPECT_LE(static_cast<int>(got.size()), std::max(c.maxLen, 0));
     }
     EXPECT_EQ(AbbreviateMiddle(s50, 40).size(), 40u);
+}
+
+TEST(WorkbenchHelpersTest, DelimitedListsFromItems) {
+    struct Case {
+        std::vector<std::string> items;
+        char separator;
+        bool quote;
+        const char* text;
+    } cases[] = {
+        {{}, ',', true, ""},
+        {{"A", "B'C"}, ',', true, "'A','B''C'"},
+        {{"A", "B'C"}, ',', false, "A,B'C"},
+        {{"", "A", "", "B"}, ';', false, "A;;B"},
+        {{"", "A"}, ',', true, "'','A'"},
+        {{"x"}, '|', true, "'x'"},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        for (const auto& item : c.items)
+            list.Add(item);
+        EXPECT_EQ(BuildDelimitedList(c.separator, list, "", "CODE", false, c.quote), c.text) << c.text;
+    }
+}
+
+TEST(WorkbenchHelpersTest, DelimitedListsFromADataPacketTextOrFile) {
+    TClientDataSet ds;
+    ds.FieldDefs().Add("Code", TFieldType::ftString, 20);
+    ds.CreateDataSet();
+    for (const char* code : {"300-A01", "O'Brien", ""}) {
+        ds.Append();
+        ds.FieldByName("Code")->SetAsString(code);
+        ds.Post();
+    }
+    const std::string packet = ds.XMLData();
+    TStringList ignored;
+    ignored.Add("not used");
+    EXPECT_EQ(BuildDelimitedList(',', ignored, packet, "CODE", false, false), "'300-A01','O''Brien',''");
+
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qx-delimited-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string file = tmpl + "/codes.xml";
+    ds.SaveToFile(file);
+    EXPECT_EQ(BuildDelimitedList(';', ignored, file, "code", true, false), "'300-A01';'O''Brien';''");
+    EXPECT_THROW(BuildDelimitedList(',', ignored, file, "Missing", true, false), EDatabaseError);
+    EXPECT_THROW(BuildDelimitedList(',', ignored, tmpl + "/absent.xml", "Code", true, false), Exception);
+    EXPECT_THROW(BuildDelimitedList(',', ignored, "<DATAPACKET", "Code", false, false), EDatabaseError);
+    std::filesystem::remove_all(tmpl);
 }
 
 } // namespace
