@@ -6,22 +6,6 @@
 
 void TMetadata::Accept(const IInterfacePtr&) {}
 
-IPtr<ISubject> TMetadata::GetSubject() {
-    if (!subject_)
-        subject_ = MakeAs<ISubject, TSubject>(IInterfacePtr(static_cast<IMetadata*>(this)));
-    return subject_;
-}
-
-HRESULT TMetadata::QueryInterface(const TGUID& iid, void** obj) {
-    if (iid == ISubject::IID) {
-        IPtr<ISubject> subject = GetSubject();
-        subject->_AddRef();
-        *obj = subject.get();
-        return S_OK;
-    }
-    return TInterfacedObject::QueryInterface(iid, obj);
-}
-
 namespace {
 
 IPtr<IMetadataVisitor> AsVisitor(const IInterfacePtr& visitor) {

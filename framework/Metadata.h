@@ -60,8 +60,11 @@ struct IMetadataVisitor : virtual IInterface {
 };
 
 // The common descriptor. Answers ISubject through a change subject made on first request.
-class TMetadata : public TInterfacedObject, public IVisitable, public virtual IMetadata {
-    QX_CLASS(TMetadata, TInterfacedObject, IVisitable, IMetadata)
+class TMetadata : public TInterfacedObject,
+                  public IVisitable,
+                  public TSubjectDelegate,
+                  public virtual IMetadata {
+    QX_CLASS(TMetadata, TInterfacedObject, IVisitable, ISubject, IMetadata)
 public:
     TMetadata() = default;
 
@@ -69,12 +72,8 @@ public:
     void SetName(const std::string& value) override { name_ = value; }
     // The base visits nothing; each kind calls its own visitor operation.
     void Accept(const IInterfacePtr& visitor) override;
-    // The change subject, made on the first call; later calls give the same one.
-    IPtr<ISubject> GetSubject();
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
 
 private:
-    IPtr<ISubject> subject_;
     std::string name_;
 };
 

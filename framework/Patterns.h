@@ -130,6 +130,39 @@ private:
     IPtr<IInterfaceList> observers_;
 };
 
+// Gives its owner an ISubject of its own that forwards to a TSubject made on first use, whose
+// controller is the owner. The owner answers ISubject itself, so an interface query for it never hands
+// out another object's interface: the platform's Supports(src, iid) releases src, which would be wrong.
+class TSubjectDelegate : public ISubject {
+public:
+    void Attach(const IPtr<IObserver>& observer) override { ChangeSubject()->Attach(observer); }
+    bool Detach(const IPtr<IObserver>& observer) override { return ChangeSubject()->Detach(observer); }
+    IPtr<IObserverIterator> GetIterator() override { return ChangeSubject()->GetIterator(); }
+    // Nothing to tell before anyone asked for the subject.
+    void Notify() override {
+        if (changeSubject_)
+            changeSubject_->Notify();
+    }
+    void NotifyWith(const IInterfacePtr& subject) override {
+        if (changeSubject_)
+            changeSubject_->NotifyWith(subject);
+    }
+
+    // The change subject; made on the first call, the same one afterwards.
+    IPtr<ISubject> ChangeSubject() {
+        if (!changeSubject_)
+            changeSubject_ = MakeAs<ISubject, TSubject>(IInterfacePtr(static_cast<IInterface*>(this)));
+        return changeSubject_;
+    }
+    bool HasChangeSubject() const { return static_cast<bool>(changeSubject_); }
+
+protected:
+    ~TSubjectDelegate() override = default;
+
+private:
+    IPtr<ISubject> changeSubject_;
+};
+
 // The visitable side of a wrapper around an object it does not own.
 class TVisitable_TObject : public TInterfacedObject, public IVisitable {
     QX_CLASS(TVisitable_TObject, TInterfacedObject, IVisitable)

@@ -80,27 +80,6 @@ IPtr<IMetadata> TValue::GetMetadata() {
     return metadata_;
 }
 
-IPtr<ISubject> TValue::GetSubject() {
-    if (!subject_)
-        subject_ = MakeAs<ISubject, TSubject>(IInterfacePtr(static_cast<IValue*>(this)));
-    return subject_;
-}
-
-HRESULT TValue::QueryInterface(const TGUID& iid, void** obj) {
-    if (iid == ISubject::IID) {
-        IPtr<ISubject> subject = GetSubject();
-        subject->_AddRef();
-        *obj = subject.get();
-        return S_OK;
-    }
-    return TInterfacedObject::QueryInterface(iid, obj);
-}
-
-void TValue::Changed() {
-    if (subject_)
-        subject_->Notify();
-}
-
 // TValueCustomString
 
 std::string TValueCustomString::GetQuotedValue() {
@@ -213,7 +192,7 @@ void TValueString::SetValue(const std::string& value) {
     if (limit != 0 && static_cast<size_t>(limit) < n)
         n = static_cast<size_t>(limit);
     text_.assign(value, 0, n);
-    Changed();
+    Notify();
 }
 
 // TValueCustomBoolean
@@ -243,7 +222,7 @@ void TValueBoolean::SetValue(bool value) {
     if (value == value_)
         return;
     value_ = value;
-    Changed();
+    Notify();
 }
 
 // TVisitor_ValueToSQLValue

@@ -119,8 +119,13 @@ struct IValueVisitor : virtual IInterface {
     virtual void VisitString(const IPtr<IValueString>& value) = 0;
 };
 
-class TValue : public TInterfacedObject, public IVisitable, public INotifyObserver, public virtual IValue {
-    QX_CLASS(TValue, TInterfacedObject, IVisitable, INotifyObserver, IValue)
+// Answers ISubject through a change subject made on first request.
+class TValue : public TInterfacedObject,
+               public IVisitable,
+               public INotifyObserver,
+               public TSubjectDelegate,
+               public virtual IValue {
+    QX_CLASS(TValue, TInterfacedObject, IVisitable, INotifyObserver, ISubject, IValue)
 public:
     // Hands the value to a visitor answering IAnyValueVisitor; others are ignored.
     void Accept(const IInterfacePtr& visitor) override;
@@ -128,17 +133,9 @@ public:
     // Updates the observer with this value.
     void NotifyObserver(const IPtr<IObserver>& observer) override;
     IPtr<IMetadata> GetMetadata() override;
-    // The change subject, made on the first call.
-    IPtr<ISubject> GetSubject();
     bool HasMetadata() const { return static_cast<bool>(metadata_); }
-    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
-
-protected:
-    // Tells the observers, if any were ever attached.
-    void Changed();
 
 private:
-    IPtr<ISubject> subject_;
     IPtr<IMetadata> metadata_;
 };
 

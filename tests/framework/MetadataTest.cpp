@@ -40,6 +40,12 @@ private:
     }
 };
 
+class TObserverStub : public TInterfacedObject, public IObserver {
+    QX_CLASS(TObserverStub, TInterfacedObject, IObserver)
+public:
+    void Update(const IInterfacePtr&) override {}
+};
+
 struct KindCase {
     const char* visit;
     TGUID iid;
@@ -127,9 +133,19 @@ TEST(MetadataTest, OneChangeSubjectPerDescriptor) {
     auto m = MakeAs<IMetadata, TMetadata_Boolean>();
     IPtr<ISubject> first = IntfCast<ISubject>(m);
     IPtr<ISubject> second = IntfCast<ISubject>(m);
-    EXPECT_EQ(first.identity(), second.identity());
-    EXPECT_NE(first.identity(), m.identity());
-    EXPECT_EQ(QueryAs<IMetadataBoolean>(first).identity(), m.identity()); // the subject answers for it
+    auto* descriptor = dynamic_cast<TMetadata*>(m.get());
+    EXPECT_EQ(descriptor->ChangeSubject().identity(), descriptor->ChangeSubject().identity());
+    // Whichever ISubject reference is used, the observers land on the one change subject.
+    IPtr<IObserver> observer = MakeAs<IObserver, TObserverStub>();
+    first->Attach(observer);
+    IPtr<IObserverIterator> it = second->GetIterator();
+    ASSERT_TRUE(it->MoveNext());
+    EXPECT_EQ(it->Current(), observer);
+    EXPECT_FALSE(it->MoveNext());
+    // The ISubject handed out is the descriptor's own: checking for it keeps the count right.
+    EXPECT_TRUE(Supports(m, ISubject::IID));
+    EXPECT_TRUE(Supports(m, ISubject::IID));
+    EXPECT_EQ(m->GetName(), "");
 }
 
 TEST(MetadataTypeFactoryTest, StartUpRegistersSevenKindsInOrder) {

@@ -301,17 +301,23 @@ TEST(ValueStringTest, NonStringMetadataRefusesTheText) {
     EXPECT_EQ(odd->GetValue(), "");
 }
 
-TEST(ValueTest, SubjectKeptAfterTheValueIsGone) {
+TEST(ValueTest, SubjectHandedOutKeepsItsValue) {
     IPtr<ISubject> subject;
     auto counter = MakeIntf<TCounter>();
+    IInterface* valueIdentity = nullptr;
     {
         IPtr<IValueString> value = TValueString::New("a");
+        valueIdentity = value.identity();
         subject = IntfCast<ISubject>(value);
+        // Checking for the interface must not upset the count (the value would be freed below).
+        EXPECT_TRUE(Supports(value, ISubject::IID));
         subject->Attach(IPtr<IObserver>(counter));
     }
-    subject->Notify(); // the value is freed: the update carries none
+    // The ISubject is the value's own, so the value lives on with it and updates carry it.
+    IntfCast<IValueString>(subject)->SetValue("b");
     EXPECT_EQ(counter->updates, 2);
-    EXPECT_EQ(counter->last, nullptr);
+    EXPECT_EQ(counter->last, valueIdentity);
+    EXPECT_TRUE(counter->lastWasValue);
 }
 
 } // namespace
