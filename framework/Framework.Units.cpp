@@ -6,6 +6,7 @@
 #include "framework/GraphicTester.h"
 #include "framework/Metadata.h"
 #include "framework/Patterns.h"
+#include "framework/SQL.Builder.h"
 
 #include <cstddef>
 #include <iterator>
@@ -27,6 +28,7 @@ const TUnitEntry kUnits[] = {
     {"App.Events", nullptr, FinalizeAppEvents},
     {"Metadata", InitializeMetadata, FinalizeMetadata},
     {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
+    {"SQL.Builder", InitializeSQLBuilder, FinalizeSQLBuilder},
 };
 
 // How many entries of kUnits have been initialised.
