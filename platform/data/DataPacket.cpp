@@ -16,6 +16,20 @@ constexpr int kMaxDepth = 32;
     throw EDBClient("Invalid data packet: " + what);
 }
 
+// A field name is written as an attribute (and a nested one as an element), so it must be an XML name.
+bool IsWritableName(std::string_view name) {
+    if (name.empty() || SameName(name, "RowState"))
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+        bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other))
+            return false;
+    }
+    return true;
+}
+
 const char* const kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // ---------------------------------------------------------------------------------------------
@@ -193,6 +207,8 @@ void WriteFields(std::string& out, const std::vector<TFieldDef>& defs, const TAt
                  const std::string& changeLog) {
     out += "<FIELDS>";
     for (const TFieldDef& def : defs) {
+        if (!IsWritableName(def.Name))
+            throw EDBClient("Field name '" + def.Name + "' cannot be written to a data packet");
         out += "<FIELD";
         if (!def.PacketAttributes.empty()) {
             for (const auto& [name, value] : def.PacketAttributes)
@@ -355,6 +371,8 @@ void ReadFields(const pugi::xml_node& fieldsNode, std::vector<TFieldDef>& out, T
         if (!nameAttr || !*nameAttr.value())
             Fail("a FIELD has no attrname");
         def.Name = nameAttr.value();
+        if (!IsWritableName(def.Name))
+            Fail("the field name '" + def.Name + "' is not usable as an attribute name");
         pugi::xml_attribute typeAttr = f.attribute("fieldtype");
         if (!typeAttr)
             Fail("field '" + def.Name + "' has no fieldtype");

@@ -188,6 +188,8 @@ TEST(DataPacket, MalformedPacketIsRefusedAndDatasetKept) {
         {Packet(f, "<ROW RowState=\"8\" Code=\"A\"/>"), "without its original"},
         {Packet(f, "<ROW RowState=\"1\" Code=\"A\"/>"), "without its modified row"},
         {Packet(f, "<ROW RowState=\"3\"/>"), "RowState 3"},
+        {Packet("<FIELD attrname=\"Doc No\" fieldtype=\"i4\"/>", ""), "'Doc No' is not usable"},
+        {Packet("<FIELD attrname=\"rowstate\" fieldtype=\"i4\"/>", ""), "'rowstate' is not usable"},
     };
     TClientDataSet ds;
     const std::string before = Packet(f, "<ROW Code=\"KEEP\" Qty=\"1\"/>");
