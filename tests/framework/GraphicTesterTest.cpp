@@ -83,6 +83,7 @@ TEST(GraphicTesterTest, RecognisesFormatsByTheirFirstBytesOnly) {
 }
 
 TEST(GraphicTesterTest, StartUpRegistersBitmapJpegGifInOrder) {
+    const bool wasRegistered = !TGraphicTester::Testers().empty();
     FinalizeGraphicTester();
     EXPECT_TRUE(TGraphicTester::Testers().empty());
     InitializeGraphicTester();
@@ -100,6 +101,11 @@ TEST(GraphicTesterTest, StartUpRegistersBitmapJpegGifInOrder) {
     EXPECT_THROW(TGraphicTester::Register(nullptr), EInvalidCast);
     EXPECT_THROW(TGraphicTester::Register(&TCustomGraphicTester::StaticClass()), EAbstractError);
     EXPECT_EQ(TGraphicTester::Testers().size(), 3u);
+
+    // Leave the list as the start-up sequence had it.
+    FinalizeGraphicTester();
+    if (wasRegistered)
+        InitializeGraphicTester();
 }
 
 } // namespace

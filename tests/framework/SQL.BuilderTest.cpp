@@ -148,6 +148,7 @@ TEST(SQLBuilderTest, ATreeIsReleasedFromItsRoot) {
 }
 
 TEST(SQLBuilderTest, StartUpMakesTheDefaultGrammar) {
+    const bool wasMade = static_cast<bool>(DefaultGrammar);
     FinalizeSQLBuilder();
     EXPECT_FALSE(DefaultGrammar);
     InitializeSQLBuilder();
@@ -158,7 +159,8 @@ TEST(SQLBuilderTest, StartUpMakesTheDefaultGrammar) {
     EXPECT_EQ(drop->GetSQL(*DefaultGrammar), "DROP TABLE Item");
     FinalizeSQLBuilder();
     EXPECT_FALSE(DefaultGrammar);
-    InitializeSQLBuilder();
+    if (wasMade)
+        InitializeSQLBuilder();
 }
 
 } // namespace
