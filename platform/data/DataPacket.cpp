@@ -30,7 +30,6 @@ bool IsWritableName(std::string_view name) {
     return true;
 }
 
-const char* const kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // ---------------------------------------------------------------------------------------------
 // Field types
@@ -653,68 +652,24 @@ struct TRowReader {
 
 } // namespace
 
-std::string Base64Encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
-        out += kBase64[v >> 18];
-        out += kBase64[(v >> 12) & 63];
-        out += kBase64[(v >> 6) & 63];
-        out += kBase64[v & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t v = uint32_t(p[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= uint32_t(p[i + 1]) << 8;
-        out += kBase64[v >> 18];
-        out += kBase64[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
 bool Base64Decode(std::string_view text, std::string& bytes) {
-    bytes.clear();
-    bytes.reserve(text.size() / 4 * 3);
-    uint32_t acc = 0;
-    int bits = 0;
-    int pad = 0;
-    size_t symbols = 0;
-    for (char ch : text) {
-        int v;
-        if (ch >= 'A' && ch <= 'Z')
-            v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z')
-            v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9')
-            v = ch - '0' + 52;
-        else if (ch == '+')
-            v = 62;
-        else if (ch == '/')
-            v = 63;
-        else if (ch == '=') {
-            ++pad;
-            ++symbols;
-            continue;
-        } else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t')
-            continue;
-        else
-            return false;
-        if (pad)
-            return false; // data after padding
-        ++symbols;
-        acc = (acc << 6) | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes += static_cast<char>((acc >> bits) & 0xFF);
-        }
+    std::string packed;
+    packed.reserve(text.size());
+    for (char ch : text)
+        if (ch != ' ' && ch != '\n' && ch != '\r' && ch != '\t')
+            packed += ch;
+    // Packets always carry the fill, so a length that is no multiple of four is damage.
+    if (packed.size() % 4 != 0) {
+        bytes.clear();
+        return false;
     }
-    return symbols % 4 == 0 && pad <= 2;
+    try {
+        bytes = ::Base64Decode(packed);
+        return true;
+    } catch (const EBase64Error&) {
+        bytes.clear();
+        return false;
+    }
 }
 
 TDataPacketContent ReadDataPacket(std::string_view xml) {

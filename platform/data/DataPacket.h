@@ -1,6 +1,7 @@
 #pragma once
 // XML data packets: the text form of a client dataset (METADATA with the fields, ROWDATA with the rows).
 
+#include "platform/crypto/Cipher.h"
 #include "platform/data/DB.h"
 #include "platform/data/DBClient.h"
 
@@ -19,6 +20,6 @@ struct TDataPacketContent {
 TDataPacketContent ReadDataPacket(std::string_view xml);
 std::string WriteDataPacket(const TFieldDefs& defs, const TRecordStore& store, const TAttributeList& params);
 
-std::string Base64Encode(std::string_view bytes);
-// False for a text that is not base64 (white space is skipped).
+// Base64Encode comes from the crypto layer; packets may wrap their base64 over lines, so reading
+// skips white space. False for a text that is not base64.
 bool Base64Decode(std::string_view text, std::string& bytes);
