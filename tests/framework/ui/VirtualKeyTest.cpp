@@ -1,0 +1,193 @@
+#include "framework/App.Events.h"
+#include "framework/VirtualKey.DevEx.h"
+#include "framework/VirtualKey.FastReport.h"
+#include "framework/VirtualKey.My.h"
+#include "framework/VirtualKey.SynEdit.h"
+#include "framework/VirtualKey.VCL.h"
+#include "framework/VirtualKey.h"
+#include "platform/ui/AppEvents.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A memo of another class name, derived from a handled one: it gets no handler.
+class TNotesMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+};
+
+class VirtualKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeVirtualKey();
+        InitializeVirtualKeyVCL();
+        InitializeVirtualKeyDevEx();
+        InitializeVirtualKeyFastReport();
+        InitializeVirtualKeySynEdit();
+        InitializeVirtualKeyMy();
+        SetVirtualKeysEnabled(true);
+
+        auto* grid = new QGridLayout(form.Client());
+        first = Add(grid, new QLineEdit);
+        button = Add(grid, new QPushButton("Export"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        memo = Add(grid, new QPlainTextEdit);
+        combo = Add(grid, new QComboBox);
+        static_cast<QComboBox*>(combo)->addItems({"IV", "DN", "CN"});
+        check = Add(grid, new QCheckBox("With Export Status"));
+        notes = Add(grid, new TNotesMemo);
+        code = Add(grid, new TCodeMemo);
+        table = new QTableWidget(2, 2);
+        Add(grid, table);
+        last = Add(grid, new QLineEdit);
+        form.Show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    void TearDown() override {
+        FinalizeVirtualKey();
+        FinalizeAppEvents();
+    }
+    QWidget* Add(QGridLayout* grid, QWidget* w) {
+        grid->addWidget(w, grid->count(), 0);
+        return w;
+    }
+    // Presses key on the focused control and lets the posted message through.
+    QWidget* Press(QWidget* on, Qt::Key key) {
+        on->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClick(on, key);
+        QCoreApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+
+    TForm form;
+    QWidget *first, *button, *memo, *combo, *check, *notes, *code, *last;
+    QTableWidget* table;
+};
+
+TEST_F(VirtualKeyTest, EnterAndArrowsMoveTheFocusUnlessTheControlKeepsThem) {
+    struct Case {
+        QWidget** on;
+        Qt::Key key;
+        QWidget** focusAfter;
+    } cases[] = {
+        {&first, Qt::Key_Return, &button}, // a text field passes Enter on
+        {&first, Qt::Key_Down, &button},
+        {&button, Qt::Key_Up, &first},     // arrows on a button move
+        {&button, Qt::Key_Return, &button}, // Enter is the button's
+        {&memo, Qt::Key_Return, &memo},
+        {&memo, Qt::Key_Down, &memo},
+        {&combo, Qt::Key_Down, &check},    // the list is closed
+        {&check, Qt::Key_Return, &notes},
+        {&notes, Qt::Key_Return, &code},   // derived from a handled class, but not named: moves
+        {&code, Qt::Key_Up, &code},
+        {&last, Qt::Key_Return, &first},   // round from the last to the first
+        {&first, Qt::Key_Up, &last},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Press(*c.on, c.key), *c.focusAfter)
+            << (*c.on)->metaObject()->className() << " key " << c.key;
+}
+
+TEST_F(VirtualKeyTest, TheMovedFromFieldNeverSeesEnter) {
+    int returns = 0;
+    QObject::connect(static_cast<QLineEdit*>(first), &QLineEdit::returnPressed, [&] { ++returns; });
+    Press(first, Qt::Key_Return);
+    EXPECT_EQ(returns, 0);
+    SetVirtualKeysEnabled(false);
+    Press(first, Qt::Key_Return);
+    EXPECT_EQ(returns, 1);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+// Cell editors of the program's grids are plain line edits.
+class TLineEditDelegate : public QStyledItemDelegate {
+public:
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return new QLineEdit(parent);
+    }
+};
+
+TEST_F(VirtualKeyTest, AnEditorInAGridCellKeepsItsKeys) {
+    TLineEditDelegate delegate;
+    table->setItemDelegate(&delegate);
+    table->setItem(0, 0, new QTableWidgetItem("x"));
+    table->setFocus();
+    table->setCurrentCell(0, 0);
+    table->editItem(table->item(0, 0));
+    QCoreApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(IsInplaceEditor(editor)) << editor->metaObject()->className();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // The grid took Enter (it ended the edit); the focus did not go on to the next field.
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(now == table || table->isAncestorOf(now)) << (now ? now->metaObject()->className() : "none");
+    EXPECT_FALSE(IsInplaceEditor(first));
+    table->setItemDelegate(nullptr);
+}
+
+TEST_F(VirtualKeyTest, AnOpenComboListKeepsTheArrows) {
+    auto* box = static_cast<QComboBox*>(combo);
+    box->setFocus();
+    box->showPopup();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->view()->isVisible());
+    QWidget* inList = QApplication::focusWidget();
+    ASSERT_NE(inList, nullptr);
+    QTest::keyClick(inList, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), check);
+    EXPECT_EQ(box->view()->currentIndex().row(), 1);
+    box->hidePopup();
+}
+
+TEST_F(VirtualKeyTest, SwitchRegistersTheControllersOnce) {
+    auto catalog = TAppEvents::Instance()->GetCatalog();
+    EXPECT_TRUE(catalog->Find("OnMessage.256.13"));
+    SetVirtualKeysEnabled(true); // already on: nothing registered twice
+    SetVirtualKeysEnabled(false);
+    for (const char* key : {"OnMessage.256.13", "OnMessage.256.40", "OnMessage.256.38"})
+        EXPECT_FALSE(catalog->Find(key)) << key;
+    SetVirtualKeysEnabled(true);
+    EXPECT_TRUE(catalog->Find("OnMessage.256.38"));
+}
+
+TEST_F(VirtualKeyTest, HandlerRegistrationRefusesASecondHandlerForOneClass) {
+    EXPECT_EQ(TVK_RETURN_Controller::HandlerCatalog()->Find("QPushButton"), &TVK_Handler_TButton::StaticClass());
+    EXPECT_EQ(TVK_Arrow_Controller::HandlerCatalog()->Find("QPushButton"), nullptr);
+    EXPECT_EQ(TVK_Arrow_Controller::HandlerCatalog()->Find("QCalendarView"),
+              &TVK_Handler_TcxInnerDateNavigator::StaticClass());
+    EXPECT_EQ(TVK_RETURN_Controller::HandlerCatalog()->Find("QCalendarView"),
+              &TVK_Handler_TcxPopupEditPopupWindow::StaticClass());
+    EXPECT_THROW(TVK_RETURN_Controller::RegisterHandler(&TVK_Handler_TButton::StaticClass()), Exception);
+    EXPECT_THROW(TVK_RETURN_Controller::RegisterHandler(&TForm::StaticClass()), EInvalidCast);
+}
+
+TEST_F(VirtualKeyTest, NothingHappensWithoutAFocusedControl) {
+    QWidget* had = QApplication::focusWidget();
+    if (had)
+        had->clearFocus();
+    TMsg enter{nullptr, WM_KEYDOWN, 13, 0, 0};
+    EXPECT_FALSE(TApplicationEvents::DispatchMessage(enter));
+}
+
+} // namespace
+
+#include "VirtualKeyTest.moc"
