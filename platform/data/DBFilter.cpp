@@ -225,20 +225,25 @@ private:
 
     void Advance() { tok_ = lex_.Next(); }
 
-    int Add(TNode n) {
-        out_.nodes_.push_back(std::move(n));
+    int Add(TNode::Kind kind) {
+        out_.nodes_.emplace_back();
+        out_.nodes_.back().kind = kind;
         return static_cast<int>(out_.nodes_.size()) - 1;
+    }
+
+    int Binary(TNode::Kind kind, int left, int right) {
+        int at = Add(kind);
+        out_.nodes_[static_cast<size_t>(at)].left = left;
+        out_.nodes_[static_cast<size_t>(at)].right = right;
+        return at;
     }
 
     int Or() {
         int left = And();
         while (tok_.kind == TTok::Or) {
             Advance();
-            TNode n;
-            n.kind = TNode::Kind::Or;
-            n.left = left;
-            n.right = And();
-            left = Add(std::move(n));
+            int right = And();
+            left = Binary(TNode::Kind::Or, left, right);
         }
         return left;
     }
@@ -247,11 +252,8 @@ private:
         int left = Not();
         while (tok_.kind == TTok::And) {
             Advance();
-            TNode n;
-            n.kind = TNode::Kind::And;
-            n.left = left;
-            n.right = Not();
-            left = Add(std::move(n));
+            int right = Not();
+            left = Binary(TNode::Kind::And, left, right);
         }
         return left;
     }
@@ -261,11 +263,9 @@ private:
             if (++depth_ > 200)
                 lex_.Fail("expression nested too deeply", tok_.pos);
             Advance();
-            TNode n;
-            n.kind = TNode::Kind::Not;
-            n.left = Not();
+            int inner = Not();
             --depth_;
-            return Add(std::move(n));
+            return Binary(TNode::Kind::Not, inner, -1);
         }
         return Primary();
     }
@@ -401,50 +401,47 @@ private:
     }
 
     int Compare(const TOperand& l, TNode::Op op, const TOperand& r) {
-        TNode n;
-        n.kind = TNode::Kind::Compare;
-        n.op = op;
-        if (l.kind == TOperand::Kind::Field)
-            n.leftField = l.field->Index();
-        else
-            n.leftValue = Convert(l.literal, r.kind == TOperand::Kind::Field ? r.field : nullptr, l.pos);
-        if (r.kind == TOperand::Kind::Field)
-            n.rightField = r.field->Index();
-        else
-            n.rightValue = Convert(r.literal, l.kind == TOperand::Kind::Field ? l.field : nullptr, r.pos);
         if (l.kind == TOperand::Kind::Field && r.kind == TOperand::Kind::Field) {
             auto numeric = [](TValueKind k) { return k == TValueKind::Integer || k == TValueKind::Float; };
+            auto textual = [](TValueKind k) { return k == TValueKind::Text || k == TValueKind::Blob; };
             TValueKind a = l.field->Kind(), b = r.field->Kind();
-            bool textual = (a == TValueKind::Text || a == TValueKind::Blob) &&
-                           (b == TValueKind::Text || b == TValueKind::Blob);
-            if (a != b && !(numeric(a) && numeric(b)) && !textual)
+            if (a != b && !(numeric(a) && numeric(b)) && !(textual(a) && textual(b)))
                 lex_.Fail("fields '" + l.field->FieldName() + "' and '" + r.field->FieldName() +
                               "' hold values of different kinds",
                           r.pos);
         }
+        TCell leftValue, rightValue;
+        if (l.kind != TOperand::Kind::Field)
+            leftValue = Convert(l.literal, r.kind == TOperand::Kind::Field ? r.field : nullptr, l.pos);
+        if (r.kind != TOperand::Kind::Field)
+            rightValue = Convert(r.literal, l.kind == TOperand::Kind::Field ? l.field : nullptr, r.pos);
         if (l.kind != TOperand::Kind::Field && r.kind != TOperand::Kind::Field) {
             int c = 0;
-            if (!CompareValues(n.leftValue, n.rightValue, c))
+            if (!CompareValues(leftValue, rightValue, c))
                 lex_.Fail("values of different kinds are compared", r.pos);
-            TNode k;
-            k.kind = TNode::Kind::Constant;
-            k.constant = Holds(op, c);
-            return Add(std::move(k));
+            int k = Add(TNode::Kind::Constant);
+            out_.nodes_[static_cast<size_t>(k)].constant = Holds(op, c);
+            return k;
         }
-        return Add(std::move(n));
+        int at = Add(TNode::Kind::Compare);
+        TNode& n = out_.nodes_[static_cast<size_t>(at)];
+        n.op = op;
+        n.leftField = l.kind == TOperand::Kind::Field ? l.field->Index() : -1;
+        n.rightField = r.kind == TOperand::Kind::Field ? r.field->Index() : -1;
+        n.leftValue.swap(leftValue);
+        n.rightValue.swap(rightValue);
+        return at;
     }
 
     int NullTest(const TOperand& o, bool negate) {
-        TNode n;
-        n.kind = TNode::Kind::IsNull;
+        int at = Add(o.kind == TOperand::Kind::Field ? TNode::Kind::IsNull : TNode::Kind::Constant);
+        TNode& n = out_.nodes_[static_cast<size_t>(at)];
         n.negate = negate;
-        if (o.kind == TOperand::Kind::Field) {
+        if (o.kind == TOperand::Kind::Field)
             n.leftField = o.field->Index();
-        } else {
-            n.kind = TNode::Kind::Constant;
+        else
             n.constant = (o.kind == TOperand::Kind::Null) != negate;
-        }
-        return Add(std::move(n));
+        return at;
     }
 
     TLexer lex_;

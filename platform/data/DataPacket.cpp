@@ -30,7 +30,6 @@ bool IsWritableName(std::string_view name) {
     return true;
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Field types
 
@@ -541,13 +540,17 @@ TCell ParseValue(const TFieldDef& def, std::string_view text, int rowNo) {
 
 struct TRowReader {
     int rowNo = 0;
+    std::vector<std::vector<char>> seenByDepth; // reused across rows
 
     std::vector<TCell> Row(const std::vector<TFieldDef>& defs, TFieldMatcher& matcher,
                            const pugi::xml_node& row, int& state, int depth) {
         ++rowNo;
         int thisRow = rowNo;
         std::vector<TCell> values(defs.size());
-        std::vector<bool> seen(defs.size());
+        if (seenByDepth.size() <= static_cast<size_t>(depth))
+            seenByDepth.resize(static_cast<size_t>(depth) + 1);
+        std::vector<char>& seen = seenByDepth[static_cast<size_t>(depth)];
+        seen.assign(defs.size(), 0);
         state = 0;
         matcher.Reset();
         for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
@@ -566,7 +569,7 @@ struct TRowReader {
             if (seen[static_cast<size_t>(i)])
                 Fail("row " + std::to_string(thisRow) + " gives field '" + defs[static_cast<size_t>(i)].Name +
                      "' twice");
-            seen[static_cast<size_t>(i)] = true;
+            seen[static_cast<size_t>(i)] = 1;
             values[static_cast<size_t>(i)] = ParseValue(defs[static_cast<size_t>(i)], a.value(), thisRow);
         }
         for (size_t i = 0; i < defs.size(); ++i)
