@@ -2,6 +2,7 @@
 
 #include "platform/data/DBClient.h"
 #include "platform/data/DBFilter.h"
+#include "platform/rtl/DateUtils.h"
 
 #include <charconv>
 #include <cmath>
@@ -143,23 +144,24 @@ bool ParseDateTimeText(std::string_view s, TValueKind kind, TDateTime& out) {
     return true;
 }
 
-std::string Two(int v) {
-    char b[3] = {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10), 0};
-    return b;
+// Shown by the program-wide format settings, as the rest of the program shows dates.
+std::string DateTimeDisplay(TDateTime v, TValueKind kind) {
+    if (kind == TValueKind::Date)
+        return DateToStr(v);
+    if (kind == TValueKind::Time)
+        return TimeToStr(v);
+    return DateTimeToStr(v);
 }
 
-std::string DateTimeDisplay(TDateTime v, TValueKind kind) {
-    int y, mo, d, h, mi, s, ms;
-    SerialToParts(v, y, mo, d, h, mi, s, ms);
-    std::string date = Two(d) + "/" + Two(mo) + "/" + std::to_string(y);
-    std::string time = Two(h) + ":" + Two(mi) + ":" + Two(s);
-    if (kind == TValueKind::Date)
-        return date;
-    if (kind == TValueKind::Time)
-        return time;
-    if (h == 0 && mi == 0 && s == 0 && ms == 0)
-        return date;
-    return date + " " + time;
+// Texts by the format settings first, then the forms of the packets.
+bool ParseDateTimeDisplay(std::string_view s, TValueKind kind, TDateTime& out) {
+    std::string_view t = TrimBlanks(s);
+    bool ok = kind == TValueKind::Date   ? TryStrToDate(t, out)
+              : kind == TValueKind::Time ? TryStrToTime(t, out)
+                                         : TryStrToDateTime(t, out);
+    if (ok)
+        return true;
+    return ParseDateTimeText(s, kind, out);
 }
 
 bool BoolFromText(std::string_view s, bool& value) {
@@ -388,7 +390,7 @@ std::string TField::CellToText(const TCell& c) const {
     case TValueKind::Integer:
         return std::to_string(std::get<int64_t>(c));
     case TValueKind::Float:
-        return FloatText(std::get<double>(c));
+        return FloatToStr(std::get<double>(c));
     case TValueKind::Boolean:
         return std::get<bool>(c) ? "True" : "False";
     case TValueKind::Date:
@@ -420,7 +422,7 @@ TCell TField::CellFromText(std::string_view text) const {
         if (TrimBlanks(text).empty())
             return {};
         double v = 0;
-        if (!ParseFloatText(TrimBlanks(text), v))
+        if (!TryStrToFloat(TrimBlanks(text), v) && !ParseFloatText(TrimBlanks(text), v))
             throw EConvertError(Quoted(text) + " is not a valid floating point value");
         return v;
     }
@@ -438,7 +440,7 @@ TCell TField::CellFromText(std::string_view text) const {
         if (TrimBlanks(text).empty())
             return {};
         TDateTime v = 0;
-        if (!ParseDateTimeText(text, kind_, v))
+        if (!ParseDateTimeDisplay(text, kind_, v))
             throw EConvertError(
                 Quoted(text) + (kind_ == TValueKind::Time ? " is not a valid time" : " is not a valid date"));
         return v;
@@ -607,7 +609,7 @@ TDateTime TField::AsDateTime() const {
         return std::get<double>(c);
     case TValueKind::Text: {
         TDateTime v = 0;
-        if (!ParseDateTimeText(std::get<std::string>(c), TValueKind::DateTime, v))
+        if (!ParseDateTimeDisplay(std::get<std::string>(c), TValueKind::DateTime, v))
             throw EConvertError(Quoted(std::get<std::string>(c)) + " is not a valid date");
         return v;
     }

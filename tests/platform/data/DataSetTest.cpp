@@ -451,3 +451,74 @@ TEST(DataSet, NestedDatasetFollowsItsMaster) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataSet, VariantValues) {
+    TClientDataSet ds;
+    ds.FieldDefs().Add("S", TFieldType::ftString, 10);
+    ds.FieldDefs().Add("I", TFieldType::ftInteger);
+    ds.FieldDefs().Add("F", TFieldType::ftFloat);
+    ds.FieldDefs().Add("B", TFieldType::ftBoolean);
+    ds.FieldDefs().Add("D", TFieldType::ftDateTime);
+    ds.FieldDefs().Add("BIN", TFieldType::ftBlob);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("S")->SetAsVariant(Variant(42));
+    ds.FieldByName("I")->SetAsVariant(Variant("17"));
+    ds.FieldByName("F")->SetAsVariant(Variant(2.5));
+    ds.FieldByName("B")->SetAsVariant(Variant(true));
+    ds.FieldByName("D")->SetAsVariant(Variant::FromDateTime(46096.5));
+    ds.FieldByName("BIN")->SetAsVariant(Variant(TBytes{0, 255, 10}));
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("S")->AsString(), "42");
+    EXPECT_EQ(ds.FieldByName("I")->AsVariant().Type(), TVarType::Integer);
+    EXPECT_EQ(ds.FieldByName("I")->AsVariant().AsInteger(), 17);
+    EXPECT_EQ(ds.FieldByName("F")->AsVariant().Type(), TVarType::Double);
+    EXPECT_TRUE(ds.FieldByName("B")->AsVariant().AsBoolean());
+    EXPECT_EQ(ds.FieldByName("D")->AsVariant().Type(), TVarType::Date);
+    EXPECT_DOUBLE_EQ(ds.FieldByName("D")->AsDateTime(), 46096.5);
+    EXPECT_EQ(ds.FieldByName("BIN")->AsVariant().AsBlob(), (TBytes{0, 255, 10}));
+    EXPECT_TRUE(ds.Locate("I;S", std::vector<Variant>{Variant(17), Variant("42")}));
+    EXPECT_FALSE(ds.Locate("I", std::vector<Variant>{Variant(18)}));
+
+    ds.Edit();
+    ds.FieldByName("I")->SetAsVariant(Variant::Null());
+    EXPECT_TRUE(ds.FieldByName("I")->IsNull());
+    EXPECT_TRUE(ds.FieldByName("I")->AsVariant().IsNull());
+    EXPECT_THROW(ds.FieldByName("I")->SetAsVariant(Variant("x")), Exception);
+    ds.Cancel();
+}
+
+} // namespace
+
+namespace {
+
+TEST(DataSet, TextsFollowTheFormatSettings) {
+    TClientDataSet ds;
+    ds.FieldDefs().Add("D", TFieldType::ftDate);
+    ds.FieldDefs().Add("F", TFieldType::ftFloat);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("D")->SetAsString("15/03/2026");
+    ds.FieldByName("F")->SetAsString("1.25");
+    ds.Post();
+    TFormatSettings saved = FormatSettings;
+    FormatSettings.ShortDateFormat = "yyyy/mm/dd";
+    FormatSettings.DateSeparator = '-';
+    FormatSettings.DecimalSeparator = ',';
+    std::string date = ds.FieldByName("D")->AsString();
+    std::string number = ds.FieldByName("F")->AsString();
+    ds.Edit();
+    ds.FieldByName("D")->SetAsString("2026-04-01");
+    ds.FieldByName("F")->SetAsString("2,5");
+    ds.Post();
+    std::string packet = ds.XMLData();
+    FormatSettings = saved;
+    EXPECT_EQ(date, "2026-03-15");
+    EXPECT_EQ(number, "1,25");
+    // Packets keep their own fixed forms whatever the settings.
+    EXPECT_NE(packet.find("D=\"20260401\" F=\"2.5\""), std::string::npos) << packet;
+}
+
+} // namespace
