@@ -1,18 +1,15 @@
 #include "framework/Framework.Units.h"
 
 #include "framework/App.Events.h"
+#include "framework/AppStyle.h"
 #include "framework/Classes.Factory.h"
 #include "framework/ClassesEx.h"
+#include "framework/FWCommon.h"
 #include "framework/GraphicTester.h"
 #include "framework/Metadata.h"
 #include "framework/Patterns.h"
-#include "framework/VirtualKey.DevEx.h"
-#include "framework/VirtualKey.FastReport.h"
-#include "framework/VirtualKey.My.h"
-#include "framework/VirtualKey.SynEdit.h"
-#include "framework/VirtualKey.VCL.h"
-#include "framework/VirtualKey.h"
 #include "framework/SQL.Builder.h"
+#include "framework/SystemEx.h"
 
 #include <cstddef>
 #include <iterator>
@@ -27,17 +24,14 @@ struct TUnitEntry {
 
 // In dependency order: a unit stands below every unit it uses. One line per unit.
 const TUnitEntry kUnits[] = {
+    {"SystemEx", InitializeSystemEx, FinalizeSystemEx},
+    {"FWCommon", InitializeFWCommon, FinalizeFWCommon},
+    {"AppStyle", InitializeAppStyle, FinalizeAppStyle},
     {"ClassesEx", InitializeClassesEx, FinalizeClassesEx},
     {"Patterns", InitializePatterns, FinalizePatterns},
     {"Classes.Factory", InitializeClassesFactory, FinalizeClassesFactory},
     // Made by the first registration; released after every unit that registers commands.
     {"App.Events", nullptr, FinalizeAppEvents},
-    {"VirtualKey", InitializeVirtualKey, FinalizeVirtualKey},
-    {"VirtualKey.VCL", InitializeVirtualKeyVCL, nullptr},
-    {"VirtualKey.DevEx", InitializeVirtualKeyDevEx, nullptr},
-    {"VirtualKey.FastReport", InitializeVirtualKeyFastReport, nullptr},
-    {"VirtualKey.SynEdit", InitializeVirtualKeySynEdit, nullptr},
-    {"VirtualKey.My", InitializeVirtualKeyMy, nullptr},
     {"Metadata", InitializeMetadata, FinalizeMetadata},
     {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
     {"SQL.Builder", InitializeSQLBuilder, FinalizeSQLBuilder},
