@@ -8,6 +8,12 @@
 #include "framework/GraphicTester.h"
 #include "framework/Metadata.h"
 #include "framework/Patterns.h"
+#include "framework/VirtualKey.DevEx.h"
+#include "framework/VirtualKey.FastReport.h"
+#include "framework/VirtualKey.My.h"
+#include "framework/VirtualKey.SynEdit.h"
+#include "framework/VirtualKey.VCL.h"
+#include "framework/VirtualKey.h"
 #include "framework/SQL.Builder.h"
 #include "framework/SystemEx.h"
 
@@ -32,6 +38,12 @@ const TUnitEntry kUnits[] = {
     {"Classes.Factory", InitializeClassesFactory, FinalizeClassesFactory},
     // Made by the first registration; released after every unit that registers commands.
     {"App.Events", nullptr, FinalizeAppEvents},
+    {"VirtualKey", InitializeVirtualKey, FinalizeVirtualKey},
+    {"VirtualKey.VCL", InitializeVirtualKeyVCL, nullptr},
+    {"VirtualKey.DevEx", InitializeVirtualKeyDevEx, nullptr},
+    {"VirtualKey.FastReport", InitializeVirtualKeyFastReport, nullptr},
+    {"VirtualKey.SynEdit", InitializeVirtualKeySynEdit, nullptr},
+    {"VirtualKey.My", InitializeVirtualKeyMy, nullptr},
     {"Metadata", InitializeMetadata, FinalizeMetadata},
     {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
     {"SQL.Builder", InitializeSQLBuilder, FinalizeSQLBuilder},

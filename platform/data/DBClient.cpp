@@ -503,6 +503,15 @@ const std::vector<TCell>* TClientDataSet::CurrentValuesOrNull() const {
     return nullptr;
 }
 
+const TCell& TClientDataSet::RecordCell(int row, int fieldIndex) const {
+    if (row < 0 || row >= static_cast<int>(view_.size()))
+        return kNullCell;
+    const std::vector<TCell>& v = view_[static_cast<size_t>(row)]->values;
+    if (fieldIndex < 0 || fieldIndex >= static_cast<int>(v.size()))
+        return kNullCell;
+    return v[static_cast<size_t>(fieldIndex)];
+}
+
 const TCell& TClientDataSet::CurrentCell(int fieldIndex) const {
     const std::vector<TCell>* v = CurrentValuesOrNull();
     if (!v || fieldIndex < 0 || fieldIndex >= static_cast<int>(v->size()))
@@ -684,9 +693,15 @@ void TClientDataSet::Post() {
                     rec->original = std::make_unique<std::vector<TCell>>(rec->values);
                 rec->flags |= rfModified;
             }
+            // Only a changed key moves the record; bulk edits (ticking every row) stay linear.
+            bool keyChanged = !indexFields_.empty() && CompareRecords(rec->values, buffer_) != 0;
             rec->values = std::move(buffer_);
-            if (!indexFields_.empty() || filterExpr_)
+            if (keyChanged)
                 PlaceInView(rec);
+            else if (!PassesFilter(*rec)) {
+                view_.erase(view_.begin() + cur_);
+                cur_ = view_.empty() ? -1 : std::min(cur_, static_cast<int>(view_.size()) - 1);
+            }
         }
     }
     buffer_.clear();

@@ -80,6 +80,9 @@ public:
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
     int RecordCount() const;
+    // The value of a visible record (0-based, in cursor order) without moving the cursor, for grid
+    // models; a null cell outside the range.
+    const TCell& RecordCell(int row, int fieldIndex) const;
     // 1-based; -1 for a record being inserted, 0 for none.
     int RecNo() const;
     void SetRecNo(int value);

@@ -171,8 +171,20 @@ TEST_F(Listing, IndexAndFilterFollowEdits) {
     ds.FieldByName("Code")->SetAsString("A");
     ds.Post();
     EXPECT_EQ(Codes(ds), "A,B,BB,E");
+    // An edit that leaves the filter drops out of the view; the rest stays in order.
+    ASSERT_TRUE(ds.Locate("Code", "BB"));
+    ds.Edit();
+    ds.FieldByName("Qty")->SetAsInteger(1);
+    ds.Post();
+    EXPECT_EQ(Codes(ds), "A,B,E");
     ds.SetFiltered(false);
     EXPECT_EQ(ds.RecordCount(), 8);
+    // Rows read without moving the cursor, for grid models.
+    ds.SetRecNo(3);
+    EXPECT_EQ(std::get<std::string>(ds.RecordCell(2, 0)), "B");
+    EXPECT_TRUE(CellIsNull(ds.RecordCell(8, 0)));
+    EXPECT_TRUE(CellIsNull(ds.RecordCell(0, 99)));
+    EXPECT_EQ(ds.RecNo(), 3);
 }
 
 TEST_F(Listing, CursorMoves) {
