@@ -1,33 +1,25 @@
 #include "framework/DB.Settings.h"
 
+#include "framework/App.Registry.h"
 #include "platform/registry/Registry.h"
-#include "platform/version/VersionBlock.h"
-
-namespace {
-
-// HKEY_CURRENT_USER, the program's registry path from its version block, then the settings key.
-std::string SettingsKeyPath() {
-    const auto block = CurrentVersionBlock();
-    const std::string base = block ? block->Value("AppRegistryPath") : std::string();
-    return "\\" + base + "\\" + DBServerSettingsKey;
-}
-
-} // namespace
 
 std::string ReadDBServerSetting(const std::string& name, const std::string& defaultValue) {
-    TRegistry registry(HKEY_CURRENT_USER);
-    if (!registry.OpenKeyReadOnly(SettingsKeyPath()) || !registry.ValueExists(name))
+    const IPtr<IRegistry> registry = TAppRegistry::GetRegistry();
+    if (!registry->ValueExists(name, DBServerSettingsKey))
         return defaultValue;
-    return registry.ReadString(name);
+    return registry->ReadString(name, DBServerSettingsKey);
 }
 
 int ReadDBServerSettingInteger(const std::string& name, int defaultValue) {
-    TRegistry registry(HKEY_CURRENT_USER);
-    if (!registry.OpenKeyReadOnly(SettingsKeyPath()) || !registry.ValueExists(name))
+    const IPtr<IRegistry> registry = TAppRegistry::GetRegistry();
+    if (!registry->ValueExists(name, DBServerSettingsKey))
         return defaultValue;
-    if (registry.GetDataType(name) == TRegDataType::Integer)
-        return registry.ReadInteger(name);
-    return StrToIntDef(Trim(registry.ReadString(name)), defaultValue);
+    try {
+        return registry->ReadInteger(name, DBServerSettingsKey);
+    } catch (const ERegistryException&) {
+        // Not a number value: a decimal text serves as well.
+        return StrToIntDef(Trim(registry->ReadString(name, DBServerSettingsKey)), defaultValue);
+    }
 }
 
 std::string GetServerPasswordKey() {
@@ -46,6 +38,6 @@ std::string GetDefaultDBAPassword() {
 
 int GetFTPConnectTimeout() {
     // Zero or less would fail every connection at once.
-    const int timeout = ReadDBServerSettingInteger("FTPConnectTimeout", 20000);
-    return timeout > 0 ? timeout : 20000;
+    const int timeout = ReadDBServerSettingInteger("FTPConnectTimeout", DefaultFTPConnectTimeoutMs);
+    return timeout > 0 ? timeout : DefaultFTPConnectTimeoutMs;
 }

@@ -16,6 +16,7 @@
 QX_EXCEPTION(EDBServerSettingError, Exception)
 
 inline constexpr const char* DBServerSettingsKey = "DBServer";
+inline constexpr int DefaultFTPConnectTimeoutMs = 20000;
 
 // A text value, or defaultValue when the value is missing.
 std::string ReadDBServerSetting(const std::string& name, const std::string& defaultValue = {});

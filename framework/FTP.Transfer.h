@@ -38,8 +38,6 @@ std::string FTPListDir(const std::string& folder, const std::string& mask);
 // "Connection timeout." or "Disconnected".
 const std::string& FTPStatus();
 
-inline constexpr int DefaultFTPConnectTimeout = 20000;
-
 // One entry of a detailed listing.
 struct TFTPListEntry {
     std::string Name;
