@@ -201,6 +201,57 @@ void AppendValue(std::string& out, const TFieldDef& def, const TCell& cell) {
     }
 }
 
+// The attributes a definition made in code gets.
+TAttributeList CanonicalAttributes(const TFieldDef& def) {
+    const TTypeName& t = PacketNameOf(def.DataType);
+    TAttributeList a{{"attrname", def.Name}, {"fieldtype", t.fieldtype}};
+    if (def.Required)
+        a.emplace_back("required", "true");
+    if (def.ReadOnly)
+        a.emplace_back("readonly", "true");
+    if (t.subtype)
+        a.emplace_back("SUBTYPE", t.subtype);
+    if (def.DataType == TFieldType::ftBCD || def.DataType == TFieldType::ftFMTBcd) {
+        a.emplace_back("DECIMALS", std::to_string(def.Size));
+        a.emplace_back("WIDTH", std::to_string(def.Precision > 0 ? def.Precision : 32));
+    } else if (def.DataType == TFieldType::ftWideString) {
+        a.emplace_back("WIDTH", std::to_string(def.Size * 2));
+    } else if (ValueKindOf(def.DataType) == TValueKind::Text) {
+        a.emplace_back("WIDTH", std::to_string(def.Size));
+    }
+    return a;
+}
+
+// The attributes as a packet gave them, in their order, with the values the definition holds now: a
+// definition copied and changed in code is written as it now is.
+TAttributeList FieldAttributes(const TFieldDef& def) {
+    TAttributeList canonical = CanonicalAttributes(def);
+    if (def.PacketAttributes.empty())
+        return canonical;
+    auto find = [](const TAttributeList& list, std::string_view key) -> const std::string* {
+        for (const auto& [k, v] : list)
+            if (k == key)
+                return &v;
+        return nullptr;
+    };
+    const std::string* fieldtype = find(def.PacketAttributes, "fieldtype");
+    const std::string* subtype = find(def.PacketAttributes, "SUBTYPE");
+    bool sameType = fieldtype && TypeFromPacket(*fieldtype, subtype ? *subtype : "") == def.DataType;
+    TAttributeList out;
+    for (const auto& [k, v] : def.PacketAttributes) {
+        bool owned = k == "attrname" || k == "WIDTH" || k == "DECIMALS" || k == "required" ||
+                     k == "readonly" || (!sameType && (k == "fieldtype" || k == "SUBTYPE"));
+        if (!owned)
+            out.emplace_back(k, v);
+        else if (const std::string* now = find(canonical, k))
+            out.emplace_back(k, *now);
+    }
+    for (const auto& [k, v] : canonical)
+        if (!find(out, k))
+            out.emplace_back(k, v);
+    return out;
+}
+
 void WriteFields(std::string& out, const std::vector<TFieldDef>& defs, const TAttributeList& params,
                  const std::string& changeLog) {
     out += "<FIELDS>";
@@ -208,28 +259,8 @@ void WriteFields(std::string& out, const std::vector<TFieldDef>& defs, const TAt
         if (!IsWritableName(def.Name))
             throw EDBClient("Field name '" + def.Name + "' cannot be written to a data packet");
         out += "<FIELD";
-        if (!def.PacketAttributes.empty()) {
-            for (const auto& [name, value] : def.PacketAttributes)
-                AppendAttr(out, name, value);
-        } else {
-            const TTypeName& t = PacketNameOf(def.DataType);
-            AppendAttr(out, "attrname", def.Name);
-            AppendAttr(out, "fieldtype", t.fieldtype);
-            if (def.Required)
-                AppendAttr(out, "required", "true");
-            if (def.ReadOnly)
-                AppendAttr(out, "readonly", "true");
-            if (t.subtype)
-                AppendAttr(out, "SUBTYPE", t.subtype);
-            if (def.DataType == TFieldType::ftBCD || def.DataType == TFieldType::ftFMTBcd) {
-                AppendAttr(out, "DECIMALS", std::to_string(def.Size));
-                AppendAttr(out, "WIDTH", std::to_string(def.Precision > 0 ? def.Precision : 32));
-            } else if (def.DataType == TFieldType::ftWideString) {
-                AppendAttr(out, "WIDTH", std::to_string(def.Size * 2));
-            } else if (ValueKindOf(def.DataType) == TValueKind::Text) {
-                AppendAttr(out, "WIDTH", std::to_string(def.Size));
-            }
-        }
+        for (const auto& [name, value] : FieldAttributes(def))
+            AppendAttr(out, name, value);
         if (def.DataType == TFieldType::ftDataSet) {
             out += '>';
             WriteFields(out, def.ChildDefs, def.Params, {});

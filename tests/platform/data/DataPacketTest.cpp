@@ -155,6 +155,27 @@ TEST(DataPacket, ReaderToleratesCaseOrderAndWhiteSpace) {
                "<ROW Qty=\"1\" Code=\"A\"><Lines><ROWLines Item=\"x\"/></Lines></ROW>"));
 }
 
+TEST(DataPacket, CopiedDefinitionsAreWrittenAsTheyNowAre) {
+    TClientDataSet source;
+    source.SetXMLData(Packet("<FIELD fieldtype=\"string\" attrname=\"Code\" required=\"true\" WIDTH=\"20\" "
+                             "LOOKUP=\"yes\"/><FIELD attrname=\"N\" fieldtype=\"i2\"/>",
+                             ""));
+    TClientDataSet copy;
+    TFieldDef code = source.FieldDefs()[0];
+    code.Required = false;
+    code.Size = 30;
+    copy.FieldDefs().AddDef(code);
+    TFieldDef n = source.FieldDefs()[1];
+    n.DataType = TFieldType::ftInteger;
+    n.ReadOnly = true;
+    copy.FieldDefs().AddDef(n);
+    copy.CreateDataSet();
+    EXPECT_EQ(copy.XMLData(),
+              Packet("<FIELD fieldtype=\"string\" attrname=\"Code\" WIDTH=\"30\" LOOKUP=\"yes\"/>"
+                     "<FIELD attrname=\"N\" fieldtype=\"i4\" readonly=\"true\"/>",
+                     ""));
+}
+
 TEST(DataPacket, MalformedPacketIsRefusedAndDatasetKept) {
     const std::string f =
         "<FIELD attrname=\"Code\" fieldtype=\"string\" WIDTH=\"10\"/>"
