@@ -20,6 +20,14 @@ HRESULT TAggregatedInterfacedObject::QueryInterface(const TGUID& iid, void** obj
     return TInterfacedObject::QueryInterface(iid, obj);
 }
 
+void TAggregatedInterfacedObject::ReleaseQueried(const TGUID& iid, void* obj) {
+    // The controller answered the query while it lived, so the reference is its own.
+    if (IInterfacePtr controller = controller_.Lock())
+        controller->ReleaseQueried(iid, obj);
+    else
+        TInterfacedObject::ReleaseQueried(iid, obj);
+}
+
 // TSubject
 
 IPtr<IInterfaceList> TSubject::GetObservers() {

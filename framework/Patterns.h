@@ -22,6 +22,7 @@ public:
     // The controller as a counted reference; none when none was given or it is gone.
     IInterfacePtr GetController() const;
     HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+    void ReleaseQueried(const TGUID& iid, void* obj) override;
 
 private:
     TWeakRef<IInterface> controller_;

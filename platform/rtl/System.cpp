@@ -84,6 +84,14 @@ HRESULT TInterfacedObject::QueryInterface(const TGUID& iid, void** obj) {
     return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
 }
 
+// Objects that count no references (components) have nothing to release.
+void IInterface::ReleaseQueried(const TGUID&, void*) {}
+
+void TInterfacedObject::ReleaseQueried(const TGUID& iid, void* obj) {
+    if (const TInterfaceEntry* e = ClassType()->GetInterfaceEntry(iid))
+        e->ReleaseInterface(obj);
+}
+
 int32_t TInterfacedObject::_AddRef() { return ++refCount_; }
 
 int32_t TInterfacedObject::_Release() {

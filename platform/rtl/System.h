@@ -78,6 +78,9 @@ struct IInterface {
     virtual HRESULT QueryInterface(const TGUID& iid, void** obj) = 0;
     virtual int32_t _AddRef() = 0;
     virtual int32_t _Release() = 0;
+    // Releases what QueryInterface(iid) handed out, when the caller cannot name the interface's
+    // type. Whoever answers queries for another object passes this on to it as well.
+    virtual void ReleaseQueried(const TGUID& iid, void* obj);
 
 protected:
     virtual ~IInterface() = default;
@@ -162,8 +165,8 @@ template <class U> bool Supports(const IPtr<U>& src, const TGUID& iid) {
     void* out = nullptr;
     if (src->QueryInterface(iid, &out) != S_OK || !out)
         return false;
-    // The pointer handed out is the interface asked for; all of them lead to one IInterface.
-    src->_Release();
+    // The reference was added to whichever object answered, which need not be src's own.
+    src->ReleaseQueried(iid, out);
     return true;
 }
 // The interface cast: raises EIntfCastError ("Interface not supported") when src lacks T.
@@ -183,6 +186,8 @@ struct TInterfaceEntry {
     TGUID IID;
     // Returns the interface pointer of the object with a reference added.
     void* (*GetInterface)(TObject* obj);
+    // Releases a pointer that GetInterface returned.
+    void (*ReleaseInterface)(void* intf);
 };
 
 // The run-time descriptor of a class.
@@ -221,11 +226,13 @@ template <class Self, class Base = TMetaClass> class TMetaClassOf : public Base 
 public:
     template <class... Intfs>
     static std::vector<TInterfaceEntry> Entries() {
-        return {TInterfaceEntry{Intfs::IID, [](TObject* o) -> void* {
+        return {TInterfaceEntry{Intfs::IID,
+                                [](TObject* o) -> void* {
                                     Intfs* i = static_cast<Intfs*>(static_cast<Self*>(o));
                                     i->_AddRef();
                                     return i;
-                                }}...};
+                                },
+                                [](void* p) { static_cast<Intfs*>(p)->_Release(); }}...};
     }
     TMetaClassOf(const char* name, TClass parent, std::vector<TInterfaceEntry> interfaces)
         : Base(name, parent, std::move(interfaces), Creator()) {}
@@ -286,6 +293,7 @@ public:
     HRESULT QueryInterface(const TGUID& iid, void** obj) override;
     int32_t _AddRef() override;
     int32_t _Release() override;
+    void ReleaseQueried(const TGUID& iid, void* obj) override;
     int32_t RefCount() const { return refCount_.load(); }
 
     // Tells a weak reference whether the object still lives.

@@ -67,6 +67,39 @@ TEST(InterfaceTest, QueryCastAndCountOnOneIdentity) {
     EXPECT_EQ(gAlive, 0);
 }
 
+// Answers queries for IFoo on behalf of another object, as aggregated objects do.
+class TDelegating : public TInterfacedObject {
+    QX_CLASS(TDelegating, TInterfacedObject)
+public:
+    explicit TDelegating(IPtr<IFoo> target) : target_(std::move(target)) {}
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override {
+        if (iid == IFoo::IID)
+            return target_->QueryInterface(iid, obj);
+        return TInterfacedObject::QueryInterface(iid, obj);
+    }
+    void ReleaseQueried(const TGUID& iid, void* obj) override {
+        if (iid == IFoo::IID)
+            target_->ReleaseQueried(iid, obj);
+        else
+            TInterfacedObject::ReleaseQueried(iid, obj);
+    }
+
+private:
+    IPtr<IFoo> target_;
+};
+
+TEST(InterfaceTest, SupportsByGuidReleasesWhatTheAnsweringObjectAdded) {
+    IPtr<IFoo> target = MakeAs<IFoo, TFooBar>();
+    IInterfacePtr front = MakeAs<IInterface, TDelegating>(target);
+    auto* targetObj = dynamic_cast<TInterfacedObject*>(target.get());
+    auto* frontObj = dynamic_cast<TInterfacedObject*>(front.get());
+    int32_t targetRefs = targetObj->RefCount(), frontRefs = frontObj->RefCount();
+    EXPECT_TRUE(Supports(front, IFoo::IID));
+    EXPECT_FALSE(Supports(front, IBar::IID));
+    EXPECT_EQ(targetObj->RefCount(), targetRefs);
+    EXPECT_EQ(frontObj->RefCount(), frontRefs);
+}
+
 TEST(ClassReferenceTest, NamesAncestorsInterfacesAndCreation) {
     TClass c = &TDerived::StaticClass();
     EXPECT_EQ(c->ClassName(), "TDerived");
