@@ -404,5 +404,3 @@ void InitializeDBServerProperties() {
     servers.RegisterServerClass("Microsoft SQL 2000", &TMSSQLServerProperties::StaticClass());
     servers.RegisterServerClass("SQLite 3", &TSQLiteServerProperties::StaticClass());
 }
-
-void FinalizeDBServerProperties() {}

@@ -143,6 +143,5 @@ public:
 // Raises EDBServerError unless fileName is a plain file name.
 void CheckBackupFileName(const std::string& fileName);
 
-// Registers the server kinds' classes.
+// Registers the server kinds' classes (the registry's own finalisation releases them).
 void InitializeDBServerProperties();
-void FinalizeDBServerProperties();

@@ -4,6 +4,10 @@
 #include "framework/AppStyle.h"
 #include "framework/Classes.Factory.h"
 #include "framework/ClassesEx.h"
+#include "framework/DB.Manager.h"
+#include "framework/DB.ServerManager.h"
+#include "framework/DB.ServerProperties.h"
+#include "framework/FTP.Transfer.h"
 #include "framework/FWCommon.h"
 #include "framework/GraphicTester.h"
 #include "framework/Metadata.h"
@@ -47,6 +51,10 @@ const TUnitEntry kUnits[] = {
     {"Metadata", InitializeMetadata, FinalizeMetadata},
     {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
     {"SQL.Builder", InitializeSQLBuilder, FinalizeSQLBuilder},
+    {"FTP.Transfer", InitializeFTPTransfer, FinalizeFTPTransfer},
+    {"DB.ServerManager", nullptr, FinalizeDBServerManager},
+    {"DB.ServerProperties", InitializeDBServerProperties, nullptr},
+    {"DB.Manager", InitializeDBManager, FinalizeDBManager},
 };
 
 // How many entries of kUnits have been initialised.

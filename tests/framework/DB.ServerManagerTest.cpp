@@ -2,6 +2,7 @@
 
 #include "framework/DB.Manager.h"
 #include "framework/DB.ServerProperties.h"
+#include "framework/Framework.Units.h"
 #include "tests/framework/DBServerTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,15 @@ TEST(DBServerManager, StartUpRegistersEveryKind) {
 
     // The registry is released at the end and made afresh on the next use.
     FinalizeDBServerManager();
+    EXPECT_TRUE(DBServerManager().ServerClasses().empty());
+}
+
+TEST(DBServerManager, FrameworkStartUpRegistersTheKinds) {
+    qxtest::TDBServerEnvironment environment;
+    InitializeFrameworkUnits();
+    EXPECT_EQ(DBServerManager().ServerClasses().size(), 8u);
+    EXPECT_EQ(DBServerManager().Descriptions().Count(), 7);
+    FinalizeFrameworkUnits();
     EXPECT_TRUE(DBServerManager().ServerClasses().empty());
 }
 
