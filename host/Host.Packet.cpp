@@ -1,94 +1,92 @@
 #include "host/Host.Packet.h"
 
+#include "platform/data/DataPacket.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <pugixml.hpp>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        default:
-            out += c;
-        }
+TFieldDef DefOf(const TPacketField& f) {
+    TFieldDef def;
+    def.Name = f.name;
+    if (f.fieldType == "string") {
+        def.DataType = TFieldType::ftString;
+        def.Size = f.width;
+    } else if (f.fieldType == "i4") {
+        def.DataType = TFieldType::ftInteger;
+    } else if (f.fieldType == "i8") {
+        def.DataType = TFieldType::ftLargeint;
+    } else if (f.fieldType == "r8") {
+        def.DataType = f.subType == "Money" ? TFieldType::ftCurrency : TFieldType::ftFloat;
+    } else if (f.fieldType == "date") {
+        def.DataType = TFieldType::ftDate;
+    } else if (f.fieldType == "nested") {
+        def.DataType = TFieldType::ftDataSet;
+        for (const TPacketField& child : f.nested)
+            def.ChildDefs.push_back(DefOf(child));
+    } else {
+        throw Exception(Format("Field %s: no packet type for '%s'", f.name, f.fieldType));
+    }
+    return def;
+}
+
+std::shared_ptr<TRecordStore> StoreOf(const TPacketTable& table, const std::vector<TFieldDef>& defs);
+
+// A value text in the kind its field holds; a text that does not read as that kind is an error,
+// never a wrong value.
+TCell CellOf(const TFieldDef& def, const std::string& text) {
+    switch (ValueKindOf(def.DataType)) {
+    case TValueKind::Integer: {
+        int64_t n = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+            throw Exception(Format("Field %s: '%s' is not a whole number", def.Name, text));
+        return n;
+    }
+    case TValueKind::Float: {
+        double d = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+            throw Exception(Format("Field %s: '%s' is not a number", def.Name, text));
+        return d;
+    }
+    case TValueKind::Date: {
+        std::optional<int> ymd = ParseDateText(text);
+        if (!ymd)
+            throw Exception(Format("Field %s: '%s' is not a date", def.Name, text));
+        return EncodeDate(*ymd / 10000, *ymd / 100 % 100, *ymd % 100);
+    }
+    default:
+        return text;
     }
 }
 
-void WriteFields(std::string& out, const std::vector<TPacketField>& fields) {
-    out += "<FIELDS>";
-    for (const TPacketField& f : fields) {
-        out += "<FIELD attrname=\"";
-        AppendEscaped(out, f.name);
-        out += "\" fieldtype=\"" + f.fieldType + "\"";
-        if (f.width > 0)
-            out += " WIDTH=\"" + std::to_string(f.width) + "\"";
-        if (!f.subType.empty())
-            out += " SUBTYPE=\"" + f.subType + "\"";
-        if (f.fieldType == "nested") {
-            out += ">";
-            WriteFields(out, f.nested);
-            out += "<PARAMS/></FIELD>";
-        } else {
-            out += "/>";
-        }
-    }
-    out += "</FIELDS>";
-}
-
-void WriteRows(std::string& out, const TPacketTable& table, const std::string& rowName) {
+std::shared_ptr<TRecordStore> StoreOf(const TPacketTable& table, const std::vector<TFieldDef>& defs) {
+    auto store = std::make_shared<TRecordStore>();
     for (const TPacketTable::TRow& row : table.rows) {
-        out += "<" + rowName;
-        size_t nestedIndex = 0;
-        std::string children;
-        for (size_t i = 0; i < table.fields.size(); ++i) {
-            const TPacketField& f = table.fields[i];
-            if (f.fieldType == "nested") {
-                if (nestedIndex < row.nested.size() && !row.nested[nestedIndex].rows.empty()) {
-                    children += "<" + f.name + ">";
-                    WriteRows(children, row.nested[nestedIndex], "ROW" + f.name);
-                    children += "</" + f.name + ">";
-                }
-                ++nestedIndex;
-                continue;
-            }
-            if (i < row.values.size() && row.values[i]) {
-                out += " " + f.name + "=\"";
-                AppendEscaped(out, *row.values[i]);
-                out += "\"";
+        auto data = std::make_unique<TRecordData>();
+        size_t nested = 0;
+        for (size_t i = 0; i < defs.size(); ++i) {
+            if (defs[i].DataType == TFieldType::ftDataSet) {
+                data->values.emplace_back(nested < row.nested.size()
+                                              ? StoreOf(row.nested[nested], defs[i].ChildDefs)
+                                              : std::make_shared<TRecordStore>());
+                ++nested;
+            } else if (i < row.values.size() && row.values[i]) {
+                data->values.push_back(CellOf(defs[i], *row.values[i]));
+            } else {
+                data->values.emplace_back();
             }
         }
-        if (children.empty()) {
-            out += "/>";
-        } else {
-            out += ">" + children + "</" + rowName + ">";
-        }
+        store->rows.push_back(std::move(data));
     }
+    return store;
 }
 
 int MonthOfName(std::string_view name) {
@@ -118,12 +116,10 @@ std::optional<int> Checked(int y, int m, int d) {
 } // namespace
 
 std::string WritePacket(const TPacketTable& table) {
-    std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>";
-    WriteFields(out, table.fields);
-    out += "<PARAMS/></METADATA><ROWDATA>";
-    WriteRows(out, table, "ROW");
-    out += "</ROWDATA></DATAPACKET>";
-    return out;
+    TFieldDefs defs;
+    for (const TPacketField& f : table.fields)
+        defs.AddDef(DefOf(f));
+    return WriteDataPacket(defs, *StoreOf(table, defs.Items()), {});
 }
 
 std::optional<int> ParseDateText(std::string_view text) {

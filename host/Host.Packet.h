@@ -24,7 +24,7 @@ struct TPacketTable {
     std::vector<TRow> rows;
 };
 
-// The packet text, on one line after the XML declaration; the same table always gives the same text.
+// The packet text, written by the data layer; the same table always gives the same text.
 std::string WritePacket(const TPacketTable& table);
 
 // The keys of a selection: key lines (one per line, each ended by CR LF) or a selection packet

@@ -468,3 +468,57 @@ TEST(HostSettings, EnvironmentIsReadAndCheckedByName) {
 }
 
 } // namespace
+
+#include "platform/data/DBClient.h"
+
+namespace {
+
+// Every kind of host answer loads into the program's client dataset.
+TEST_F(THost, ClientDataSetLoadsHostPackets) {
+    TAutoObject app = App();
+    TAutoObject biz = app.Get("BizObjects").Call("Find", {"PH_PI"});
+    Param(biz, "DocKey").Put("Value", "3");
+    biz.Call("Open");
+    struct TCase {
+        const char* name;
+        std::string packet;
+        int64_t rows;
+        const char* field;
+    };
+    TAutoObject rpt = app.Get("RptObjects").Call("Find", {"Stock.Item.RO"});
+    rpt.Call("CalculateReport");
+    const std::vector<TCase> cases = {
+        {"record", biz.Get("XMLData").AsString(), 1, "docno"},
+        {"listing", rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString(),
+         Count("SELECT COUNT(*) FROM ST_Item"), "code"},
+        {"select",
+         app.Get("BizObjects")
+             .Call("Find", {"GL_Acc"})
+             .Call("Select", {"Code,Description", "", "Code"})
+             .AsString(),
+         Count("SELECT COUNT(*) FROM GL_Acc"), "Description"},
+        {"execute with computed columns",
+         app.Get("DBManager")
+             .Call("Execute",
+                   {"SELECT COUNT(*) AS N, MAX(DocAmt) AS M, 'x' || DocNo AS T FROM AR_IV GROUP BY DocNo"})
+             .AsString(),
+         Count("SELECT COUNT(*) FROM AR_IV"), "T"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet cds;
+        cds.SetXMLData(c.packet);
+        EXPECT_EQ(cds.RecordCount(), c.rows);
+        ASSERT_NE(cds.FindField(c.field), nullptr);
+        EXPECT_FALSE(cds.FindField(c.field)->AsString().empty());
+    }
+    TClientDataSet record;
+    record.SetXMLData(biz.Get("XMLData").AsString());
+    EXPECT_EQ(record.FindField("DocKey")->AsInteger(), 3);
+    auto* lines = dynamic_cast<TDataSetField*>(record.FindField("cdsDocDetail"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->NestedDataSet()->RecordCount(), Count("SELECT COUNT(*) FROM PH_PIDTL WHERE DocKey=3"));
+    EXPECT_FALSE(lines->NestedDataSet()->FindField("ItemCode")->AsString().empty());
+}
+
+} // namespace
