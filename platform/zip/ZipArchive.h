@@ -26,7 +26,8 @@ enum class TZipOpenMode { Create };
 enum class TZipProgressPhase { Start, Process, End };
 
 // Overall progress while an archive is written: per cent done (0 to 100) and the phase; setting
-// cancel stops the archive. Start comes first and End last, whatever the outcome.
+// cancel stops the archive. Once Start has been sent, End follows whatever the outcome, so a
+// progress box shown at Start is always hidden again.
 using TZipOverallProgressEvent = std::function<void(double progress, TZipProgressPhase phase, bool& cancel)>;
 
 enum class TZipCloseResult { Completed, Cancelled };
