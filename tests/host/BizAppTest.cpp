@@ -522,3 +522,145 @@ TEST_F(THost, ClientDataSetLoadsHostPackets) {
 }
 
 } // namespace
+
+namespace {
+
+// Every listing text the program sends, and the first record of each listing opened the way the
+// program opens it.
+TEST_F(THost, EveryListingTheProgramSendsRuns) {
+    TAutoObject app = App();
+    const std::string docDates = " WHERE DocDate BETWEEN '01 Jan 2026' AND '31 Dec 2026' ";
+    const std::string masterDates = " WHERE CreationDate BETWEEN '01 Jan 2026' AND '31 Dec 2026' ";
+    struct TJob {
+        std::string bizObject;
+        std::string sql;
+        const char* keyParam;
+        const char* keyField;
+    };
+    std::vector<TJob> jobs = {
+        {"GL_OR", "SELECT Dockey, DocNo FROM GL_CB " + docDates + " AND FROMDOCTYPE IS NULL AND DOCTYPE='OR'",
+         "DocKey", "DocKey"},
+        {"GL_PV", "SELECT Dockey, DocNo FROM GL_CB " + docDates + " AND FROMDOCTYPE IS NULL AND DOCTYPE='PV'",
+         "DocKey", "DocKey"},
+        {"AR_CUSTOMER", "SELECT Code FROM AR_CUSTOMER" + masterDates, "Code", "Code"},
+        {"AP_SUPPLIER", "SELECT Code FROM AP_SUPPLIER" + masterDates, "Code", "Code"},
+        {"ST_ITEM", "SELECT Dockey, Code FROM ST_ITEM" + masterDates, "DocKey", "DocKey"},
+    };
+    for (const char* doc :
+         {"GL_JE", "GL_BA", "AR_IV", "AR_PM", "AR_DN", "AR_CN", "AR_CF", "AR_CT", "AP_PI",
+          "AP_SP", "AP_SD", "AP_SC", "AP_SF", "AP_ST", "SL_QT", "SL_SO", "SL_DO", "SL_IV",
+          "SL_CS", "SL_ED", "SL_DN", "SL_CN", "PH_PQ", "PH_PO", "PH_GR", "PH_PI", "PH_CP",
+          "PH_EG", "PH_SD", "PH_SC", "ST_RC", "ST_IS", "ST_XF", "ST_AJ", "ST_AS", "ST_DS"}) {
+        std::string name = doc;
+        bool plain = name.rfind("ST", 0) == 0 || name.rfind("GL", 0) == 0;
+        jobs.push_back(
+            {name, (plain ? "SELECT Dockey,DocNo FROM " : "SELECT Dockey,DocNo,Code FROM ") + name + docDates,
+             "DocKey", "DocKey"});
+    }
+    for (const char* master : {"ST_GROUP", "ST_CATEGORY", "ST_PRICETAG", "ST_LOCATION", "ST_ITEM_MATRIX",
+                               "AGENT", "AREA", "TERMS", "CURRENCY", "PROJECT", "CompanyCategory", "Tax"})
+        jobs.push_back({master, std::string("SELECT Code FROM ") + master, "Code", "Code"});
+    for (const TJob& job : jobs) {
+        SCOPED_TRACE(job.sql);
+        TPacketView listing = ReadPacket(app.Get("DBManager").Call("Execute", {job.sql}).AsString());
+        ASSERT_FALSE(listing.rows.empty());
+        // Field names come back in the schema's spelling, so look the key up without case.
+        std::string key;
+        for (auto& [name, value] : listing.rows[0])
+            if (SameText(name, job.keyField))
+                key = value;
+        ASSERT_FALSE(key.empty());
+        TAutoObject biz = app.Get("BizObjects").Call("Find", {job.bizObject});
+        Param(biz, job.keyParam).Put("Value", key);
+        biz.Call("Open");
+        EXPECT_EQ(ReadPacket(biz.Get("XMLData").AsString()).rows.size(), 1u);
+    }
+    // The lookup lists.
+    struct TLookup {
+        const char* bizObject;
+        const char* fields;
+        const char* filter;
+        size_t fieldCount;
+        const char* order = "Code";
+    };
+    for (const TLookup& l : std::vector<TLookup>{
+             {"Terms", "Code,Description", "ISACTIVE='T'", 2},
+             {"GL_Acc", "Code,Description",
+              "Parent<>-1 AND (SpecialAccType IS NULL OR SpecialAccType = '' OR SpecialAccType IN ('BA', "
+              "'CH', 'AD')) ",
+              2},
+             {"PMMethod", "Code,CurrencyCode", "", 2},
+             {"ST_Location", "Code,Description,Attention", "ISACTIVE='T'", 3},
+             {"ST_Item", "Code,Description,BalSQty", "ItemType='B' AND IsActive='T'", 3},
+             {"GL_PV", "DocNo,DocDate,PaymentMethod,Description, DocAmt",
+              "DocDate BETWEEN '01 Jan 2026' AND '31 Jan 2026' ", 5, "DocNo"},
+             {"ST_AS", "DocNo, DocDate, DocAmt", "", 3, "DocNo"},
+             {"SL_IV", "DocNo,Code, CompanyName, DocDate, DocAmt", "", 5, "DocNo"},
+             {"AR_Customer", "Code",
+              "0=0 AND CreationDate BETWEEN '01 Jan 2026' AND '31 Dec 2026'  AND Agent IN ('A01','A02') AND "
+              "Status IN('A')",
+              1},
+         }) {
+        SCOPED_TRACE(l.bizObject);
+        TPacketView p = ReadPacket(app.Get("BizObjects")
+                                       .Call("Find", {l.bizObject})
+                                       .Call("Select", {l.fields, l.filter, l.order, "SX", "", ""})
+                                       .AsString());
+        EXPECT_EQ(p.fields.size(), l.fieldCount);
+    }
+}
+
+TEST_F(THost, StockReportsNarrowByTheirOwnParameters) {
+    TAutoObject app = App();
+    struct TCase {
+        const char* name;
+        const char* report;
+        std::function<void(TAutoObject&)> set;
+        std::string expectedCountSql;
+    };
+    const std::vector<TCase> cases = {
+        {"all items", "Stock.Item.RO", [](TAutoObject&) {}, "SELECT COUNT(*) FROM ST_Item"},
+        {"active only", "Stock.Item.RO",
+         [](TAutoObject& r) { Param(r, "PrintInActive").Put("AsBoolean", false); },
+         "SELECT COUNT(*) FROM ST_Item WHERE ISACTIVE='T'"},
+        {"stock controlled only", "Stock.Item.RO",
+         [](TAutoObject& r) { Param(r, "PrintNonStockControl").Put("AsBoolean", false); },
+         "SELECT COUNT(*) FROM ST_Item WHERE StockControl='T'"},
+        {"one group", "Stock.Item.RO",
+         [](TAutoObject& r) {
+             Param(r, "AllStockGroup").Put("AsBoolean", false);
+             Param(r, "StockGroupData").Put("AsBlob", "RAW\r\n");
+         },
+         "SELECT COUNT(*) FROM ST_Item WHERE STOCKGROUP='RAW'"},
+        {"category only when selected", "Stock.Item.RO",
+         [](TAutoObject& r) { Param(r, "CategoryData").Put("AsBlob", "CAT-B\r\n"); },
+         "SELECT COUNT(*) FROM ST_Item"},
+        {"selected category", "Stock.Item.RO",
+         [](TAutoObject& r) {
+             Param(r, "SelectCategory").Put("AsBoolean", true);
+             Param(r, "CategoryData").Put("AsBlob", "CAT-B\r\n");
+         },
+         "SELECT COUNT(*) FROM ST_Item WHERE Category='CAT-B'"},
+        {"assemblies of one item group", "Stock.AS.RO",
+         [](TAutoObject& r) {
+             Param(r, "AllMasterStockGroup").Put("AsBoolean", false);
+             Param(r, "MasterStockGroupData").Put("AsBlob", "FG\r\nRAW\r\n");
+         },
+         "SELECT COUNT(*) FROM ST_AS WHERE ItemCode IN (SELECT CODE FROM ST_Item WHERE STOCKGROUP IN "
+         "('FG','RAW'))"},
+        {"disassemblies at one location", "Stock.DS.RO",
+         [](TAutoObject& r) {
+             Param(r, "AllMasterLocation").Put("AsBoolean", false);
+             Param(r, "MasterLocationData").Put("AsBlob", "WH1\r\n");
+         },
+         "SELECT COUNT(*) FROM ST_DS WHERE Location='WH1'"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAutoObject rpt = app.Get("RptObjects").Call("Find", {c.report});
+        c.set(rpt);
+        EXPECT_EQ(static_cast<int64_t>(Listing(rpt).rows.size()), Count(c.expectedCountSql));
+    }
+}
+
+} // namespace
