@@ -91,7 +91,47 @@ struct TChannelMask {
     }
 };
 
-constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
+
+// Run-length bitmaps, bottom row first. Pixels that the runs skip stay clear.
+void DecodeRLE(const TBytesReader& r, uint64_t at, uint32_t bpp, uint64_t paletteAt, uint32_t paletteCount,
+               uint32_t paletteEntry, TRGBAImage& image, const char* kind) {
+    uint64_t x = 0, row = 0; // row counts from the bottom
+    const auto put = [&](uint32_t index) {
+        if (row >= image.Height || x >= image.Width)
+            Invalid(kind, "a run goes past the picture");
+        if (index >= paletteCount)
+            Invalid(kind, Format("colour index %d outside a palette of %d", index, paletteCount));
+        const uint8_t* entry = r.At(paletteAt + uint64_t(index) * paletteEntry);
+        uint8_t* dst = image.Pixels.data() + ((image.Height - 1 - row) * image.Width + x) * 4;
+        dst[0] = entry[2], dst[1] = entry[1], dst[2] = entry[0], dst[3] = 255;
+        ++x;
+    };
+    for (;;) {
+        const uint8_t count = r.U8(at), value = r.U8(at + 1);
+        at += 2;
+        if (count > 0) {
+            for (uint32_t i = 0; i < count; ++i)
+                put(bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
+        } else if (value == 0) {
+            x = 0, ++row;
+        } else if (value == 1) {
+            return;
+        } else if (value == 2) {
+            x += r.U8(at), row += r.U8(at + 1);
+            at += 2;
+        } else {
+            // A literal run, padded to a 16-bit boundary.
+            const uint64_t bytes = bpp == 8 ? value : (value + 1u) / 2;
+            r.Need(at, bytes);
+            for (uint32_t i = 0; i < value; ++i) {
+                const uint8_t b = r.U8(at + (bpp == 8 ? i : i / 2));
+                put(bpp == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 0x0F));
+            }
+            at += (bytes + 1) / 2 * 2;
+        }
+    }
+}
 
 // The bitmap whose header starts at headerAt. Pixels start at pixelsAt, or right after the
 // header, masks and palette when pixelsAt is 0. An icon's bitmap is twice its height: the colour
@@ -141,7 +181,8 @@ TRGBAImage DecodeDIB(const TBytesReader& r, uint64_t headerAt, uint64_t pixelsAt
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         Invalid(kind, Format("%d bits per pixel is not supported", bpp));
     const bool fields = compression == kBiBitfields || compression == kBiAlphaBitfields;
-    if (compression != kBiRgb && !(fields && (bpp == 16 || bpp == 32)))
+    const bool rle = (compression == kBiRle8 && bpp == 8) || (compression == kBiRle4 && bpp == 4);
+    if (compression != kBiRgb && !(fields && (bpp == 16 || bpp == 32)) && !(rle && !icon && !topDown))
         Invalid(kind, Format("compression method %d is not supported", compression));
     if (!fields) {
         if (bpp == 16) {
@@ -165,6 +206,10 @@ TRGBAImage DecodeDIB(const TBytesReader& r, uint64_t headerAt, uint64_t pixelsAt
 
     TRGBAImage image;
     Allocate(image, static_cast<uint64_t>(width), static_cast<uint64_t>(height), kind);
+    if (rle) {
+        DecodeRLE(r, pixelsAt, bpp, paletteAt, paletteCount, paletteEntry, image, kind);
+        return image;
+    }
     const uint64_t stride = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
     r.Need(pixelsAt, stride * image.Height);
     const TChannelMask red(masks[0], kind), green(masks[1], kind), blue(masks[2], kind),

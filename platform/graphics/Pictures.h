@@ -30,7 +30,7 @@ TPictureFormat DetectPictureFormat(std::span<const uint8_t> data);
 
 TRGBAImage DecodeJPEG(std::span<const uint8_t> data);
 TRGBAImage DecodeGIF(std::span<const uint8_t> data);
-// A bitmap file ("BM" header); uncompressed 1, 4, 8, 16, 24 and 32 bits and bit fields.
+// A bitmap file ("BM" header): 1, 4, 8, 16, 24 and 32 bits, bit fields, 4- and 8-bit run lengths.
 TRGBAImage DecodeBMP(std::span<const uint8_t> data);
 // The largest, deepest bitmap image of an icon or cursor file.
 TRGBAImage DecodeICO(std::span<const uint8_t> data);

@@ -51,6 +51,7 @@ const std::vector<FixtureCase>& Fixtures() {
         {"32-bit with alpha", &kBmp32, TPictureFormat::BMP, 0, {0, 127}},
         {"GIF", &kGif, TPictureFormat::GIF, 0, {}},
         {"icon with alpha", &kIco, TPictureFormat::ICO, 0, {0}},
+        {"8-bit run lengths", &kBmpRle8, TPictureFormat::BMP, 0, {}},
     };
     return cases;
 }
@@ -93,6 +94,37 @@ TEST(PicturesTest, ReadsTopDownBitmaps) {
     const int32_t height = -3;
     std::memcpy(&topDown[22], &height, 4);
     ExpectPattern(DecodeBMP(topDown), 0);
+}
+
+// The run-length bitmap with other pixel data: header and palette stay, the runs are replaced.
+std::vector<uint8_t> WithRuns(uint16_t bpp, uint32_t compression, const std::vector<uint8_t>& runs) {
+    std::vector<uint8_t> out(kBmpRle8.begin(), kBmpRle8.begin() + 102);
+    out[28] = static_cast<uint8_t>(bpp);
+    out[30] = static_cast<uint8_t>(compression);
+    out.insert(out.end(), runs.begin(), runs.end());
+    return out;
+}
+
+TEST(PicturesTest, ReadsAbsoluteRunsDeltasAndFourBitRuns) {
+    // Bottom row first; palette indexes of the pattern: row 2 a 4 6 1, row 1 0 5 9 8, row 0 2 3 7 b.
+    const std::vector<uint8_t> rle4 =
+        WithRuns(4, 2, {0x00, 0x04, 0xA4, 0x61, 0x00, 0x00,             // absolute, 4 pixels
+                        0x01, 0x00, 0x01, 0x55, 0x02, 0x98, 0x00, 0x00, // runs
+                        0x00, 0x03, 0x23, 0x70, 0x01, 0xBB, 0x00, 0x01});
+    ExpectPattern(DecodeBMP(rle4), 0);
+    const std::vector<uint8_t> rle8 =
+        WithRuns(8, 1,
+                 {0x00, 0x03, 0x0A, 0x04, 0x06, 0x00, 0x01, 0x01, // odd literal run
+                  0x00, 0x00, 0x00, 0x02, 0x01, 0x01, 0x01, 0x03, 0x00, 0x01});
+    const TRGBAImage image = DecodeBMP(rle8);
+    ASSERT_EQ(image.Width, 4u);
+    std::vector<int> alpha(12, 0);
+    for (int i : {8, 9, 10, 11, 1})
+        alpha[static_cast<size_t>(i)] = 255;
+    // Skipped pixels stay clear; the delta lands on the top row's green.
+    ExpectPattern(image, 0, alpha);
+    // A run that leaves the picture is refused.
+    EXPECT_THROW((void)DecodeBMP(WithRuns(8, 1, {0x05, 0x01, 0x00, 0x01})), EInvalidGraphic);
 }
 
 // Every shorter piece of a good file is refused, or (for data after the picture proper, such as
