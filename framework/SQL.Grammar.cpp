@@ -1,33 +1,15 @@
 #include "framework/SQL.Grammar.h"
 
 #include "framework/Patterns.h"
+#include "framework/StrUtilsEx.h"
 #include "framework/VTF.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <initializer_list>
 #include <string_view>
 
 namespace {
 
 constexpr const char* CRLF = "\r\n";
-
-// The first word unchanged; each later non-empty word after one blank, or directly when it already
-// begins with one.
-std::string JoinWords(std::initializer_list<std::string_view> words) {
-    std::string r;
-    bool first = true;
-    for (std::string_view w : words) {
-        if (first) {
-            r.assign(w);
-            first = false;
-        } else if (!w.empty()) {
-            if (w.front() != ' ')
-                r += ' ';
-            r.append(w);
-        }
-    }
-    return r;
-}
 
 std::string QuotedStr(std::string_view s) {
     std::string r = "'";
