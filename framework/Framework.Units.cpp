@@ -1,8 +1,10 @@
 #include "framework/Framework.Units.h"
 
+#include "framework/App.Commands.h"
 #include "framework/App.Events.h"
 #include "framework/AppStyle.h"
 #include "framework/Classes.Factory.h"
+#include "framework/AutoRun.h"
 #include "framework/ClassesEx.h"
 #include "framework/DB.Manager.h"
 #include "framework/DB.ServerManager.h"
@@ -48,6 +50,8 @@ const TUnitEntry kUnits[] = {
     {"VirtualKey.FastReport", InitializeVirtualKeyFastReport, nullptr},
     {"VirtualKey.SynEdit", InitializeVirtualKeySynEdit, nullptr},
     {"VirtualKey.My", InitializeVirtualKeyMy, nullptr},
+    {"AutoRun", InitializeAutoRun, FinalizeAutoRun},
+    {"App.Commands", InitializeAppCommands, FinalizeAppCommands},
     {"Metadata", InitializeMetadata, FinalizeMetadata},
     {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
     {"SQL.Builder", InitializeSQLBuilder, FinalizeSQLBuilder},
