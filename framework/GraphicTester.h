@@ -3,25 +3,47 @@
 // data and names the picture class that loads it. Registered at start-up, in the order bitmap,
 // JPEG, GIF; a caller holding picture data asks them in turn.
 
+#include "platform/graphics/Pictures.h"
 #include "platform/rtl/System.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
-// The picture classes the testers name. They only identify a format here; the class reference is
-// what a caller turns into a decoder of its choice.
-class TGraphicFormat : public TObject {
-    QX_CLASS(TGraphicFormat, TObject)
+// The picture classes the testers name. A caller makes one from the class reference
+// (NewInstance) and loads the picture's bytes into it.
+class TGraphicImage : public TObject {
+    QX_CLASS(TGraphicImage, TObject)
+public:
+    // Decodes the bytes; data that is not a whole picture of the class's format raises
+    // EInvalidGraphic and leaves the image loaded before.
+    void LoadFromBytes(const uint8_t* data, size_t length) {
+        image_ = Decode(data ? std::span<const uint8_t>(data, length) : std::span<const uint8_t>());
+    }
+    const TRGBAImage& Image() const { return image_; }
+
+protected:
+    // Any format the decoders know; each subclass keeps to its own.
+    virtual TRGBAImage Decode(std::span<const uint8_t> data) const { return DecodePicture(data); }
+
+private:
+    TRGBAImage image_;
 };
-class TBitmapFormat : public TGraphicFormat {
-    QX_CLASS(TBitmapFormat, TGraphicFormat)
+class TBitmapImage : public TGraphicImage {
+    QX_CLASS(TBitmapImage, TGraphicImage)
+protected:
+    TRGBAImage Decode(std::span<const uint8_t> data) const override { return DecodeBMP(data); }
 };
-class TJPEGFormat : public TGraphicFormat {
-    QX_CLASS(TJPEGFormat, TGraphicFormat)
+class TJPEGImage : public TGraphicImage {
+    QX_CLASS(TJPEGImage, TGraphicImage)
+protected:
+    TRGBAImage Decode(std::span<const uint8_t> data) const override { return DecodeJPEG(data); }
 };
-class TGIFFormat : public TGraphicFormat {
-    QX_CLASS(TGIFFormat, TGraphicFormat)
+class TGIFImage : public TGraphicImage {
+    QX_CLASS(TGIFImage, TGraphicImage)
+protected:
+    TRGBAImage Decode(std::span<const uint8_t> data) const override { return DecodeGIF(data); }
 };
 
 struct IGraphicTester : virtual IInterface {
@@ -46,7 +68,7 @@ class TBitmapTester : public TCustomGraphicTester {
 public:
     using TCustomGraphicTester::Test;
     bool Test(const uint8_t* data, size_t length) override;
-    TClass GraphicClass() override { return &TBitmapFormat::StaticClass(); }
+    TClass GraphicClass() override { return &TBitmapImage::StaticClass(); }
 };
 
 // The start-of-image marker FFh D8h.
@@ -55,7 +77,7 @@ class TJpegTester : public TCustomGraphicTester {
 public:
     using TCustomGraphicTester::Test;
     bool Test(const uint8_t* data, size_t length) override;
-    TClass GraphicClass() override { return &TJPEGFormat::StaticClass(); }
+    TClass GraphicClass() override { return &TJPEGImage::StaticClass(); }
 };
 
 // "GIF87a" or "GIF89a", letters in either case.
@@ -64,7 +86,7 @@ class TGIFTester : public TCustomGraphicTester {
 public:
     using TCustomGraphicTester::Test;
     bool Test(const uint8_t* data, size_t length) override;
-    TClass GraphicClass() override { return &TGIFFormat::StaticClass(); }
+    TClass GraphicClass() override { return &TGIFImage::StaticClass(); }
 };
 
 // The program-wide tester list.
