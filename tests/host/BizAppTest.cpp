@@ -664,3 +664,23 @@ TEST_F(THost, StockReportsNarrowByTheirOwnParameters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(THost, ParametersKeepTheirKind) {
+    TAutoObject app = App();
+    TAutoObject rpt = app.Get("RptObjects").Call("Find", {"GL.JE.RO"});
+    Param(rpt, "SelectDate").Put("Value", "True");
+    EXPECT_EQ(Param(rpt, "selectdate").Get("Value").Value(), Variant(true));
+    Param(rpt, "DateFrom").Put("AsDate", Variant::FromDateTime(EncodeDate(2026, 3, 4)));
+    EXPECT_EQ(Param(rpt, "DateFrom").Get("AsDate").Value().AsDateTime(), EncodeDate(2026, 3, 4));
+    Param(rpt, "DocumentData").Put("AsBlob", Variant(TBytes{'J', 'E', '\r', '\n'}));
+    EXPECT_EQ(Param(rpt, "DocumentData").Get("AsString").AsString(), "JE\r\n");
+    EXPECT_EQ(Param(rpt, "DocType").Get("Name").AsString(), "DocType");
+    // A value of the wrong kind fails at the write and leaves the old value.
+    EXPECT_THROW(Param(rpt, "SelectDate").Put("AsBoolean", "perhaps"), EOleException);
+    EXPECT_THROW(Param(rpt, "DateTo").Put("AsDate", "not a date"), EOleException);
+    EXPECT_EQ(Param(rpt, "SelectDate").Get("AsBoolean").AsBoolean(), true);
+}
+
+} // namespace
