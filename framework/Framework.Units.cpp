@@ -2,6 +2,7 @@
 
 #include "framework/App.Commands.h"
 #include "framework/App.Events.h"
+#include "framework/App.Session.h"
 #include "framework/AppStyle.h"
 #include "framework/Classes.Factory.h"
 #include "framework/AutoRun.h"
@@ -53,6 +54,7 @@ const TUnitEntry kUnits[] = {
     {"AutoRun", InitializeAutoRun, FinalizeAutoRun},
     {"App.Commands", InitializeAppCommands, FinalizeAppCommands},
     {"Metadata", InitializeMetadata, FinalizeMetadata},
+    {"App.Session", InitializeAppSession, FinalizeAppSession},
     {"GraphicTester", InitializeGraphicTester, FinalizeGraphicTester},
     {"SQL.Builder", InitializeSQLBuilder, FinalizeSQLBuilder},
     {"FTP.Transfer", InitializeFTPTransfer, FinalizeFTPTransfer},
