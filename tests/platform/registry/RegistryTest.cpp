@@ -245,7 +245,8 @@ TEST_F(RegistryTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
 
 TEST_F(RegistryTest, DefaultStoreFollowsXdgConfigHome) {
     std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const bool hadHome = std::getenv("HOME") != nullptr;
+    std::string oldHome = hadHome ? std::getenv("HOME") : "";
     struct Case {
         const char* xdg;
         const char* home;
@@ -268,7 +269,10 @@ TEST_F(RegistryTest, DefaultStoreFollowsXdgConfigHome) {
         reg.WriteInteger("N", 7);
     }
     EXPECT_TRUE(fs::exists(dir_ / "quorvel-export" / "registry.xml"));
-    setenv("HOME", oldHome.c_str(), 1);
+    if (hadHome)
+        setenv("HOME", oldHome.c_str(), 1);
+    else
+        unsetenv("HOME");
     if (oldXdg.empty())
         unsetenv("XDG_CONFIG_HOME");
     else
