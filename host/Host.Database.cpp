@@ -244,6 +244,21 @@ TPacketTable TCompanyDatabase::Query(TStatement& stmt) {
         std::string name = sqlite3_column_name(s, i);
         if (const char* origin = sqlite3_column_origin_name(s, i); origin && SameText(origin, name))
             name = origin;
+        // A packet needs distinct field names; a join may give two alike ("DocKey", "DocKey_1").
+        auto taken = [&](const std::string& n) {
+            for (const TPacketField& f : table.fields)
+                if (SameText(f.name, n))
+                    return true;
+            return false;
+        };
+        if (name.empty())
+            name = "COLUMN" + std::to_string(i + 1);
+        if (taken(name)) {
+            int k = 1;
+            while (taken(name + "_" + std::to_string(k)))
+                ++k;
+            name += "_" + std::to_string(k);
+        }
         table.fields.push_back(FieldOfDeclType(name, sqlite3_column_decltype(s, i)));
         inferred[static_cast<size_t>(i)] = table.fields.back().fieldType.empty();
     }

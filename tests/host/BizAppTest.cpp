@@ -487,7 +487,7 @@ TEST_F(THost, ClientDataSetLoadsHostPackets) {
     };
     TAutoObject rpt = app.Get("RptObjects").Call("Find", {"Stock.Item.RO"});
     rpt.Call("CalculateReport");
-    const std::vector<TCase> cases = {
+    std::vector<TCase> cases = {
         {"record", biz.Get("XMLData").AsString(), 1, "docno"},
         {"listing", rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString(),
          Count("SELECT COUNT(*) FROM ST_Item"), "code"},
@@ -504,6 +504,11 @@ TEST_F(THost, ClientDataSetLoadsHostPackets) {
              .AsString(),
          Count("SELECT COUNT(*) FROM AR_IV"), "T"},
     };
+    cases.push_back({"join with alike names",
+                     app.Get("DBManager")
+                         .Call("Execute", {"SELECT * FROM PH_PI A JOIN PH_PIDTL B ON A.DocKey = B.DocKey"})
+                         .AsString(),
+                     Count("SELECT COUNT(*) FROM PH_PIDTL"), "DocKey_1"});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TClientDataSet cds;
