@@ -42,7 +42,8 @@ private:
 class TFileSource : public TSource {
 public:
     explicit TFileSource(const std::string& name) : name_(name) {
-        fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO given by name is refused below instead of waiting for a writer.
+        fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0)
             throw EVersionInfoError(Format("Could not open %s: %s", name, std::strerror(errno)));
         struct stat st {};

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -131,6 +132,9 @@ TEST_F(VersionFileTest, FilesWithoutABlockGiveNoBlockAndUnreadableOnesAnError) {
         Write("other-section", MakeElf(true, false, BlockBytes({{"A", "B"}}), false, ".qx_versionX"))));
     EXPECT_THROW(ReadVersionBlock((dir_ / "missing").string()), EVersionInfoError);
     EXPECT_THROW(ReadVersionBlock(dir_.string()), EVersionInfoError);
+    // A FIFO is refused at once rather than waited on.
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    EXPECT_THROW(ReadVersionBlock((dir_ / "fifo").string()), EVersionInfoError);
 }
 
 TEST_F(VersionFileTest, BothClassesAndByteOrdersAndExtendedCountsAreRead) {
