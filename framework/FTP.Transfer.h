@@ -20,7 +20,8 @@ TFTPClient& FTPClient();
 // is the setting "FTPConnectTimeout" (milliseconds, 20000 when not set). True when connected;
 // otherwise FTPStatus holds the server's reply code and text, or "Connection timeout." when the
 // server never answered. A port outside 1..65535 raises EFTPError.
-bool FTPConnect(const std::string& host, const std::string& user, const std::string& password, int port);
+[[nodiscard]] bool FTPConnect(const std::string& host, const std::string& user, const std::string& password,
+                              int port);
 // Disconnects and frees the client when it is connected; otherwise does nothing.
 void FTPDisconnect();
 

@@ -315,9 +315,10 @@ std::string TFTPClient::MakeUrl(std::string_view path) const {
     // The path is percent-encoded by libcurl; host and port are checked by it.
     std::string pathText = "/" + std::string(path);
     if (curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_HOST, host_.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_PORT, IntToStr(port_).c_str(), 0) != CURLUE_OK)
+        curl_url_set(url.get(), CURLUPART_HOST, host_.c_str(), 0) != CURLUE_OK)
         throw EFTPError(Format("\"%s\" is not a valid FTP server name.", host_));
+    if (curl_url_set(url.get(), CURLUPART_PORT, IntToStr(port_).c_str(), 0) != CURLUE_OK)
+        throw EFTPError(Format("%d is not a valid FTP port.", port_));
     if (curl_url_set(url.get(), CURLUPART_PATH, pathText.c_str(), CURLU_URLENCODE) != CURLUE_OK)
         throw EFTPError(Format("\"%s\" is not a valid FTP path.", std::string(path)));
     char* text = nullptr;

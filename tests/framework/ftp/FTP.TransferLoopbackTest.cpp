@@ -116,9 +116,9 @@ TEST_F(FTPTransferTest, ConnectAndDisconnectReportTheirOutcome) {
     EXPECT_TRUE(FTPStatus().starts_with("530 "));
     ASSERT_TRUE(Connect());
 
-    EXPECT_THROW(FTPConnect("127.0.0.1", "u", "p", 70000), EFTPError);
-    EXPECT_THROW(FTPConnect("127.0.0.1", "u", "p", 0), EFTPError);
-    EXPECT_THROW(FTPConnect("127.0.0.1", "u", "p\r\nDELE x", server_.Port()), EFTPError);
+    EXPECT_THROW((void)FTPConnect("127.0.0.1", "u", "p", 70000), EFTPError);
+    EXPECT_THROW((void)FTPConnect("127.0.0.1", "u", "p", 0), EFTPError);
+    EXPECT_THROW((void)FTPConnect("127.0.0.1", "u", "p\r\nDELE x", server_.Port()), EFTPError);
 }
 
 TEST_F(FTPTransferTest, SilentServerGivesConnectionTimeout) {

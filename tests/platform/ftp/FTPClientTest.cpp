@@ -209,6 +209,9 @@ TEST_F(FTPClientTest, RefusesBadRequests) {
     }
     EXPECT_THROW(client_.SetPassword("pass\r\nDELE x"), EFTPError);
     EXPECT_THROW(client_.SetUsername(std::string("us\0er", 5)), EFTPError);
+    client_.SetPort(0);
+    EXPECT_THROW(client_.Connect(), EFTPError);
+    client_.SetPort(server_.Port());
     client_.SetHost("bad host/name");
     EXPECT_THROW(client_.Connect(), EFTPError);
     EXPECT_FALSE(client_.Connected());
