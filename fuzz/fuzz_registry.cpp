@@ -5,28 +5,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
-const std::string& StoreFile() {
-    static const std::string file = [] {
-        std::string dir = "/tmp/qx-fuzz-registry-XXXXXX";
+// A folder of its own for each input, removed again: the fuzzer may end without running destructors.
+struct TStoreFolder {
+    std::string dir = "/tmp/qx-fuzz-registry-XXXXXX";
+    TStoreFolder() {
         if (!::mkdtemp(dir.data()))
             std::abort();
-        return dir + "/registry.xml";
-    }();
-    return file;
-}
+    }
+    ~TStoreFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string File() const { return dir + "/registry.xml"; }
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TStoreFolder folder;
     {
-        std::ofstream out(StoreFile(), std::ios::binary | std::ios::trunc);
+        std::ofstream out(folder.File(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     try {
-        TRegistry reg(HKEY_CURRENT_USER, StoreFile());
+        TRegistry reg(HKEY_CURRENT_USER, folder.File());
         for (const char* key : {"\\", "\\A", "\\A\\B"}) {
             if (!reg.OpenKey(key, false))
                 continue;
