@@ -30,6 +30,24 @@ private:
     int value_;
 };
 
+// A value written as it is (a column name, an expression) rather than quoted.
+class TTestLiteral : public TInterfacedObject, public IVisitable, public IValueLiteral {
+    QX_CLASS(TTestLiteral, TInterfacedObject, IVisitable, IValueLiteral, IValueText, IValue)
+public:
+    explicit TTestLiteral(std::string text) : text_(std::move(text)) {}
+    void Accept(const IInterfacePtr& visitor) override {
+        if (auto v = QueryAs<IValueVisitor>(visitor))
+            v->VisitLiteral(this);
+    }
+    std::string GetText() override { return text_; }
+    IPtr<IMetadata> GetMetadata() override { return nullptr; }
+    int32_t GetHashCode() override { return 0; }
+    bool Equals(const IInterfacePtr&) override { return false; }
+
+private:
+    std::string text_;
+};
+
 class TTestNull : public TInterfacedObject, public IVisitable, public IValue {
     QX_CLASS(TTestNull, TInterfacedObject, IVisitable, IValue)
 public:
@@ -198,6 +216,10 @@ std::vector<Case> Cases() {
         {"like", MakeAs<ISQLClause, TLikePredicate>(Str("Name"), "A%"), "'Name' LIKE 'A%'"},
         {"not like", MakeAs<ISQLClause, TLikePredicate>(Str("Name"), "it's%", true),
          "'Name' NOT LIKE 'it''s%'"},
+        {"like of a column", MakeAs<ISQLClause, TLikePredicate>(MakeAs<IValue, TTestLiteral>("Name"), "A%"),
+         "Name LIKE 'A%'"},
+        {"comparison with an expression", Eq("DocDate", MakeAs<IValue, TTestLiteral>("CURRENT_DATE")),
+         "DocDate=CURRENT_DATE"},
         {"in texts", In("Code", {{"A", true}, {"B", true}}), "Code IN ('A', 'B')"},
         {"not in numbers", In("Qty", {{1, false}, {2, false}}, true), "Qty NOT IN (1, 2)"},
         {"in nothing", In("Code", {}), "Code IN ()"},
