@@ -1,5 +1,7 @@
 #include "framework/GraphicTester.h"
 
+#include "framework/Framework.Units.h"
+
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +184,22 @@ TEST(GraphicTesterTest, TheNamedClassLoadsThePictureAndOthersRefuseIt) {
     EXPECT_THROW(image->LoadFromBytes(nullptr, 10), EInvalidGraphic);
     if (!wasRegistered)
         FinalizeGraphicTester();
+}
+
+TEST(GraphicTesterTest, TheFrameworkStartUpRegistersAndReleasesTheTesters) {
+    if (FrameworkUnitsInitialized())
+        GTEST_SKIP() << "the framework is already started";
+    const bool wasRegistered = !TGraphicTester::Testers().empty();
+    FinalizeGraphicTester();
+    InitializeFrameworkUnits();
+    const auto& testers = TGraphicTester::Testers();
+    ASSERT_EQ(testers.size(), 3u);
+    EXPECT_EQ(testers[0]->GraphicClass(), &TBitmapImage::StaticClass());
+    EXPECT_EQ(testers[2]->GraphicClass(), &TGIFImage::StaticClass());
+    FinalizeFrameworkUnits();
+    EXPECT_TRUE(TGraphicTester::Testers().empty());
+    if (wasRegistered)
+        InitializeGraphicTester();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "framework/SQL.Builder.h"
 
+#include "framework/Framework.Units.h"
 #include "framework/SQL.Grammar.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,19 @@ TEST(SQLBuilderTest, StartUpMakesTheDefaultGrammar) {
     ISQLClausePtr drop = MakeAs<ISQLClause, TDropTable>("Item");
     EXPECT_EQ(drop->GetSQL(*DefaultGrammar), "DROP TABLE Item");
     FinalizeSQLBuilder();
+    EXPECT_FALSE(DefaultGrammar);
+    if (wasMade)
+        InitializeSQLBuilder();
+}
+
+TEST(SQLBuilderTest, TheFrameworkStartUpMakesAndReleasesTheDefaultGrammar) {
+    if (FrameworkUnitsInitialized())
+        GTEST_SKIP() << "the framework is already started";
+    const bool wasMade = static_cast<bool>(DefaultGrammar);
+    FinalizeSQLBuilder();
+    InitializeFrameworkUnits();
+    EXPECT_TRUE(dynamic_cast<TSQL2003GrammarEngine*>(DefaultGrammar.get()));
+    FinalizeFrameworkUnits();
     EXPECT_FALSE(DefaultGrammar);
     if (wasMade)
         InitializeSQLBuilder();
