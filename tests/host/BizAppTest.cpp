@@ -432,6 +432,9 @@ TEST(HostSettings, CompanyFileProblemsAreReported) {
 }
 
 TEST(HostSettings, EnvironmentIsReadAndCheckedByName) {
+    TEnvGuard noDb("QX_COMPANY_DB", nullptr), noBuild("QX_HOST_BUILDNO", nullptr),
+        noLogout("QX_HOST_LOGGED_OUT", nullptr), noDocs("QX_DEMO_DOCUMENTS", nullptr),
+        noSeed("QX_DEMO_SEED", nullptr);
     struct TCase {
         const char* var;
         const char* value;
@@ -449,7 +452,7 @@ TEST(HostSettings, EnvironmentIsReadAndCheckedByName) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.var) + "=" + c.value);
-        setenv(c.var, c.value, 1);
+        TEnvGuard set(c.var, c.value);
         if (c.error.empty()) {
             THostSettings s = THostSettings::FromEnvironment();
             if (std::string(c.var) == "QX_HOST_BUILDNO")
@@ -459,12 +462,15 @@ TEST(HostSettings, EnvironmentIsReadAndCheckedByName) {
         } else {
             EXPECT_EQ(ExpectError([] { THostSettings::FromEnvironment(); }), c.error);
         }
-        unsetenv(c.var);
     }
     EXPECT_EQ(THostSettings::FromEnvironment().buildNo, 776);
-    setenv("XDG_DATA_HOME", "/nonexistent-data", 1);
-    EXPECT_EQ(THostSettings::DefaultDemoDatabase(), "/nonexistent-data/quorvel-export/DemoCompany.db");
-    unsetenv("XDG_DATA_HOME");
+    {
+        TEnvGuard data("XDG_DATA_HOME", "/nonexistent-data");
+        EXPECT_EQ(THostSettings::DefaultDemoDatabase(), "/nonexistent-data/quorvel-export/DemoCompany.db");
+    }
+    TEnvGuard noData("XDG_DATA_HOME", nullptr), home("HOME", "/home/someone");
+    EXPECT_EQ(THostSettings::DefaultDemoDatabase(),
+              "/home/someone/.local/share/quorvel-export/DemoCompany.db");
 }
 
 } // namespace

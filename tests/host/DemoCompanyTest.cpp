@@ -150,7 +150,7 @@ TEST(DemoCompany, RefusesWhatItCannotMakeAndLeavesNothingHalfMade) {
 
 TEST(DemoCompany, MadeOnFirstStartInTheUserDataFolder) {
     TTempDir dir;
-    setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+    TEnvGuard data("XDG_DATA_HOME", dir.Path().c_str());
     THostSettings s;
     s.demoDocuments = 40;
     SetHostSettings(s);
@@ -165,7 +165,6 @@ TEST(DemoCompany, MadeOnFirstStartInTheUserDataFolder) {
     TAutoObject again{CreateBizApp()};
     EXPECT_EQ(std::filesystem::last_write_time(path), before);
     ResetHostSettings();
-    unsetenv("XDG_DATA_HOME");
 }
 
 TEST(HostPacket, SelectionForms) {
