@@ -328,8 +328,10 @@ public:
             return Variant();
         });
         Member("Cancel", [this](const TVariantArgs&) {
-            if (state_->editing)
+            if (state_->editing) {
+                state_->editing = false;
                 Reload();
+            }
             return Variant();
         });
         Member("Save", [this](const TVariantArgs&) { return Save(); });

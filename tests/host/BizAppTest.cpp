@@ -250,6 +250,11 @@ TEST_F(THost, MarkingIsSeenByAnotherClient) {
               "Dataset not in edit or insert mode");
     biz.Call("Edit");
     main.Call("FindField", {"udf_exported"}).Put("AsString", "X");
+    biz.Call("Cancel"); // drops the edit and leaves edit mode
+    EXPECT_NE(main.Call("FindField", {"UDF_Exported"}).Get("AsString").AsString(), "X");
+    EXPECT_THROW(main.Call("FindField", {"UDF_Exported"}).Put("AsString", "X"), EOleException);
+    biz.Call("Edit");
+    main.Call("FindField", {"UDF_Exported"}).Put("AsString", "X");
     biz.Call("Open"); // replaces the unsaved edit
     EXPECT_NE(main.Call("FindField", {"UDF_Exported"}).Get("AsString").AsString(), "X");
     biz.Call("Edit");
