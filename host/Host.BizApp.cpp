@@ -369,14 +369,15 @@ private:
         state_->open = state_->editing = false;
         const TParamState& p = *state_->params;
         std::string keyParam = p.defs[0].name;
-        std::string key = Trim(p.Text(keyParam));
+        // Keys are used exactly as given: a code may hold blanks of its own.
+        std::string key = p.Text(keyParam);
         std::string column = Table().keyField;
-        if (key.empty() && p.defs.size() > 1 && !Trim(p.Text("Code")).empty()) {
+        if (Trim(key).empty() && p.defs.size() > 1 && !Trim(p.Text("Code")).empty()) {
             keyParam = "Code";
-            key = Trim(p.Text("Code"));
+            key = p.Text("Code");
             column = "CODE";
         }
-        if (key.empty())
+        if (Trim(key).empty())
             throw Exception(Format("%s: parameter %s is empty, no record to open", Name(), keyParam));
         Load(column, key);
         return Variant();
@@ -388,7 +389,7 @@ private:
                                        QuoteIdent(col.name) + " = ?" + Scope(" AND "));
         if (col.type == TColumnType::Integer) {
             int64_t n = 0;
-            if (!TryStrToInt64(key, n))
+            if (!TryStrToInt64(Trim(key), n))
                 throw Exception(Format("%s: %s '%s' is not a number", Name(), col.name, key));
             stmt.Bind(1, n);
         } else {
