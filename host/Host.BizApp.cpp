@@ -281,6 +281,15 @@ private:
     IAutoDispatchPtr main_;
 };
 
+// Widths count characters; the text is UTF-8.
+int Utf8Length(std::string_view s) {
+    int n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
 std::vector<std::string> SplitFields(const std::string& list) {
     std::vector<std::string> out;
     size_t pos = 0;
@@ -466,7 +475,7 @@ private:
     std::string StoredValue(const TColumnDef& col, const std::string& v) const {
         switch (col.type) {
         case TColumnType::String:
-            if (static_cast<int>(v.size()) > col.width)
+            if (Utf8Length(v) > col.width)
                 throw Exception(
                     Format("%s: value for %s is longer than %d characters", Name(), col.name, col.width));
             return v;

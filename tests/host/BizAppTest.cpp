@@ -277,6 +277,9 @@ TEST_F(THost, MarkingIsSeenByAnotherClient) {
     main.Call("FindField", {"UDF_Exported"}).Put("AsString", "TOO LONG");
     EXPECT_NE(ExpectError([&] { biz.Call("Save"); }).find("longer than 1"), std::string::npos);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo='IV-00001' AND UDF_Exported='T'"), 1);
+    main.Call("FindField", {"UDF_Exported"}).Put("AsString", "\xC3\x9C"); // one character, two bytes
+    EXPECT_NO_THROW(biz.Call("Save"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo='IV-00001' AND UDF_Exported='\xC3\x9C'"), 1);
     EXPECT_NE(
         ExpectError([&] { main.Call("FindField", {"NoSuchField"}); }).find("field 'NoSuchField' not found"),
         std::string::npos);
