@@ -111,6 +111,8 @@ TEST_F(FTPTransferTest, ConnectAndDisconnectReportTheirOutcome) {
     EXPECT_TRUE(FTPStatus().starts_with("530 ")) << FTPStatus();
     EXPECT_TRUE(FTPStatus().ends_with("\r\n")) << FTPStatus();
     EXPECT_GT(FTPStatus().size(), 6u);
+    EXPECT_FALSE(FTPConnect("127.0.0.1", "multiline", "x", server_.Port()));
+    EXPECT_EQ(FTPStatus(), "530 Login refused.\r\n Second line\r\nGoodbye.\r\n");
     // A failed connect leaves an unconnected client that a disconnect leaves alone.
     FTPDisconnect();
     EXPECT_TRUE(FTPStatus().starts_with("530 "));

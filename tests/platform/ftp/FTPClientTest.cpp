@@ -81,6 +81,14 @@ TEST_F(FTPClientTest, RefusedLoginKeepsTheServersReply) {
     }
 }
 
+TEST_F(FTPClientTest, KeepsEveryLineOfAReply) {
+    client_.SetUsername("multiline");
+    EXPECT_THROW(client_.Connect(), EFTPError);
+    EXPECT_EQ(client_.LastReply().Code, 530);
+    EXPECT_EQ(client_.LastReply().Text,
+              (std::vector<std::string>{"Login refused.", " Second line", "Goodbye."}));
+}
+
 TEST_F(FTPClientTest, SilentServerTimesOut) {
     qxtest::TSilentServer silent;
     client_.SetPort(silent.Port());

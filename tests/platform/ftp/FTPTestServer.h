@@ -40,6 +40,12 @@ class Handler(FTPHandler):
     banner = "qx test server ready"
     auth_failed_timeout = 0.05
     passive_ports = None
+    # The user "multiline" is refused with a reply of several lines, one of them without a code.
+    def ftp_PASS(self, line):
+        if self.username == "multiline":
+            self.respond("530-Login refused.\r\n Second line\r\n530 Goodbye.")
+            return
+        return FTPHandler.ftp_PASS(self, line)
 server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.socket.getsockname()[1], flush=True)
 def watch():
