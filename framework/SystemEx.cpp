@@ -164,9 +164,10 @@ std::string TCmdLineParams::EncodeValue(std::string_view value) {
             enclose = true; // escaped quotes mean backslashes, which are enclosed as well
         out += c;
     }
-    // Blanks and control characters at either end would be trimmed away by the reader.
-    if (!value.empty() &&
-        (static_cast<unsigned char>(value.front()) <= ' ' || static_cast<unsigned char>(value.back()) <= ' '))
+    // Blanks and control characters at either end would be trimmed away by the reader, and a
+    // leading dash would read as the next switch.
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    if (!value.empty() && (blank(value.front()) || blank(value.back()) || value.front() == '-'))
         enclose = true;
     if (enclose)
         out = '"' + out + '"';
@@ -190,6 +191,10 @@ std::string TCmdLineParams::DecodeValue(std::string_view value) {
 }
 
 void TCmdLineParams::Add(std::string_view name, std::string_view value) {
+    // The reader ends a value at a blank before a dash, quoted or not; such a value would come
+    // back cut and spoil the switches after it.
+    if (value.find(" -") != std::string_view::npos)
+        throw Exception(Format("Switch value \"%s\" holds a blank followed by a dash", value));
     text_ = Trim(Format("%s -%s %s", text_, name, EncodeValue(value)));
 }
 

@@ -59,7 +59,8 @@ QX_EXCEPTION(EInvalidSwitch, Exception)
 
 struct ICmdLineParams : virtual IInterface {
     QX_INTERFACE_ID("{EF77BB26-4AAF-4BF5-AF52-7CA8848F208A}")
-    // Appends "-Name Value" with the value written so that GetValue reads it back.
+    // Appends "-Name Value" with the value written so that GetValue reads it back; raises for a
+    // value holding a blank followed by a dash, which no switch text can carry.
     virtual void Add(std::string_view name, std::string_view value) = 0;
     virtual void Clear() = 0;
     // The value of the last occurrence of the switch, or an empty text; raises EInvalidSwitch.

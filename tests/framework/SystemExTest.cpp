@@ -297,6 +297,7 @@ TEST(CmdLineParamsTest, WritesValuesThatReadBack) {
         {" lead", nullptr},
         {"trail\t", nullptr},
         {"my-db", nullptr},
+        {"-x", "-g \"-x\""}, // a leading dash is not the next switch
     };
     for (const auto& c : cases) {
         ICmdLineParamsPtr params = MakeAs<ICmdLineParams, TCmdLineParams>("");
@@ -312,6 +313,13 @@ TEST(CmdLineParamsTest, WritesValuesThatReadBack) {
         EXPECT_EQ(params->GetValue("d"), "main") << params->GetText();
     }
     ICmdLineParamsPtr params = MakeAs<ICmdLineParams, TCmdLineParams>("-d x");
+    try {
+        params->Add("g", "a -b");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Switch value \"a -b\" holds a blank followed by a dash");
+    }
+    EXPECT_EQ(params->GetText(), "-d x");
     params->Clear();
     EXPECT_EQ(params->GetText(), "");
     params->Add("u", "clerk");
