@@ -760,6 +760,7 @@ void TClientDataSet::MergeChangeLog() {
     CheckActive();
     CheckBrowseMode();
     store_->MergeChangeLog();
+    RefreshNested();
     Notify(TDataEvent::DataChanged);
 }
 
@@ -782,8 +783,27 @@ void TClientDataSet::CancelUpdates() {
     };
     undo(*store_);
     RebuildView();
+    RefreshNested();
     First();
     Notify(TDataEvent::LayoutChanged);
+}
+
+void TClientDataSet::RefreshNested() {
+    // Rows of the details may have gone with the change log; their views must not keep them.
+    for (const auto& f : fields_)
+        if (auto* df = dynamic_cast<TDataSetField*>(f.get())) {
+            TClientDataSet& nested = *df->NestedDataSet();
+            if (!nested.Active())
+                continue;
+            nested.buffer_.clear();
+            nested.state_ = TDataSetState::dsBrowse;
+            nested.RebuildView();
+            nested.cur_ = nested.view_.empty() ? -1 : 0;
+            nested.bof_ = true;
+            nested.eof_ = nested.view_.empty();
+            nested.RefreshNested();
+            nested.Notify(TDataEvent::LayoutChanged);
+        }
 }
 
 // ---------------------------------------------------------------------------------------------

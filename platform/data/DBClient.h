@@ -158,6 +158,7 @@ private:
     void CheckActive() const;
     void CreateFields();
     void BindNested();
+    void RefreshNested();
     void RebuildView();
     bool PassesFilter(const TRecordData& rec) const;
     int CompareRecords(const std::vector<TCell>& a, const std::vector<TCell>& b) const;

@@ -458,6 +458,23 @@ TEST(DataSet, NestedDatasetFollowsItsMaster) {
     EXPECT_EQ(ds.ChangeCount(), 1);
     EXPECT_NE(ds.XMLData().find("<ROW RowState=\"64\" DocNo=\"D2\"><Lines><ROWLines RowState=\"2\""),
               std::string::npos);
+    // Undoing the log takes the deleted detail back and drops a new one, in the detail's view too.
+    ds.First();
+    detail->Append();
+    detail->FieldByName("Item")->SetAsString("new");
+    detail->Post();
+    EXPECT_EQ(Codes(*detail, "Item"), "D1-0,D1-1,new");
+    ds.CancelUpdates();
+    EXPECT_EQ(Codes(*detail, "Item"), "D1-0,D1-1");
+    ds.Last();
+    EXPECT_EQ(Codes(*detail, "Item"), "D2-0");
+    detail->Append();
+    detail->FieldByName("Item")->SetAsString("gone");
+    detail->Post();
+    detail->First();
+    detail->Delete();
+    ds.MergeChangeLog();
+    EXPECT_EQ(Codes(*detail, "Item"), "gone");
     ds.Close();
     EXPECT_FALSE(detail->Active());
 }
