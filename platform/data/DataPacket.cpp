@@ -452,15 +452,21 @@ void ReadFields(const pugi::xml_node& fieldsNode, std::vector<TFieldDef>& out, T
 class TFieldMatcher {
 public:
     explicit TFieldMatcher(const std::vector<TFieldDef>& defs) : defs_(defs) {}
-    int Find(std::string_view name) {
+    int Find(const char* name) {
         size_t n = defs_.size();
+        // Exact spelling first, without measuring the name; other letter case only when that fails.
         for (size_t k = 0; k < n; ++k) {
             size_t i = (next_ + k) % n;
-            if (defs_[i].Name == name || SameName(defs_[i].Name, name)) {
+            if (std::strcmp(defs_[i].Name.c_str(), name) == 0) {
                 next_ = i + 1;
                 return static_cast<int>(i);
             }
         }
+        for (size_t i = 0; i < n; ++i)
+            if (SameName(defs_[i].Name, name)) {
+                next_ = i + 1;
+                return static_cast<int>(i);
+            }
         return -1;
     }
     void Reset() { next_ = 0; }
@@ -585,8 +591,8 @@ struct TRowReader {
         state = 0;
         matcher.Reset();
         for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-            std::string_view name = a.name();
-            if (name == "RowState") {
+            const char* name = a.name();
+            if (std::strcmp(name, "RowState") == 0) {
                 int64_t v = 0;
                 if (!ParseIntText(a.value(), v) || v < 0 || v > 255)
                     Fail("row " + std::to_string(thisRow) + " has RowState \"" + a.value() + "\"");
