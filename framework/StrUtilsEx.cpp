@@ -27,7 +27,10 @@ std::string JoinWords(std::initializer_list<std::string_view> words) {
 
 std::string IncludeTrailingDelimiter(std::string_view path, char delimiter) {
     if (delimiter == '\0')
-        delimiter = path.find('/') != std::string_view::npos ? '/' : '\\';
+        // A backslash only for a path written with it alone; a bare name gets this system's "/".
+        delimiter = path.find('/') == std::string_view::npos && path.find('\\') != std::string_view::npos
+                        ? '\\'
+                        : '/';
     std::string out(path);
     if (!out.empty() && out.back() != delimiter)
         out += delimiter;

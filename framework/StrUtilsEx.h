@@ -13,7 +13,7 @@ std::string JoinWords(const std::vector<std::string>& words);
 std::string JoinWords(std::initializer_list<std::string_view> words);
 
 // Appends the delimiter unless the path is empty or already ends with it. A null delimiter is
-// chosen from the path: "/" when it holds one, else "\" (also when it holds neither).
+// chosen from the path: "/" when it holds one, else "\" when it holds that, else "/".
 std::string IncludeTrailingDelimiter(std::string_view path, char delimiter = '\0');
 
 // FileName when it has an extension (a "." after its last "\", "/" or ":"), else FileName "." Ext.

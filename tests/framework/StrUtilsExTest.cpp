@@ -44,6 +44,7 @@ TEST(PathTextTest, TrailingDelimiterAndExtension) {
         {"", '\\', ""},
         {"", '\0', ""},
         {"x", '/', "x/"},
+        {"name", '\0', "name/"},
         {"x/", '\\', "x/\\"},
     };
     for (const auto& d : delims)
