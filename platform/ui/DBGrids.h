@@ -1,0 +1,218 @@
+#pragma once
+// Data-aware grid views over a client dataset: a table model that reads the dataset's visible
+// records, and a table view with columns, a key field, a check-box column, several selected rows,
+// footer summaries, incremental search and a row filter of its own.
+//
+// Grid mode reads only the rows the view asks for, in the dataset's own order; full data mode shows
+// every row and lets the view sort and filter them without touching the dataset.
+
+#include "platform/data/DBClient.h"
+
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QTableView;
+class TGridFooter;
+
+enum class TSummaryKind { skNone, skCount, skSum };
+
+struct TGridColumn {
+    std::string Name;      // the column's own name, e.g. "gvAgentCode"
+    std::string FieldName; // found in the dataset without regard to case
+    std::string Caption;   // the field name when empty
+    int Width = 64;
+    bool Visible = true;
+    bool ReadOnly = false;
+    bool Centred = false;
+    // Currency display such as ",0.00;(,0.00)": thousands separators, two decimals, negatives in
+    // brackets.
+    std::string DisplayFormat;
+    // A check box over a "T"/"F" text field or a Boolean field.
+    bool CheckBox = false;
+    TSummaryKind Footer = TSummaryKind::skNone;
+    // "Count = #": "#" stands for the number; empty shows the number alone.
+    std::string FooterFormat;
+    // The footer shows the view's incremental search text instead of a summary.
+    bool FooterShowsSearchText = false;
+};
+
+// The role that gives a cell's raw value (number, date serial, flag or text) for sorting.
+inline constexpr int RawValueRole = Qt::UserRole + 1;
+
+// "T" (or true) reads as ticked; anything else, null included, as unticked.
+bool IsTicked(const TCell& cell);
+// A value as the column shows it.
+std::string FormatCell(const TField& field, const TCell& cell, const std::string& displayFormat);
+
+class TGridDataModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TGridDataModel(QObject* parent = nullptr);
+    ~TGridDataModel() override;
+
+    void SetDataSet(TClientDataSet* dataSet);
+    TClientDataSet* DataSet() const { return dataSet_; }
+    void SetColumns(std::vector<TGridColumn> columns);
+    const std::vector<TGridColumn>& Columns() const { return columns_; }
+
+    // Grid mode hands rows out in batches as the view scrolls; full data mode all at once.
+    void SetGridMode(bool value);
+    bool GridMode() const { return gridMode_; }
+    static constexpr int GridModeBatch = 64;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // The field behind a column, null when the dataset lacks it.
+    TField* ColumnField(int column) const;
+    // Rows the dataset has now (may be more than rowCount in grid mode).
+    int DataSetRows() const;
+
+signals:
+    // The dataset's cursor moved to row (0-based), -1 for none.
+    void CurrentRecordChanged(int row);
+
+private:
+    void DataSetEvent(TDataEvent event);
+    void Reset();
+    void Detach();
+
+    TClientDataSet* dataSet_ = nullptr;
+    int observer_ = 0;
+    std::vector<TGridColumn> columns_;
+    std::vector<int> fieldIndex_;
+    int rows_ = 0;
+    bool gridMode_ = true;
+    bool inserting_ = false;
+};
+
+// Filters on the view's own filter text (any visible column contains it, case-insensitive) and
+// sorts on raw values.
+class TGridFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void SetFilterText(const QString& text);
+    const QString& FilterText() const { return filterText_; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString filterText_;
+};
+
+class TGridTableView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridTableView(QWidget* parent = nullptr);
+    ~TGridTableView() override;
+
+    void SetDataSource(TDataSource* dataSource);
+    TDataSource* DataSource() const { return dataSource_; }
+    TClientDataSet* DataSet() const;
+
+    void SetColumns(std::vector<TGridColumn> columns);
+    const std::vector<TGridColumn>& Columns() const { return model_.Columns(); }
+    // By name ("gvAgentCode"), null when missing.
+    const TGridColumn* ColumnByName(const std::string& name) const;
+    int ColumnIndex(const std::string& name) const;
+    void SetColumnVisible(int column, bool visible);
+
+    // Copies another view's data source, columns, key field and options.
+    void AssignFrom(const TGridTableView& other);
+
+    const std::string& KeyFieldNames() const { return keyFieldNames_; }
+    void SetKeyFieldNames(std::string names) { keyFieldNames_ = std::move(names); }
+
+    void SetGridMode(bool value);
+    bool GridMode() const { return model_.GridMode(); }
+    void SetMultiSelect(bool value);
+    bool MultiSelect() const { return multiSelect_; }
+    void SetReadOnly(bool value);
+    bool ReadOnly() const { return readOnly_; }
+
+    // Rows of the dataset (0-based, cursor order) that are selected, in the order they were selected.
+    std::vector<int> SelectedRows() const;
+    void SelectRow(int row, bool add = false);
+    void ClearSelection();
+    // The focused row, kept in step with the dataset's cursor; -1 for none.
+    int FocusedRow() const;
+    void SetFocusedRow(int row);
+
+    // Incremental search: the text typed so far; the focus goes to the first shown row whose
+    // value in the search column starts with it (case-insensitive). A text that matches nothing is
+    // refused and the search text stays as it was.
+    const std::string& SearchText() const { return searchText_; }
+    bool IncSearch(const std::string& text);
+    void ClearSearch();
+    int SearchColumn() const { return searchColumn_; }
+    void SetSearchColumn(int column) { searchColumn_ = column; }
+
+    // The view's own row filter (full data mode); the dataset's Filter is left alone.
+    void SetFilterText(const std::string& text);
+    std::string FilterText() const;
+    bool FilterActive() const { return !FilterText().empty(); }
+    std::function<void()> OnFilterChanged;
+
+    void SetFooterVisible(bool value);
+    bool FooterVisible() const;
+    // The footer text of a column: its summary in its format, the search text, or what
+    // OnFooterText makes of them.
+    std::string FooterText(int column) const;
+    // A replacement for a footer text: column, the summary's own text; returns the text to show.
+    std::function<std::string(int column, const std::string& text)> OnFooterText;
+    void RefreshFooter();
+
+    // Rows shown after the view's filter.
+    int ShownRowCount() const;
+    // Shown row to dataset row and back; -1 when not there.
+    int DataSetRowOf(int shownRow) const;
+    int ShownRowOf(int dataSetRow) const;
+
+    QTableView* Table() const { return table_; }
+    QLineEdit* FilterBox() const { return filterBox_; }
+    TGridDataModel& Model() { return model_; }
+    TGridFilterModel& FilterModel() { return proxy_; }
+
+    // Held back while rows change in bulk.
+    void BeginUpdate();
+    void EndUpdate();
+
+    std::function<void(int row, int column)> OnCellClick;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CurrentRecordChanged(int row);
+    void ViewCurrentChanged(const QModelIndex& current);
+    void ApplyColumns();
+
+    TDataSource* dataSource_ = nullptr;
+    TGridDataModel model_;
+    TGridFilterModel proxy_;
+    QTableView* table_;
+    QLineEdit* filterBox_;
+    TGridFooter* footer_;
+    std::string keyFieldNames_;
+    std::string searchText_;
+    int searchColumn_ = 0;
+    bool multiSelect_ = false;
+    bool readOnly_ = true;
+    int updateCount_ = 0;
+    bool syncing_ = false;
+    std::vector<int> selectionOrder_;
+};
