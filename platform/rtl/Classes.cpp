@@ -243,40 +243,37 @@ void TStrings::SetText(std::string_view text) {
     EndUpdate();
 }
 
-std::string TStrings::DelimitedText() const {
+std::string TStrings::JoinDelimited(char delimiter, char quoteChar, bool strict) const {
     int n = Count();
     if (n == 1 && Get(0).empty())
-        return std::string(2, quoteChar_);
+        return std::string(2, quoteChar);
     std::string out;
     for (int i = 0; i < n; ++i) {
         std::string s = Get(i);
         bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
-            return c == '\0' || c == quoteChar_ || c == delimiter_ ||
-                   (!strictDelimiter_ && IsBlankOrControl(c));
+            return c == '\0' || c == quoteChar || c == delimiter || (!strict && IsBlankOrControl(c));
         });
         if (quote) {
-            std::string q(1, quoteChar_);
+            std::string q(1, quoteChar);
             for (char c : s) {
                 q += c;
-                if (c == quoteChar_)
+                if (c == quoteChar)
                     q += c;
             }
-            q += quoteChar_;
+            q += quoteChar;
             s = std::move(q);
         }
         if (i > 0)
-            out += delimiter_;
+            out += delimiter;
         out += s;
     }
     return out;
 }
 
-void TStrings::SetDelimitedText(std::string_view text) {
+void TStrings::SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict) {
     // Blanks include the NUL byte here so that no byte stops the scan: the text is bytes, not a
     // terminated string.
-    auto skippable = [&](size_t p) {
-        return p < text.size() && !strictDelimiter_ && IsBlankOrControl(text[p]);
-    };
+    auto skippable = [&](size_t p) { return p < text.size() && !strict && IsBlankOrControl(text[p]); };
     BeginUpdate();
     try {
         Clear();
@@ -285,12 +282,12 @@ void TStrings::SetDelimitedText(std::string_view text) {
             ++p;
         while (p < text.size()) {
             std::string item;
-            if (text[p] == quoteChar_) {
+            if (text[p] == quoteChar) {
                 ++p;
                 while (p < text.size()) {
-                    if (text[p] == quoteChar_) {
-                        if (p + 1 < text.size() && text[p + 1] == quoteChar_) {
-                            item += quoteChar_;
+                    if (text[p] == quoteChar) {
+                        if (p + 1 < text.size() && text[p + 1] == quoteChar) {
+                            item += quoteChar;
                             p += 2;
                             continue;
                         }
@@ -301,15 +298,14 @@ void TStrings::SetDelimitedText(std::string_view text) {
                 }
             } else {
                 size_t start = p;
-                while (p < text.size() && text[p] != delimiter_ &&
-                       (strictDelimiter_ || !IsBlankOrControl(text[p])))
+                while (p < text.size() && text[p] != delimiter && (strict || !IsBlankOrControl(text[p])))
                     ++p;
                 item.assign(text.substr(start, p - start));
             }
             Add(item);
             while (skippable(p))
                 ++p;
-            if (p < text.size() && text[p] == delimiter_) {
+            if (p < text.size() && text[p] == delimiter) {
                 if (p + 1 == text.size())
                     Add("");
                 ++p;
@@ -324,38 +320,20 @@ void TStrings::SetDelimitedText(std::string_view text) {
     EndUpdate();
 }
 
+std::string TStrings::DelimitedText() const {
+    return JoinDelimited(delimiter_, quoteChar_, strictDelimiter_);
+}
+
+void TStrings::SetDelimitedText(std::string_view text) {
+    SplitDelimited(text, delimiter_, quoteChar_, strictDelimiter_);
+}
+
 std::string TStrings::CommaText() const {
-    // A copy of the settings would need a list; swap them in place instead.
-    auto& self = const_cast<TStrings&>(*this);
-    char d = delimiter_, q = quoteChar_;
-    bool strict = strictDelimiter_;
-    self.delimiter_ = ',';
-    self.quoteChar_ = '"';
-    self.strictDelimiter_ = false;
-    std::string out;
-    try {
-        out = DelimitedText();
-    } catch (...) {
-        self.delimiter_ = d, self.quoteChar_ = q, self.strictDelimiter_ = strict;
-        throw;
-    }
-    self.delimiter_ = d, self.quoteChar_ = q, self.strictDelimiter_ = strict;
-    return out;
+    return JoinDelimited(',', '"', false);
 }
 
 void TStrings::SetCommaText(std::string_view text) {
-    char d = delimiter_, q = quoteChar_;
-    bool strict = strictDelimiter_;
-    delimiter_ = ',';
-    quoteChar_ = '"';
-    strictDelimiter_ = false;
-    try {
-        SetDelimitedText(text);
-    } catch (...) {
-        delimiter_ = d, quoteChar_ = q, strictDelimiter_ = strict;
-        throw;
-    }
-    delimiter_ = d, quoteChar_ = q, strictDelimiter_ = strict;
+    SplitDelimited(text, ',', '"', false);
 }
 
 std::string TStrings::Names(int index) const {

@@ -109,6 +109,9 @@ protected:
     [[noreturn]] static void Error(int index) { throw EStringListError(Format(SListIndexError, index)); }
 
 private:
+    std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;
+    void SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict);
+
     int updateCount_ = 0;
     char delimiter_ = ',';
     char quoteChar_ = '"';
