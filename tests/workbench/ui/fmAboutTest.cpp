@@ -1,0 +1,71 @@
+#include "workbench/fmAboutUnit.h"
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/Application.h"
+#include "tests/support/ScriptedModalService.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(AboutBox, TitleYearsAndHistory) {
+    struct TCase {
+        std::string title;
+        std::string shown;
+    } cases[] = {
+        {"Quorvel Export V5", "Quorvel Export V5"},
+        {std::string(38, 'a'), std::string(38, 'a')},
+        {"Quorvel Export V5 with a title far longer than the label",
+         "Quorvel Export V5...ger than the label"},
+    };
+    for (const auto& c : cases) {
+        Application().SetTitle(c.title);
+        auto box = MakeComponent<TfmAbout>(EncodeDate(2030, 6, 1));
+        EXPECT_EQ(box->lbAppName->text().toStdString(), c.shown);
+        EXPECT_LE(box->lbAppName->text().size(), 38);
+        EXPECT_EQ(box->lbAppName->toolTip().toStdString(), c.title);
+        EXPECT_EQ(box->edHistory->toolTip().toStdString(), c.title + " History");
+        EXPECT_NE(box->lbCopyright->text().toStdString().find("2000-2030"), std::string::npos);
+    }
+    Application().SetTitle("Quorvel Export V5");
+    auto box = MakeComponent<TfmAbout>();
+    box->LoadHistory(QX_HISTORY_V5_FILE);
+    const std::string text = box->edHistory->toPlainText().toStdString();
+    EXPECT_EQ(text.rfind("Quorvel Export V5\n", 0), 0u) << text;
+    EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+    EXPECT_EQ(text.find("Arial"), std::string::npos) << text;
+    EXPECT_EQ(box->lbAbout->text().toStdString().rfind("Version ", 0), 0u);
+}
+
+TEST(AboutBox, MissingHistoryFileRaisesBeforeAnythingShows) {
+    const std::string name = "NoSuchHistory.rtf";
+    ASSERT_FALSE(std::filesystem::exists(std::filesystem::path(ProgramDirectory()) / name));
+    EXPECT_THROW(ShowAboutBox(name), EFOpenError);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<TfmAbout*>(w)) << "a box outlived its failure";
+}
+
+TEST(AboutBox, ShownModallyUntilOk) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = dynamic_cast<TfmAbout*>(w); box && box->isVisible()) {
+                seen = !box->edHistory->toPlainText().isEmpty();
+                box->BtnOk->click();
+            }
+    });
+    // An absolute name stands on its own beside any program folder.
+    ShowAboutBox(QX_HISTORY_V5_FILE);
+    EXPECT_TRUE(seen);
+}
+
+} // namespace

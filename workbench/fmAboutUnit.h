@@ -1,0 +1,48 @@
+#pragma once
+// The about box: title, version, the local address, the system and its memory, the program's
+// icon and its change history from a rich-text file beside the program.
+
+#include "platform/rtl/Variants.h"
+#include "platform/ui/Forms.h"
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TfmAbout : public TForm {
+    QX_CLASS(TfmAbout, TForm)
+public:
+    // today: the date whose year ends the copyright's years (today's unless a caller says).
+    explicit TfmAbout(TComponent* owner = nullptr, TDateTime today = -1);
+
+    void FormCreate();
+    void ShowSystemInfo();
+    void PaintAppIcon();
+    // The history file's readable text into edHistory; raises the file error when it cannot be read.
+    void LoadHistory(const std::string& fileName);
+
+    QLabel* OS = nullptr;
+    QLabel* lbMemAvailable = nullptr;
+    QLabel* PhysMem = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel* AppImg = nullptr;
+    QLabel* lbAppName = nullptr;
+    QLabel* lbCopyright = nullptr;
+    QPlainTextEdit* edHistory = nullptr;
+    QLabel* lbAbout = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edIPAdd = nullptr;
+    QPushButton* BtnOk = nullptr;
+
+private:
+    TDateTime today_;
+};
+
+// The program's folder followed by historyFile: loaded into a new about box, which is shown
+// modally and freed. A history file that cannot be read raises its error before anything shows.
+void ShowAboutBox(const std::string& historyFile);
+// The folder of the running program.
+std::string ProgramDirectory();
