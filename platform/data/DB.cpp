@@ -712,15 +712,17 @@ std::unique_ptr<TField> CreateField(TClientDataSet* ds, const TFieldDef& def, in
     case TFieldType::ftCurrency:
         return std::make_unique<TCurrencyField>(ds, def, index);
     case TFieldType::ftBCD:
-    case TFieldType::ftFMTBcd:
         return std::make_unique<TBCDField>(ds, def, index);
+    case TFieldType::ftFMTBcd:
+        return std::make_unique<TFMTBCDField>(ds, def, index);
     case TFieldType::ftDate:
         return std::make_unique<TDateField>(ds, def, index);
     case TFieldType::ftTime:
         return std::make_unique<TTimeField>(ds, def, index);
     case TFieldType::ftDateTime:
-    case TFieldType::ftTimeStamp:
         return std::make_unique<TDateTimeField>(ds, def, index);
+    case TFieldType::ftTimeStamp:
+        return std::make_unique<TSQLTimeStampField>(ds, def, index);
     case TFieldType::ftBlob:
     case TFieldType::ftGraphic:
         return std::make_unique<TBlobField>(ds, def, index);

@@ -110,14 +110,12 @@ class TClientDataSet;
 
 // A field of the current record. Reads and writes go to the dataset's current record, or to its edit
 // buffer while it is being edited or inserted.
-class TField {
+class TField : public TObject {
+    QX_CLASS(TField, TObject)
 public:
     TField(TClientDataSet* dataSet, const TFieldDef& def, int index);
-    virtual ~TField() = default;
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
-
-    virtual const char* ClassName() const { return "TField"; }
 
     TClientDataSet* DataSet() const { return dataSet_; }
     const std::string& FieldName() const { return name_; }
@@ -189,104 +187,118 @@ private:
 };
 
 class TStringField : public TField {
+    QX_CLASS(TStringField, TField)
 public:
     using TField::TField;
-    const char* ClassName() const override { return "TStringField"; }
 };
 
 class TNumericField : public TField {
+    QX_CLASS(TNumericField, TField)
 public:
     using TField::TField;
-    const char* ClassName() const override { return "TNumericField"; }
 };
 
 class TIntegerField : public TNumericField {
+    QX_CLASS(TIntegerField, TNumericField)
 public:
     using TNumericField::TNumericField;
-    const char* ClassName() const override { return "TIntegerField"; }
 };
 
 class TSmallintField : public TIntegerField {
+    QX_CLASS(TSmallintField, TIntegerField)
 public:
     using TIntegerField::TIntegerField;
-    const char* ClassName() const override { return "TSmallintField"; }
 };
 
 class TAutoIncField : public TIntegerField {
+    QX_CLASS(TAutoIncField, TIntegerField)
 public:
     using TIntegerField::TIntegerField;
-    const char* ClassName() const override { return "TAutoIncField"; }
 };
 
 class TLargeintField : public TNumericField {
+    QX_CLASS(TLargeintField, TNumericField)
 public:
     using TNumericField::TNumericField;
-    const char* ClassName() const override { return "TLargeintField"; }
 };
 
 class TFloatField : public TNumericField {
+    QX_CLASS(TFloatField, TNumericField)
 public:
     using TNumericField::TNumericField;
-    const char* ClassName() const override { return "TFloatField"; }
 };
 
 class TCurrencyField : public TFloatField {
+    QX_CLASS(TCurrencyField, TFloatField)
 public:
     using TFloatField::TFloatField;
-    const char* ClassName() const override { return "TCurrencyField"; }
 };
 
 class TBCDField : public TNumericField {
+    QX_CLASS(TBCDField, TNumericField)
 public:
     using TNumericField::TNumericField;
-    const char* ClassName() const override { return "TBCDField"; }
+};
+
+// Binary-coded decimal of the "fixedFMT" kind.
+class TFMTBCDField : public TBCDField {
+    QX_CLASS(TFMTBCDField, TBCDField)
+public:
+    using TBCDField::TBCDField;
 };
 
 class TBooleanField : public TField {
+    QX_CLASS(TBooleanField, TField)
 public:
     using TField::TField;
-    const char* ClassName() const override { return "TBooleanField"; }
 };
 
 class TDateTimeField : public TField {
+    QX_CLASS(TDateTimeField, TField)
 public:
     using TField::TField;
-    const char* ClassName() const override { return "TDateTimeField"; }
 };
 
 class TDateField : public TDateTimeField {
+    QX_CLASS(TDateField, TDateTimeField)
 public:
     using TDateTimeField::TDateTimeField;
-    const char* ClassName() const override { return "TDateField"; }
+};
+
+// Date-time of the "SQLdateTime" kind.
+class TSQLTimeStampField : public TDateTimeField {
+    QX_CLASS(TSQLTimeStampField, TDateTimeField)
+public:
+    using TDateTimeField::TDateTimeField;
 };
 
 class TTimeField : public TDateTimeField {
+    QX_CLASS(TTimeField, TDateTimeField)
 public:
     using TDateTimeField::TDateTimeField;
-    const char* ClassName() const override { return "TTimeField"; }
 };
 
 class TBlobField : public TField {
+    QX_CLASS(TBlobField, TField)
 public:
     using TField::TField;
-    const char* ClassName() const override { return "TBlobField"; }
     // Raises EInOutError naming the file when it cannot be read or written.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
 };
 
 class TMemoField : public TBlobField {
+    QX_CLASS(TMemoField, TBlobField)
 public:
     using TBlobField::TBlobField;
-    const char* ClassName() const override { return "TMemoField"; }
 };
 
 // A field whose value is a nested dataset: the detail rows of the current master record.
 class TDataSetField : public TField {
+    QX_CLASS(TDataSetField, TField)
 public:
     TDataSetField(TClientDataSet* dataSet, const TFieldDef& def, int index);
     ~TDataSetField() override;
-    const char* ClassName() const override { return "TDataSetField"; }
     // Follows the master's current record; edits go to that record's detail rows.
     TClientDataSet* NestedDataSet() const { return nested_.get(); }
 

@@ -34,10 +34,11 @@ struct TRecordStore {
 enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = unsigned;
 
-class TClientDataSet {
+class TClientDataSet : public TObject {
+    QX_CLASS(TClientDataSet, TObject)
 public:
     TClientDataSet();
-    ~TClientDataSet();
+    ~TClientDataSet() override;
     TClientDataSet(const TClientDataSet&) = delete;
     TClientDataSet& operator=(const TClientDataSet&) = delete;
 
@@ -204,6 +205,11 @@ private:
     int nextObserver_ = 1;
     std::vector<std::pair<int, std::function<void(TDataEvent)>>> observers_;
     std::vector<TDataSource*> sources_;
+};
+
+// The dataset kind that carries data packets between the layers; a client dataset in all but name.
+class TPacketDataSet : public TClientDataSet {
+    QX_CLASS(TPacketDataSet, TClientDataSet)
 };
 
 // Variant bridges, kept inline so that the dataset links without the Variant implementation.

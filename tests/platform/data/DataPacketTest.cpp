@@ -106,10 +106,13 @@ TEST(DataPacket, ValuesReadFromEveryType) {
         Packet(kAllTypes, "<ROW S=\"x\" I2=\"-5\" I4=\"42\" I8=\"9000000000\" R=\"2.25\" B=\"TRUE\" "
                           "D=\"20260315\" DT=\"20260315T13:45:30250\" BIN=\"" +
                               Base64Encode(AllBytes()) + "\"/>"));
-    EXPECT_STREQ(ds.FieldByName("i2")->ClassName(), "TSmallintField");
-    EXPECT_STREQ(ds.FieldByName("M")->ClassName(), "TCurrencyField");
-    EXPECT_STREQ(ds.FieldByName("F")->ClassName(), "TBCDField");
-    EXPECT_STREQ(ds.FieldByName("MEMO")->ClassName(), "TMemoField");
+    EXPECT_EQ(ds.FieldByName("i2")->ClassName(), "TSmallintField");
+    EXPECT_EQ(ds.FieldByName("M")->ClassName(), "TCurrencyField");
+    EXPECT_EQ(ds.FieldByName("F")->ClassName(), "TBCDField");
+    EXPECT_EQ(ds.FieldByName("MEMO")->ClassName(), "TMemoField");
+    EXPECT_EQ(ds.FieldByName("FF")->ClassName(), "TFMTBCDField");
+    EXPECT_EQ(ds.FieldByName("ST")->ClassName(), "TSQLTimeStampField");
+    EXPECT_TRUE(ds.FieldByName("FF")->InheritsFrom(&TBCDField::StaticClass()));
     EXPECT_EQ(ds.FieldByName("S")->Size(), 20);
     EXPECT_EQ(ds.FieldByName("W")->Size(), 20);
     EXPECT_EQ(ds.FieldByName("I2")->AsInteger(), -5);
