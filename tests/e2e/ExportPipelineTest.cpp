@@ -1,0 +1,269 @@
+// Whole exports of customer invoices through the pipeline against the stand-in host.
+
+#include "workbench/Export.Pipeline.h"
+
+#include "framework/FWCommon.h"
+#include "framework/FileCtrlEx.h"
+#include "framework/StrUtilsEx.h"
+#include "platform/rtl/Classes.h"
+#include "tests/host/HostTestSupport.h"
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+struct TZipClose {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+// Entry name -> content of every entry of the archive.
+std::map<std::string, std::string> ReadArchive(const std::string& path) {
+    int error = 0;
+    std::unique_ptr<zip_t, TZipClose> z(zip_open(path.c_str(), ZIP_RDONLY, &error));
+    EXPECT_TRUE(z) << path << " error " << error;
+    std::map<std::string, std::string> entries;
+    if (!z)
+        return entries;
+    zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_index(z.get(), i, 0, &st);
+        std::string data(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(z.get(), i, 0);
+        EXPECT_EQ(zip_fread(f, data.data(), st.size), static_cast<zip_int64_t>(st.size));
+        zip_fclose(f);
+        entries[st.name] = data;
+    }
+    return entries;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TAutoObject Param(const TAutoObject& obj, const char* name) {
+    return obj.Get("Params").Call("Find", {name});
+}
+
+class ExportPipeline : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        app_ = App();
+        archive_ = dir_ + "/out.zip";
+    }
+    void TearDown() override {
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    // The customer invoices listing, every filter open.
+    std::string Listing() {
+        TAutoObject rpt = app_.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
+        Param(rpt, "SelectDate").Put("AsBoolean", false);
+        Param(rpt, "DateFrom").Put("AsDate", Variant::FromDateTime(0));
+        Param(rpt, "DateTo").Put("AsDate", Variant::FromDateTime(0));
+        for (const char* all :
+             {"AllAgent", "AllArea", "AllCompany", "AllCurrency", "AllDocProject", "AllCompanyCategory",
+              "AllDocument", "IncludeCancelled", "AllItemProject", "AllPaymentMethod"})
+            Param(rpt, all).Put("AsBoolean", true);
+        Param(rpt, "PrintDocumentStyle").Put("AsBoolean", false);
+        rpt.Call("CalculateReport");
+        return rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+    }
+    TListingExport::TOptions Options(const std::string& edition, bool withStatus) {
+        TListingExport::TOptions o;
+        o.BizObject = "AR_IV";
+        o.DocTypeText = "Customer Invoice";
+        o.Edition = edition;
+        o.WithStatus = withStatus;
+        return o;
+    }
+    void Exec(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    int64_t Marked() { return Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='T'"); }
+
+    TAutoObject app_;
+    std::string archive_;
+};
+
+TEST_F(ExportPipeline, WritesOneEntryPerRecordByEdition) {
+    const std::string listing = Listing();
+    const int64_t invoices = Count("SELECT COUNT(*) FROM AR_IV");
+    const int64_t marked = Marked();
+    ASSERT_GT(invoices, 1);
+    struct {
+        std::string edition;
+        std::string marker; // what every record entry holds
+    } cases[] = {{"QuorvelExportV5.exe", "<DATAPACKET"}, {"QuorvelExport.exe", "\r\n  <"}};
+    for (const auto& c : cases) {
+        TListingExport run(app_, listing, Options(c.edition, false));
+        run.SetProfileLine("Demo Company;\"Main office\"");
+        int hidden = 0;
+        TExportFeedback fb;
+        fb.RecordsDone = [&] { ++hidden; };
+        run.SetFeedback(fb);
+        TExportResult r = run.Execute(archive_);
+        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+        EXPECT_EQ(r.RecordsWritten, invoices);
+        EXPECT_FALSE(std::filesystem::exists(r.Folder.empty() ? "/nonexistent" : r.Folder));
+        EXPECT_GE(hidden, 1);
+        auto entries = ReadArchive(archive_);
+        EXPECT_EQ(entries["Profile.txt"], "Demo Company;\"Main office\"\r\n");
+        EXPECT_EQ(static_cast<int64_t>(entries.size()), invoices + 1) << c.edition;
+        TClientDataSet ds;
+        ds.SetXMLData(listing);
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            std::string name = RemoveInvalidFileNameChars(TListingExport::DocumentFileName("AR_IV", ds));
+            ASSERT_TRUE(entries.count(name)) << name;
+            EXPECT_NE(entries[name].find(c.marker), std::string::npos) << name;
+            EXPECT_NE(entries[name].find("DocKey=\"" + ds.FieldByName("DocKey")->AsString() + "\""),
+                      std::string::npos)
+                << name;
+        }
+    }
+    EXPECT_EQ(Marked(), marked); // without export status nothing is marked
+}
+
+TEST_F(ExportPipeline, WithStatusExportsAndThenMarksOnlyUnexported) {
+    const int64_t unexported = Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='F'");
+    const int64_t others =
+        Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported IS NULL OR UDF_Exported<>'F'");
+    const int64_t marked = Marked();
+    ASSERT_GT(unexported, 0);
+    TListingExport run(app_, Listing(), Options("QuorvelExport.exe", true));
+    TExportResult r = run.Execute(archive_);
+    ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+    EXPECT_EQ(r.RecordsWritten, unexported);
+    EXPECT_EQ(static_cast<int64_t>(ReadArchive(archive_).size()), unexported + 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='F'"), 0);
+    EXPECT_EQ(Marked(), marked + unexported);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported IS NULL OR UDF_Exported<>'F'"),
+              others + unexported);
+}
+
+TEST_F(ExportPipeline, FailureOrCancelMarksNothingAndKeepsOldArchive) {
+    Exec("UPDATE AR_IV SET UDF_Exported='F'");
+    ASSERT_GE(Count("SELECT COUNT(*) FROM AR_IV"), 3);
+    const std::string listing = Listing();
+    const int64_t marked = Marked();
+    WriteFileBytes(archive_, "previous archive");
+    enum class TFault { HostOpen, Cancel };
+    for (TFault fault : {TFault::HostOpen, TFault::Cancel}) {
+        THostDiagnostics::Instance().Reset();
+        TListingExport run(app_, listing, Options("QuorvelExport.exe", true));
+        TExportFeedback fb;
+        if (fault == TFault::HostOpen)
+            THostDiagnostics::Instance().FailOn("Open", 3, "disk on fire");
+        else
+            fb.ZipProgress = [](double, TZipProgressPhase phase, bool& cancel) {
+                if (phase == TZipProgressPhase::Process)
+                    cancel = true;
+            };
+        run.SetFeedback(fb);
+        TExportResult r = run.Execute(archive_);
+        EXPECT_EQ(ReadAll(archive_), "previous archive");
+        EXPECT_EQ(Marked(), marked);
+        if (fault == TFault::HostOpen) {
+            EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+            EXPECT_NE(r.Message.find("disk on fire"), std::string::npos) << r.Message;
+            // The folder with what was written so far stays for the user to look at.
+            ASSERT_TRUE(std::filesystem::exists(r.Folder + "/Profile.txt"));
+            int files = 0;
+            for (auto& e : std::filesystem::directory_iterator(r.Folder))
+                files += e.is_regular_file();
+            EXPECT_EQ(files, 3); // Profile.txt and the two records before the failing one
+            std::filesystem::remove_all(r.Folder);
+        } else {
+            EXPECT_EQ(r.Outcome, TExportOutcome::Cancelled);
+            EXPECT_TRUE(r.Folder.empty());
+        }
+    }
+}
+
+// The zip-progress box's flag as the program keeps it: cleared before each archive.
+TEST_F(ExportPipeline, CancelFlagIsClearedForEachArchive) {
+    const std::string listing = Listing();
+    bool cancelFlag = false;
+    bool pressCancel = true;
+    TExportFeedback fb;
+    fb.ZipBegin = [&] { cancelFlag = false; };
+    fb.ZipProgress = [&](double, TZipProgressPhase phase, bool& cancel) {
+        if (phase == TZipProgressPhase::Process && pressCancel)
+            cancelFlag = true;
+        cancel = cancelFlag;
+    };
+    TListingExport first(app_, listing, Options("QuorvelExport.exe", false));
+    first.SetFeedback(fb);
+    EXPECT_EQ(first.Execute(archive_).Outcome, TExportOutcome::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(archive_));
+    pressCancel = false;
+    TListingExport second(app_, listing, Options("QuorvelExport.exe", false));
+    second.SetFeedback(fb);
+    TExportResult r = second.Execute(archive_);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+    EXPECT_GT(ReadArchive(archive_).size(), 1u);
+}
+
+TEST_F(ExportPipeline, CollidingNamesKeepEveryRecord) {
+    const std::string listing = Listing();
+    const int64_t invoices = Count("SELECT COUNT(*) FROM AR_IV");
+    TListingExport::TOptions o = Options("QuorvelExport.exe", false);
+    // IV/001 and IV001 both become IV001 once the "/" is dropped.
+    o.FileName = [](TClientDataSet&) { return std::string("AR_IV.IV/001.xml"); };
+    TListingExport run(app_, listing, o);
+    TExportResult r = run.Execute(archive_);
+    ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+    auto entries = ReadArchive(archive_);
+    EXPECT_EQ(static_cast<int64_t>(entries.size()), invoices + 1);
+    EXPECT_TRUE(entries.count("AR_IV.IV001.xml"));
+    EXPECT_TRUE(entries.count("AR_IV.IV001~2.xml"));
+}
+
+TEST_F(ExportPipeline, OneExportAtATime) {
+    const std::string listing = Listing();
+    TListingExport outer(app_, listing, Options("QuorvelExport.exe", false));
+    TExportResult inner;
+    bool sawRunning = false;
+    TExportFeedback fb;
+    fb.ProcessMessages = [&] {
+        if (sawRunning)
+            return;
+        sawRunning = TExportRun::AnyRunning() && outer.Running();
+        TListingExport other(app_, listing, Options("QuorvelExport.exe", false));
+        inner = other.Execute(dir_ + "/other.zip");
+    };
+    outer.SetFeedback(fb);
+    EXPECT_EQ(outer.Execute(archive_).Outcome, TExportOutcome::Completed);
+    EXPECT_TRUE(sawRunning);
+    EXPECT_EQ(inner.Outcome, TExportOutcome::Failed);
+    EXPECT_EQ(inner.Message, SExportRunning);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/other.zip"));
+    EXPECT_FALSE(TExportRun::AnyRunning());
+}
+
+TEST_F(ExportPipeline, BadListingFailsWithClearError) {
+    TListingExport run(app_, "<DATAPACKET Version=\"2.0\">", Options("QuorvelExport.exe", false));
+    TExportResult r = run.Execute(archive_);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+    EXPECT_FALSE(r.Message.empty());
+    EXPECT_FALSE(std::filesystem::exists(archive_));
+    std::filesystem::remove_all(r.Folder);
+}
+
+} // namespace

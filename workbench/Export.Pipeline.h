@@ -1,0 +1,116 @@
+#pragma once
+// The road every export window shares: a fresh export folder with "Profile.txt", one file per
+// record, the archive, and only then the marking of the records that went into it.
+//
+// One TExportRun object serves one export. Execute validates, keeps the books and calls the
+// protected Do... steps the window's export supplies. A failure or a cancel never marks a record
+// and never leaves an archive under the chosen name.
+
+#include "platform/automation/Automation.h"
+#include "platform/data/DBClient.h"
+#include "platform/zip/ZipArchive.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+enum class TExportOutcome { Completed, Cancelled, Failed };
+
+struct TExportResult {
+    TExportOutcome Outcome = TExportOutcome::Failed;
+    std::string Message;    // the failure's text; empty otherwise
+    std::string Folder;     // the export folder; kept on disk after a failure, gone otherwise
+    int RecordsWritten = 0; // record files in the folder (Profile.txt not counted)
+};
+
+// What the pipeline shows while it runs; every member may be left empty.
+struct TExportFeedback {
+    // The record progress box: caption, maximum, position.
+    std::function<void(const std::string&, int, int)> RecordProgress;
+    std::function<void()> RecordsDone;
+    // Before each archive: the zip-progress box clears its cancel flag here.
+    std::function<void()> ZipBegin;
+    TZipOverallProgressEvent ZipProgress;
+    // Lets pending messages through between records.
+    std::function<void()> ProcessMessages;
+};
+
+inline constexpr const char* SExportSucceeded = "The selected document are successfully exported.";
+inline constexpr const char* SExportCancelled = "The export was cancelled; no archive was written.";
+inline constexpr const char* SExportRunning = "Another export is running. Please wait until it has finished.";
+
+class TExportRun {
+public:
+    TExportRun() = default;
+    virtual ~TExportRun() = default;
+    TExportRun(const TExportRun&) = delete;
+    TExportRun& operator=(const TExportRun&) = delete;
+
+    void SetProfileLine(std::string line) { profileLine_ = std::move(line); }
+    void SetFeedback(TExportFeedback feedback) { feedback_ = std::move(feedback); }
+    // Zip64 records where needed (Fast Export) or refused.
+    void SetZip64Mode(TZip64Mode mode) { zip64_ = mode; }
+
+    // The whole road into archiveName. Never raises: the outcome tells what happened. While it runs
+    // every other Execute is refused, since the progress boxes serve one export at a time.
+    [[nodiscard]] TExportResult Execute(const std::string& archiveName);
+
+    // True while any export of the program runs; a window refuses to close then.
+    static bool AnyRunning();
+    bool Running() const { return running_; }
+
+protected:
+    // Writes the record files with WriteRecordFile and reports progress with ShowRecordProgress.
+    virtual void DoExportRecords() = 0;
+    // Marks the records that the finished archive holds; nothing by default.
+    virtual void DoMarkRecords() {}
+
+    // Writes content under name (a name already written in this export gets "~2", "~3", ... before
+    // its extension, so no record overwrites another); returns the name used.
+    std::string WriteRecordFile(const std::string& name, std::string_view content);
+    void ShowRecordProgress(const std::string& caption, int maximum, int position);
+    const std::string& Folder() const { return folder_; }
+
+private:
+    [[nodiscard]] TZipCloseResult ZipFolder(const std::string& archiveName);
+
+    std::string profileLine_;
+    TExportFeedback feedback_;
+    TZip64Mode zip64_ = TZip64Mode::Disabled;
+    std::string folder_;
+    std::set<std::string> written_;
+    bool running_ = false;
+};
+
+// The export of a host listing, as the document windows run it: one business object opened per
+// listed row by its "DocKey", its XMLData written as a data packet (edition QuorvelExportV5.exe)
+// or as indented XML (any other edition); with export status, only rows whose "UDF_Exported" is
+// "F" are exported and, once the archive is complete, each of them is set to "T" and saved.
+class TListingExport : public TExportRun {
+public:
+    struct TOptions {
+        std::string BizObject;       // the name the records are opened under (after any remap)
+        std::string StatusBizObject; // the name the status is saved under; empty: BizObject
+        std::string DocTypeText;     // for the progress captions
+        std::string Edition;         // the InternalName of the running program
+        bool WithStatus = false;
+        // The per-record file name (before invalid characters are removed) from the row.
+        std::function<std::string(TClientDataSet& listing)> FileName;
+    };
+
+    TListingExport(TAutoObject app, std::string listingPacket, TOptions options);
+
+    // "%s.%s.%s.%s" of business object, DocNo, Code and "xml".
+    static std::string DocumentFileName(std::string_view bizObject, TClientDataSet& listing);
+
+protected:
+    void DoExportRecords() override;
+    void DoMarkRecords() override;
+
+private:
+    TAutoObject app_;
+    std::string packet_;
+    TOptions options_;
+    std::vector<std::pair<std::string, std::string>> exported_; // DocKey, DocNo of rows written
+};
