@@ -12,8 +12,10 @@
 #include "framework/DB.ServerProperties.h"
 #include "framework/FTP.Transfer.h"
 #include "framework/FWCommon.h"
+#include "framework/Form.Visitor.h"
 #include "framework/GraphicTester.h"
 #include "framework/Metadata.h"
+#include "framework/Patterns.VCL.h"
 #include "framework/Patterns.h"
 #include "framework/VirtualKey.DevEx.h"
 #include "framework/VirtualKey.FastReport.h"
@@ -43,6 +45,8 @@ const TUnitEntry kUnits[] = {
     {"ClassesEx", InitializeClassesEx, FinalizeClassesEx},
     {"Patterns", InitializePatterns, FinalizePatterns},
     {"Classes.Factory", InitializeClassesFactory, FinalizeClassesFactory},
+    {"Patterns.VCL", InitializePatternsVCL, nullptr},
+    {"Form.Visitor", InitializeFormVisitor, nullptr},
     // Made by the first registration; released after every unit that registers commands.
     {"App.Events", nullptr, FinalizeAppEvents},
     {"VirtualKey", InitializeVirtualKey, FinalizeVirtualKey},

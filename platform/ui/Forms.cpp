@@ -88,6 +88,41 @@ TForm::TForm(TComponent* owner, TFormStyle style) : QWidget(nullptr), TComponent
 
 TForm::~TForm() { Screen().FormDestroyed(this); }
 
+void TForm::SetFormStyle(TFormStyle style) {
+    if (style == style_)
+        return;
+    if (style == TFormStyle::fsMDIForm || style_ == TFormStyle::fsMDIForm)
+        throw EInvalidOperation("Cannot change the style of an MDI frame");
+    bool wasShown = isVisible();
+    if (style_ == TFormStyle::fsMDIChild && subWindow_) {
+        // Out of the frame: the form becomes a window of its own again.
+        QMdiSubWindow* sub = subWindow_;
+        subWindow_ = nullptr;
+        systemMenu_.reset();
+        sub->setWidget(nullptr);
+        setParent(nullptr);
+        sub->deleteLater();
+    } else if (style == TFormStyle::fsMDIChild && wasShown) {
+        hide();
+        systemMenu_.reset();
+    }
+    style_ = style;
+    setWindowFlag(Qt::WindowStaysOnTopHint, style_ == TFormStyle::fsStayOnTop);
+    if (wasShown)
+        Show();
+}
+
+void TForm::BringToFront() {
+    if (subWindow_) {
+        if (auto* area = subWindow_->mdiArea())
+            area->setActiveSubWindow(subWindow_);
+        subWindow_->raise();
+    } else {
+        raise();
+        activateWindow();
+    }
+}
+
 std::string TForm::Caption() const { return windowTitle().toStdString(); }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -241,8 +276,10 @@ void TForm::EnsureSystemMenu() {
     if (subWindow_) {
         systemMenu_ = std::make_unique<TSystemMenu>(subWindow_->systemMenu());
     } else {
-        ownSystemMenu_ = new QMenu(this);
-        ownSystemMenu_->setObjectName("SystemMenu");
+        if (!ownSystemMenu_) {
+            ownSystemMenu_ = new QMenu(this);
+            ownSystemMenu_->setObjectName("SystemMenu");
+        }
         systemMenu_ = std::make_unique<TSystemMenu>(ownSystemMenu_);
     }
 }

@@ -19,6 +19,8 @@ class QMdiSubWindow;
 class QMenu;
 class QVBoxLayout;
 
+QX_EXCEPTION(EInvalidOperation, Exception)
+
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 
@@ -53,6 +55,10 @@ public:
     ~TForm() override;
 
     TFormStyle FormStyle() const { return style_; }
+    // Between the styles of ordinary forms; the MDI frame keeps its style (EInvalidOperation).
+    void SetFormStyle(TFormStyle style);
+    // Raises the window (the MDI child within its frame) and activates it.
+    void BringToFront();
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     void SetColor(uint32_t rgb);
