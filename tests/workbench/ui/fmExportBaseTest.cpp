@@ -1,0 +1,127 @@
+// The frame every export window shares, on the real main window over a small demo company.
+
+#include "workbench/fmExportBaseUnit.h"
+
+#include "framework/FWCommon.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bars.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/fmProgressBarStatusUnit.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An export window with nothing of its own but a run that can be held open.
+class TfmTestExport : public TfmExportBase {
+public:
+    explicit TfmTestExport(TComponent* owner, bool fail = false) : TfmExportBase(owner), fail_(fail) {
+        FormCreate();
+    }
+    int lookups = 0;
+
+protected:
+    void DoSetupLookups() override {
+        ++lookups;
+        if (fail_)
+            throw Exception("lookups failed");
+    }
+
+private:
+    bool fail_;
+};
+
+class TInnerRun : public TExportRun {
+public:
+    std::function<void()> during;
+
+protected:
+    void DoExportRecords() override {
+        if (during)
+            during();
+        WriteRecordFile("one.xml", "<a/>");
+    }
+};
+
+class ExportFrame : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        main_ = std::make_unique<TfmMain>(nullptr, EditionV5);
+        Application().SetMainForm(main_.get());
+        main_->show();
+        main_->actSLExecute();
+    }
+    void TearDown() override {
+        main_.reset();
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    TScopedModalScript script_;
+    std::unique_ptr<TfmMain> main_;
+};
+
+TEST_F(ExportFrame, CreationTakesMainWindowStateAndListsTheWindow) {
+    TStringList& list = main_->dxBarListWindows->Items();
+    const int before = list.Count();
+    QPointer<TfmTestExport> fm = NewComponent<TfmTestExport>(main_.get());
+    EXPECT_EQ(fm->lookups, 1);
+    EXPECT_EQ(fm->Caption(), main_->ChildCaption());
+    EXPECT_EQ(fm->ModuleCode(), "SL");
+    EXPECT_EQ(fm->WorkingDate(), main_->WorkingDate());
+    EXPECT_TRUE(fm->BizApp().IsObject());
+    ASSERT_EQ(list.Count(), before + 1);
+    EXPECT_EQ(list.IndexOfObject(fm.data()), before);
+    fm->Show();
+    EXPECT_TRUE(fm->Close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fm.isNull());
+    EXPECT_EQ(list.Count(), before);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(ExportFrame, FailedCreationStepIsShownAndWindowStays) {
+    TStringList& list = main_->dxBarListWindows->Items();
+    const int before = list.Count();
+    std::unique_ptr<TfmTestExport> fm = std::make_unique<TfmTestExport>(nullptr, true);
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Text, "lookups failed");
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(list.Count(), before); // the later steps were skipped
+    EXPECT_FALSE(fm->BizApp().IsObject());
+}
+
+TEST_F(ExportFrame, WindowCannotCloseWhileItsExportRuns) {
+    std::unique_ptr<TfmTestExport> fm = std::make_unique<TfmTestExport>(nullptr);
+    std::unique_ptr<TfmTestExport> other = std::make_unique<TfmTestExport>(nullptr);
+    fm->Show();
+    script_->AnswerFileDialog(dir_ + "/a.zip");
+    bool closedDuring = true;
+    std::optional<TExportResult> nested;
+    auto result = fm->RunExport([&] {
+        auto run = std::make_unique<TInnerRun>();
+        run->during = [&] {
+            closedDuring = fm->Close();
+            nested = fm->RunExport([] { return std::make_unique<TInnerRun>(); });
+            script_->AnswerFileDialog(dir_ + "/b.zip");
+            other->RunExport([] { return std::make_unique<TInnerRun>(); });
+        };
+        return run;
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+    EXPECT_FALSE(closedDuring);
+    EXPECT_FALSE(nested);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.zip"));
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportSucceeded}));
+    EXPECT_FALSE(fm->ExportRunning());
+    EXPECT_FALSE(SharedZipProgress().isVisible());
+}
+
+} // namespace

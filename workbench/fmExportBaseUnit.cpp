@@ -1,0 +1,91 @@
+#include "workbench/fmExportBaseUnit.h"
+
+#include "platform/rtl/Classes.h"
+#include "platform/ui/Bars.h"
+#include "platform/ui/Dialogs.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/fmProgressBarStatusUnit.h"
+#include "workbench/fmProgressBarUnit.h"
+
+#include <QPointer>
+
+namespace {
+
+QPointer<TfmProgressBar> gProgressBar;
+QPointer<TfrmProgress> gZipProgress;
+
+TComponent* BoxOwner() {
+    return fmMain();
+}
+
+} // namespace
+
+TfmProgressBar& SharedProgressBar() {
+    if (!gProgressBar)
+        gProgressBar = NewComponent<TfmProgressBar>(BoxOwner());
+    return *gProgressBar;
+}
+
+TfrmProgress& SharedZipProgress() {
+    if (!gZipProgress)
+        gZipProgress = NewComponent<TfrmProgress>(BoxOwner());
+    return *gZipProgress;
+}
+
+TfmExportBase::TfmExportBase(TComponent* owner) : TForm(owner, TFormStyle::fsMDIChild) {
+    OnCloseQuery = [this] { return !exporting_; };
+    OnClose = [](TCloseAction& action) { action = TCloseAction::caFree; };
+}
+
+TfmExportBase::~TfmExportBase() {
+    RemoveFromWindowList();
+}
+
+void TfmExportBase::FormCreate() {
+    try {
+        DoSetupLookups();
+        TfmMain* main = fmMain();
+        if (!main)
+            throw Exception("The main window is not there.");
+        SetCaption(main->ChildCaption());
+        if (DoUsesModuleCode())
+            moduleCode_ = main->ModuleCode();
+        workingDate_ = main->WorkingDate();
+        if (main->dxBarListWindows) {
+            main->dxBarListWindows->Items().AddObject(Caption(), this);
+            listed_ = true;
+        }
+        bizApp_ = CreateOleObject("Quorvel.BizApp");
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void TfmExportBase::RemoveFromWindowList() noexcept {
+    if (!listed_)
+        return;
+    listed_ = false;
+    try {
+        if (TfmMain* main = fmMain(); main && main->dxBarListWindows) {
+            TStringList& items = main->dxBarListWindows->Items();
+            for (int i = items.IndexOfObject(this); i >= 0; i = items.IndexOfObject(this))
+                items.Delete(i);
+        }
+    } catch (...) {
+        // Nothing to tell at destruction; the entry cannot outlive the list anyway.
+    }
+}
+
+std::optional<TExportResult>
+TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare) {
+    if (exporting_)
+        return std::nullopt;
+    exporting_ = true;
+    struct TReset {
+        bool& flag;
+        ~TReset() { flag = false; }
+    } reset{exporting_};
+    TfmMain* main = fmMain();
+    return RunExportRoad(prepare, MakeExportFeedback(SharedProgressBar(), SharedZipProgress()),
+                         main ? main->ProfileLine() : std::string());
+}

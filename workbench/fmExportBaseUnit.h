@@ -1,0 +1,59 @@
+#pragma once
+// What every export window shares: the frame steps at creation (caption, module code, working
+// date, its entry in the main window's window list, its own host object), closing that frees the
+// window but is refused while its export runs, the entry removed in every case, and the Export
+// button's road through the program's shared progress boxes.
+
+#include "platform/automation/Automation.h"
+#include "platform/rtl/Variants.h"
+#include "platform/ui/Forms.h"
+#include "workbench/Export.Road.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class TfmMain;
+class TfmProgressBar;
+class TfrmProgress;
+
+// The record progress box and the zip-progress box, one of each for the program, made on first use
+// and owned by the main window.
+TfmProgressBar& SharedProgressBar();
+TfrmProgress& SharedZipProgress();
+
+class TfmExportBase : public TForm {
+    QX_CLASS(TfmExportBase, TForm)
+public:
+    explicit TfmExportBase(TComponent* owner = nullptr);
+    // Removes the window's entry from the window list, whatever failed before.
+    ~TfmExportBase() override;
+
+    // The frame steps; a window calls it at the end of its own construction. An error is shown in
+    // the error box and the remaining steps are skipped; the window goes on to exist.
+    void FormCreate();
+
+    const std::string& ModuleCode() const { return moduleCode_; }
+    TDateTime WorkingDate() const { return workingDate_; }
+    const TAutoObject& BizApp() const { return bizApp_; }
+    bool ExportRunning() const { return exporting_; }
+
+    // The Export button's road; prepare runs the window's report and returns its run.
+    std::optional<TExportResult> RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare);
+
+protected:
+    // The lookup lists the window needs; none by default.
+    virtual void DoSetupLookups() {}
+    // False for the windows that take no module code (GL, Fast Export).
+    virtual bool DoUsesModuleCode() const { return true; }
+
+private:
+    void RemoveFromWindowList() noexcept;
+
+    std::string moduleCode_;
+    TDateTime workingDate_ = 0;
+    TAutoObject bizApp_;
+    bool exporting_ = false;
+    bool listed_ = false;
+};
