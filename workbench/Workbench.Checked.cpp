@@ -1,0 +1,71 @@
+#include "workbench/Workbench.Checked.h"
+
+#include "platform/data/DBClient.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
+
+namespace {
+
+void MarkCurrent(TClientDataSet& ds, const std::string& value) {
+    ds.Edit();
+    ds.FieldByName("CHECKED")->SetAsString(value);
+    ds.Post();
+}
+
+// Drops a change that failed, then goes back to the remembered record.
+void Restore(TClientDataSet& ds, int recNo) {
+    if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert)
+        ds.Cancel();
+    if (ds.Active() && recNo > 0)
+        ds.SetRecNo(recNo);
+}
+
+} // namespace
+
+void SetCheckedOnSelection(const std::string& value, TDataSource& dataSource, TGridTableView& view) {
+    TClientDataSet* ds = dataSource.DataSet();
+    if (!ds || !ds->Active())
+        return;
+    view.BeginUpdate();
+    int recNo = ds->RecNo();
+    Screen().SetCursor(crHourGlass);
+    try {
+        for (int row : view.SelectedRows()) {
+            view.SetFocusedRow(row);
+            MarkCurrent(*ds, value);
+        }
+    } catch (...) {
+        Restore(*ds, recNo);
+        view.EndUpdate();
+        Screen().SetCursor(crDefault);
+        throw;
+    }
+    // The record the user was on is marked only when it is one of the selected rows.
+    Restore(*ds, recNo);
+    view.EndUpdate();
+    Screen().SetCursor(crDefault);
+}
+
+void SetCheckedOnAll(const std::string& value, TDataSource& dataSource) {
+    TClientDataSet* ds = dataSource.DataSet();
+    if (!ds || !ds->Active())
+        return;
+    ds->DisableControls();
+    int recNo = ds->RecNo();
+    Screen().SetCursor(crHourGlass);
+    try {
+        ds->First();
+        while (!ds->Eof()) {
+            MarkCurrent(*ds, value);
+            ds->Next();
+        }
+    } catch (...) {
+        Restore(*ds, recNo);
+        ds->EnableControls();
+        Screen().SetCursor(crDefault);
+        throw;
+    }
+    Restore(*ds, recNo);
+    ds->EnableControls();
+    Screen().SetCursor(crDefault);
+}
