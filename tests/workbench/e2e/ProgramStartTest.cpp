@@ -1,0 +1,193 @@
+// The real program under a virtual X display: it starts on a fresh demo company, shows its main
+// window with the company in the caption, and ends cleanly when the window is closed.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Last: the X11 headers define macros (None, Status) that clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+            int stdoutFd = -1) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    // The given variables replace inherited ones of the same name (getenv takes the first).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry(*e);
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& x : extraEnv)
+            replaced = replaced || x.rfind(name, 0) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    for (const auto& e : extraEnv)
+        env.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit status, or none when the process is still running after the wait.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return std::nullopt;
+}
+
+std::string WindowName(Display* d, Window w) {
+    XTextProperty prop;
+    std::string name;
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    if (XGetTextProperty(d, w, &prop, netName) && prop.value) {
+        if (prop.encoding == utf8 || prop.encoding == XA_STRING)
+            name.assign(reinterpret_cast<char*>(prop.value), prop.nitems);
+        XFree(prop.value);
+    }
+    return name;
+}
+
+Window FindWindow(Display* d, Window w, const std::string& prefix, int depth = 0) {
+    if (WindowName(d, w).rfind(prefix, 0) == 0)
+        return w;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (depth < 8 && XQueryTree(d, w, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = FindWindow(d, children[i], prefix, depth + 1);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+class ProgramStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            GTEST_SKIP() << "no Xvfb";
+        char tmpl[] = "/tmp/qxprogramXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home_ = tmpl;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                      {}, fds[1]);
+        close(fds[1]);
+        ASSERT_GT(xvfb_, 0);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+        display_ = ":" + number;
+    }
+    void TearDown() override {
+        if (program_ > 0 && !WaitFor(program_, 0ms)) {
+            kill(program_, SIGKILL);
+            WaitFor(program_, 5s);
+        }
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            if (!WaitFor(xvfb_, 5s)) {
+                kill(xvfb_, SIGKILL);
+                WaitFor(xvfb_, 5s);
+            }
+        }
+        if (!home_.empty())
+            std::filesystem::remove_all(home_);
+    }
+    std::string home_;
+    std::string display_;
+    pid_t xvfb_ = -1;
+    pid_t program_ = -1;
+};
+
+TEST_F(ProgramStart, MainWindowOnTheDemoCompanyThenACleanEnd) {
+    program_ = Spawn({QX_MAIN_EXE},
+                     {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "XDG_DATA_HOME=" + home_ + "/data",
+                      "XDG_CONFIG_HOME=" + home_ + "/config", "QX_DEMO_DOCUMENTS=60"});
+    ASSERT_GT(program_, 0);
+    Display* d = nullptr;
+    Window main = 0;
+    auto end = std::chrono::steady_clock::now() + 120s;
+    while (!main && std::chrono::steady_clock::now() < end) {
+        ASSERT_FALSE(WaitFor(program_, 0ms)) << "the program ended before showing its window";
+        if (!d)
+            d = XOpenDisplay(display_.c_str());
+        if (d)
+            main = FindWindow(d, DefaultRootWindow(d), "Quorvel Export V5 - Demo Trading Company [Remark: ");
+        if (!main)
+            std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(main, 0u) << "no main window appeared";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(d, main, &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+
+    if (access("/usr/bin/import", X_OK) == 0) {
+        const std::string shot = home_ + "/main.png";
+        pid_t import = Spawn({"/usr/bin/import", "-display", display_, "-window", "root", shot}, {});
+        ASSERT_GT(import, 0);
+        EXPECT_EQ(WaitFor(import, 60s), std::optional<int>(0));
+        EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    }
+
+    // Closing the main window, as a window manager's close button does, ends the program.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = main;
+    close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, main, False, NoEventMask, &close);
+    XFlush(d);
+    XCloseDisplay(d);
+    std::optional<int> status = WaitFor(program_, 60s);
+    EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end cleanly";
+    program_ = -1;
+}
+
+} // namespace
