@@ -1,0 +1,529 @@
+#include "workbench/fmRecordSelectorUnit.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Application.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+// --- TIncFetchDataThread
+
+struct TIncFetchDataThread::TSyncCall {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool cancelled = false;
+};
+
+TIncFetchDataThread::TIncFetchDataThread(bool createSuspended) {
+    if (!createSuspended)
+        Resume();
+}
+
+TIncFetchDataThread::~TIncFetchDataThread() {
+    WaitFor();
+}
+
+void TIncFetchDataThread::Resume() {
+    std::lock_guard lock(mutex_);
+    if (!started_) {
+        started_ = true;
+        suspended_ = false;
+        if (!PostToMainThread)
+            PostToMainThread = [](std::function<void()> call) {
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+            };
+        thread_ = std::thread([this] { Run(); });
+        return;
+    }
+    suspended_ = false;
+    wake_.notify_all();
+}
+
+bool TIncFetchDataThread::Suspended() const {
+    std::lock_guard lock(mutex_);
+    return suspended_;
+}
+
+void TIncFetchDataThread::Terminate() {
+    std::shared_ptr<TSyncCall> pending;
+    {
+        std::lock_guard lock(mutex_);
+        terminated_ = true;
+        wake_.notify_all();
+        pending = pending_;
+    }
+    // A completion not yet run is dropped: the GUI thread may be the one waiting to join.
+    if (pending) {
+        std::lock_guard lock(pending->mutex);
+        pending->cancelled = true;
+        pending->done.notify_all();
+    }
+}
+
+bool TIncFetchDataThread::Terminated() const {
+    std::lock_guard lock(mutex_);
+    return terminated_;
+}
+
+void TIncFetchDataThread::WaitFor() {
+    Terminate();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void TIncFetchDataThread::Run() {
+    // One step below normal, as a background loader should run.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + 1);
+    Execute();
+}
+
+void TIncFetchDataThread::SuspendSelf() {
+    std::unique_lock lock(mutex_);
+    suspended_ = true;
+    wake_.wait(lock, [this] { return !suspended_ || terminated_; });
+    suspended_ = false;
+}
+
+void TIncFetchDataThread::Execute() {
+    FetchData = Variant();
+    do {
+        if (PauseRequested)
+            SuspendSelf();
+        // Every row is copied on the GUI thread before the dialog shows, so a pass fetches none.
+        FetchedCount = 0;
+    } while (FetchedCount >= FetchLimit && !Terminated());
+    FetchFinished = true;
+    if (!Terminated())
+        Synchronize([this] { DoCompleted(); });
+}
+
+void TIncFetchDataThread::DoCompleted() {
+    if (OnCompleted)
+        OnCompleted(*this);
+}
+
+void TIncFetchDataThread::Synchronize(const std::function<void()>& call) {
+    auto sync = std::make_shared<TSyncCall>();
+    {
+        std::lock_guard lock(mutex_);
+        if (terminated_)
+            return;
+        pending_ = sync;
+    }
+    PostToMainThread([sync, call] {
+        // Runs on the GUI thread, where Terminate is called too: once cancelled, the thread object
+        // may be gone and the call must not run.
+        {
+            std::lock_guard lock(sync->mutex);
+            if (sync->cancelled)
+                return;
+        }
+        try {
+            call();
+        } catch (...) {
+            std::lock_guard lock(sync->mutex);
+            sync->finished = true;
+            sync->done.notify_all();
+            throw;
+        }
+        std::lock_guard lock(sync->mutex);
+        sync->finished = true;
+        sync->done.notify_all();
+    });
+    std::unique_lock lock(sync->mutex);
+    sync->done.wait(lock, [&] { return sync->finished || sync->cancelled; });
+}
+
+// --- TRecordSelectorRows
+
+namespace {
+
+constexpr const char* CheckedField = "Checked";
+
+// Disables a dataset's controls for a scope.
+class TControlsDisabled {
+public:
+    explicit TControlsDisabled(TClientDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
+    ~TControlsDisabled() { ds_.EnableControls(); }
+    TControlsDisabled(const TControlsDisabled&) = delete;
+    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+private:
+    TClientDataSet& ds_;
+};
+
+// Shows the hourglass for a scope, restoring the cursor that was there. Without a display there is
+// no cursor to show.
+class THourGlass {
+public:
+    THourGlass() : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (active_) {
+            saved_ = Screen().Cursor();
+            Screen().SetCursor(crHourGlass);
+        }
+    }
+    ~THourGlass() {
+        if (active_)
+            Screen().SetCursor(saved_);
+    }
+    THourGlass(const THourGlass&) = delete;
+    THourGlass& operator=(const THourGlass&) = delete;
+
+private:
+    bool active_;
+    TCursor saved_ = crDefault;
+};
+
+// Returns to a remembered record number for a scope.
+class TKeepRecNo {
+public:
+    explicit TKeepRecNo(TClientDataSet& ds) : ds_(ds), recNo_(ds.Active() ? ds.RecNo() : 0) {}
+    ~TKeepRecNo() {
+        if (ds_.Active() && recNo_ > 0 && recNo_ <= ds_.RecordCount()) {
+            try {
+                ds_.SetRecNo(recNo_);
+            } catch (...) {
+            }
+        }
+    }
+    TKeepRecNo(const TKeepRecNo&) = delete;
+    TKeepRecNo& operator=(const TKeepRecNo&) = delete;
+    int RecNo() const { return recNo_; }
+
+private:
+    TClientDataSet& ds_;
+    int recNo_;
+};
+
+} // namespace
+
+TRecordSelectorRows::TRecordSelectorRows() {
+    cdsData_.SetName("cdsData");
+}
+
+void TRecordSelectorRows::SetKeyFieldName(const std::string& name) {
+    keyFieldName_ = name;
+    cdsData_.SetIndexFieldNames(name);
+}
+
+TField* TRecordSelectorRows::KeyField() const {
+    return cdsData_.FieldByName(keyFieldName_);
+}
+
+void TRecordSelectorRows::LoadRecords(TClientDataSet& source) {
+    cdsData_.Close();
+    cdsData_.FieldDefs().Clear();
+    cdsData_.FieldDefs().Add(CheckedField, TFieldType::ftBoolean);
+    for (const TFieldDef& def : source.FieldDefs().Items()) {
+        TFieldDef copy = def;
+        copy.Required = false;
+        cdsData_.FieldDefs().AddDef(copy);
+    }
+    cdsData_.CreateDataSet();
+    cdsData_.SetLogChanges(false);
+
+    TControlsDisabled disabled(cdsData_);
+    const int sourceRecNo = source.Active() ? source.RecNo() : 0;
+    std::vector<std::pair<int, int>> pairs; // source field index, data field index
+    for (int i = 0; i < source.FieldCount(); ++i)
+        if (TField* target = cdsData_.FindField(source.Fields(i)->FieldName()))
+            pairs.emplace_back(i, target->Index());
+    for (source.First(); !source.Eof(); source.Next()) {
+        cdsData_.Append();
+        for (auto [from, to] : pairs)
+            cdsData_.Fields(to)->SetCell(source.Fields(from)->Cell());
+        cdsData_.Post();
+    }
+    if (sourceRecNo > 0)
+        source.SetRecNo(sourceRecNo);
+    cdsData_.SetIndexFieldNames(keyFieldName_);
+    cdsData_.First();
+}
+
+void TRecordSelectorRows::MarkSelection() {
+    if (!selection_ || !selection_->Active() || !cdsData_.Active())
+        return;
+    TControlsDisabled disabled(cdsData_);
+    try {
+        TField* key = selection_->FieldByName(keyFieldName_);
+        TField* checked = cdsData_.FieldByName(CheckedField);
+        for (selection_->First(); !selection_->Eof(); selection_->Next()) {
+            if (cdsData_.Locate(keyFieldName_, key->AsString())) {
+                cdsData_.Edit();
+                checked->SetAsBoolean(true);
+                cdsData_.Post();
+            }
+        }
+    } catch (...) {
+        cdsData_.First();
+        throw;
+    }
+    cdsData_.First();
+}
+
+bool TRecordSelectorRows::IsChecked(int row) {
+    const int index = cdsData_.FieldByName(CheckedField)->Index();
+    const bool* value = std::get_if<bool>(&cdsData_.RecordCell(row, index));
+    return value && *value;
+}
+
+void TRecordSelectorRows::SetChecked(int row, bool value) {
+    cdsData_.SetRecNo(row + 1);
+    cdsData_.Edit();
+    cdsData_.FieldByName(CheckedField)->SetAsBoolean(value);
+    cdsData_.Post();
+}
+
+void TRecordSelectorRows::MarkAll(const std::optional<std::vector<int>>& shownRows) {
+    if (!cdsData_.Active())
+        return;
+    THourGlass hourGlass;
+    TControlsDisabled disabled(cdsData_);
+    TKeepRecNo keep(cdsData_);
+    if (!shownRows || static_cast<int>(shownRows->size()) == cdsData_.RecordCount()) {
+        TField* checked = cdsData_.FieldByName(CheckedField);
+        for (cdsData_.First(); !cdsData_.Eof(); cdsData_.Next()) {
+            cdsData_.Edit();
+            checked->SetAsBoolean(true);
+            cdsData_.Post();
+        }
+    } else {
+        for (int row : *shownRows)
+            SetChecked(row, true);
+    }
+}
+
+void TRecordSelectorRows::ClearAll() {
+    if (!cdsData_.Active())
+        return;
+    THourGlass hourGlass;
+    TControlsDisabled disabled(cdsData_);
+    TKeepRecNo keep(cdsData_);
+    TField* checked = cdsData_.FieldByName(CheckedField);
+    for (cdsData_.First(); !cdsData_.Eof(); cdsData_.Next()) {
+        if (checked->IsNull() || checked->AsBoolean()) {
+            cdsData_.Edit();
+            checked->SetAsBoolean(false);
+            cdsData_.Post();
+        }
+    }
+}
+
+void TRecordSelectorRows::MarkRows(const std::vector<int>& rows) {
+    if (!cdsData_.Active())
+        return;
+    THourGlass hourGlass;
+    TControlsDisabled disabled(cdsData_);
+    TKeepRecNo keep(cdsData_);
+    for (int row : rows)
+        SetChecked(row, true);
+}
+
+void TRecordSelectorRows::ToggleRow(int row) {
+    SetChecked(row, !IsChecked(row));
+}
+
+int TRecordSelectorRows::CheckedCount() {
+    if (!cdsData_.Active())
+        return 0;
+    int count = 0;
+    for (int row = 0; row < cdsData_.RecordCount(); ++row)
+        count += IsChecked(row) ? 1 : 0;
+    return count;
+}
+
+std::string TRecordSelectorRows::FooterText(bool finished) const {
+    const int count = cdsData_.Active() ? cdsData_.RecordCount() : 0;
+    return finished ? Format("%d", count) : Format("%d loaded", count);
+}
+
+void TRecordSelectorRows::CollectSelection() {
+    if (!selection_)
+        return;
+    TControlsDisabled disabled(cdsData_);
+    struct TCloseRows {
+        TClientDataSet& ds;
+        ~TCloseRows() {
+            if (ds.Active()) {
+                ds.SetFiltered(false);
+                ds.EmptyDataSet();
+            }
+            ds.Close();
+        }
+    } closeRows{cdsData_};
+
+    // Take the ticked keys before touching the selection, so that a failure leaves it as it was.
+    TField* key = KeyField();
+    TFieldDef keyDef(key->FieldName(), key->DataType(), key->Size(), false);
+    std::vector<TCell> keys;
+    TField* checked = cdsData_.FieldByName(CheckedField);
+    for (cdsData_.First(); !cdsData_.Eof(); cdsData_.Next())
+        if (!checked->IsNull() && checked->AsBoolean())
+            keys.push_back(key->Cell());
+
+    if (selection_->Active()) {
+        selection_->EmptyDataSet();
+        selection_->Close();
+    }
+    if (selection_->FieldDefs().Count() > 0)
+        selection_->FieldDefs().Delete(0);
+    selection_->FieldDefs().AddDef(keyDef);
+    selection_->CreateDataSet();
+    selection_->SetIndexFieldNames(keyDef.Name);
+    selection_->SetLogChanges(false);
+    TField* target = selection_->Fields(0);
+    for (TCell& cell : keys) {
+        selection_->Append();
+        target->SetCell(std::move(cell));
+        selection_->Post();
+    }
+    selection_->First();
+}
+
+// --- TfmRecordSelector
+
+TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
+    setObjectName("fmRecordSelector");
+    SetCaption("Record Selector");
+    SetClientSize(458, 323);
+
+    auto* layout = new QVBoxLayout(Client());
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The grid view goes here.
+    cxGrid1_ = new QWidget(Client());
+    cxGrid1_->setObjectName("cxGrid1");
+    layout->addWidget(cxGrid1_, 1);
+
+    auto* bottom = new QHBoxLayout();
+    layout->addLayout(bottom);
+    edAutoMark_ = new QCheckBox("&Auto mark", Client());
+    edAutoMark_->setObjectName("edAutoMark");
+    edAutoMark_->setChecked(true);
+    bottom->addWidget(edAutoMark_);
+    auto button = [&](QToolButton*& b, const char* name, const char* hint, bool toggles) {
+        b = new QToolButton(Client());
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        b->setText(hint);
+        b->setCheckable(toggles);
+        b->setAutoRaise(true);
+        bottom->addWidget(b);
+    };
+    button(SpBtnCheckAllCmds_, "SpBtnCheckAllCmds", "Mark All", false);
+    button(SpBtnUncheckAllCmds_, "SpBtnUncheckAllCmds", "Clear All", false);
+    button(SpeedButton1_, "SpeedButton1", "Pause", true);
+    button(btnFastSelect_, "btnFastSelect", "Fast Select", true);
+    bottom->addStretch(1);
+    Button1_ = new QPushButton("OK", Client());
+    Button1_->setObjectName("Button1");
+    Button1_->setDefault(true);
+    Button2_ = new QPushButton("Cancel", Client());
+    Button2_->setObjectName("Button2");
+    bottom->addWidget(Button1_);
+    bottom->addWidget(Button2_);
+
+    QObject::connect(SpBtnCheckAllCmds_, &QToolButton::clicked, this, [this] { actSelectAllExecute(); });
+    QObject::connect(SpBtnUncheckAllCmds_, &QToolButton::clicked, this, [this] { actClearAllExecute(); });
+    QObject::connect(SpeedButton1_, &QToolButton::clicked, this, [this] { actPauseExecute(); });
+    QObject::connect(btnFastSelect_, &QToolButton::clicked, this, [this] { actFastSelectExecute(); });
+    QObject::connect(Button1_, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    QObject::connect(Button2_, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+
+    // Create event: grid mode until the worker is done, the worker made suspended.
+    gridMode_ = true;
+    fetchThread_ = std::make_unique<TIncFetchDataThread>(true);
+    fetchThread_->OnCompleted = [this](TIncFetchDataThread& sender) { FetchCompleted(sender); };
+    fetchThread_->FetchDataSet = &rows_.Data();
+    fetchThread_->KeyFieldName = rows_.KeyFieldName();
+
+    OnShow = [this] { ResourceFormShow(); };
+    OnClose = [this](TCloseAction& action) { FormClose(action); };
+}
+
+TfmRecordSelector::~TfmRecordSelector() {
+    // Destroy event: the worker is asked to stop and joined before the rows it points at go.
+    fetchThread_.reset();
+}
+
+void TfmRecordSelector::SetKeyFieldName(const std::string& name) {
+    rows_.SetKeyFieldName(name);
+    fetchThread_->KeyFieldName = name;
+}
+
+bool TfmRecordSelector::IsFastSelect() const {
+    return btnFastSelect_->isChecked();
+}
+
+void TfmRecordSelector::ResourceFormShow() {
+    TApplication::PostMessage(this, WM_START_FETCH, 0, 0);
+}
+
+void TfmRecordSelector::WndProc(const TMsg& msg) {
+    if (msg.Message == WM_START_FETCH) {
+        if (fetchThread_)
+            fetchThread_->Resume();
+        return;
+    }
+    TResourceForm::WndProc(msg);
+}
+
+void TfmRecordSelector::MarkSelection() {
+    rows_.MarkSelection();
+}
+
+void TfmRecordSelector::FetchCompleted(TIncFetchDataThread&) {
+    THourGlass hourGlass;
+    MarkSelection();
+    SetGridMode(IsFastSelect());
+    // DecorateComponentTree(cdsData) belongs here once the framework offers component decorators.
+    if (OnFetchCompleted)
+        OnFetchCompleted();
+}
+
+std::string TfmRecordSelector::FooterText() const {
+    return rows_.FooterText(fetchThread_ && fetchThread_->FetchFinished);
+}
+
+void TfmRecordSelector::actSelectAllExecute() {
+    rows_.MarkAll();
+}
+
+void TfmRecordSelector::actClearAllExecute() {
+    rows_.ClearAll();
+}
+
+void TfmRecordSelector::actPauseExecute() {
+    if (!fetchThread_)
+        return;
+    if (fetchThread_->Suspended()) {
+        fetchThread_->PauseRequested = false;
+        fetchThread_->Resume();
+    } else {
+        fetchThread_->PauseRequested = true;
+    }
+}
+
+void TfmRecordSelector::actFastSelectExecute() {
+    SetGridMode(IsFastSelect());
+}
+
+void TfmRecordSelector::FormClose(TCloseAction&) {
+    if (ModalResult() != mrOk)
+        return;
+    // The window closes either way; a failure leaves the frame's selection as it was.
+    try {
+        rows_.CollectSelection();
+    } catch (const std::exception& e) {
+        Application().HandleException(e);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The date frame: a "Date" check box and a From and a To date. An empty date edit holds the null
+// date -700000; the getters give 0 for an empty edit or an unticked box.
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+
+inline constexpr TDateTime NullDate = -700000;
+
+class TfrDateSelector : public QWidget, public TComponent {
+    QX_CLASS(TfrDateSelector, TComponent)
+public:
+    explicit TfrDateSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
+
+    QCheckBox* edSelectDate() const { return edSelectDate_; }
+    QDateEdit* edDateFrom() const { return edDateFrom_; }
+    QDateEdit* edDateTo() const { return edDateTo_; }
+
+    bool IsDateSelected() const;
+    TDateTime GetDateFrom() const;
+    TDateTime GetDateTo() const;
+    void SetDateFrom(TDateTime value);
+    void SetDateTo(TDateTime value);
+    void SetDateSelected(bool value);
+
+    // The value an edit holds: its date serial, or NullDate when empty.
+    static TDateTime EditDate(const QDateEdit& edit);
+    static void SetEditDate(QDateEdit& edit, TDateTime value);
+
+    void edSelectDateChange();
+    // Leaving From (or entering To): an empty To takes the From date.
+    void edDateFromExit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TDateTime Get(const QDateEdit& edit) const;
+
+    QCheckBox* edSelectDate_;
+    QDateEdit* edDateFrom_;
+    QLabel* LblTo_;
+    QDateEdit* edDateTo_;
+};

@@ -1,0 +1,289 @@
+#include "workbench/frRecordSelectorUnit.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Forms.h"
+#include "workbench/fmRecordSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IsBlank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+// The text as a string field of that width holds it: at most width characters (UTF-8).
+std::string CutToWidth(const std::string& text, int width) {
+    if (width <= 0)
+        return text;
+    int chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == width)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+// An editable combo that says when its list drops down.
+class TLookupCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnPopup;
+    void showPopup() override {
+        if (OnPopup)
+            OnPopup();
+        QComboBox::showPopup();
+    }
+};
+
+} // namespace
+
+// --- TRecordSelection
+
+TRecordSelection::TRecordSelection() {
+    // Closing the selection (the dialog rebuilding it) unticks the box.
+    selection_.AfterClose = [this](TClientDataSet&) { SetSelected(false); };
+    DefineKey(keyFieldName_, 20);
+}
+
+void TRecordSelection::DefineKey(const std::string& keyFieldName, int width) {
+    selection_.Close();
+    selection_.SetIndexFieldNames("");
+    selection_.FieldDefs().Clear();
+    selection_.FieldDefs().Add(keyFieldName, TFieldType::ftString, width, false);
+    selection_.CreateDataSet();
+    selection_.SetIndexFieldNames(keyFieldName);
+    selection_.SetLogChanges(false);
+    keyFieldName_ = keyFieldName;
+}
+
+void TRecordSelection::Changed() {
+    if (OnChanged)
+        OnChanged();
+}
+
+void TRecordSelection::SetSelected(bool value) {
+    if (selected_ == value)
+        return;
+    selected_ = value;
+    if (!value) {
+        text_.clear();
+        if (selection_.Active())
+            selection_.EmptyDataSet();
+    }
+    Changed();
+}
+
+void TRecordSelection::SetText(std::string text) {
+    text_ = std::move(text);
+    // An empty text unticks as well: a ticked box over an empty selection would hand the window a
+    // filter that matches nothing.
+    if (text_.empty())
+        SetSelected(false);
+    else
+        SetSelected(true);
+    Changed();
+}
+
+void TRecordSelection::DropDown() {
+    if (selection_.Active())
+        selection_.EmptyDataSet();
+}
+
+TClientDataSet& TRecordSelection::GetSelection() {
+    if (IsBlank(text_) || !selection_.Active())
+        return selection_;
+    TField* key = selection_.Fields(0);
+    const std::string text = CutToWidth(text_, key->Size());
+    if (selection_.IsEmpty()) {
+        selection_.Append();
+        key->SetAsString(text);
+        selection_.Post();
+        return selection_;
+    }
+    selection_.First();
+    if (SameTextIgnoringCase(key->AsString(), text))
+        return selection_;
+    if (selection_.RecordCount() == 1) {
+        selection_.Edit();
+        key->SetAsString(text);
+        selection_.Post();
+    }
+    // Several rows: the combo shows "%d selected", which is no key.
+    return selection_;
+}
+
+bool TRecordSelection::IsSelectionEmpty() {
+    return !selected_ || GetSelection().IsEmpty();
+}
+
+std::string TRecordSelection::GetSelectedKeys() {
+    TClientDataSet& ds = GetSelection();
+    std::string text;
+    if (!selected_ || !ds.Active())
+        return text;
+    TField* key = ds.FieldByName(keyFieldName_);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        text += key->AsString() + "\r\n";
+    return text;
+}
+
+std::string TRecordSelection::GetSelectionPacket() {
+    TClientDataSet& ds = GetSelection();
+    if (!ds.Active())
+        return {};
+    ds.First();
+    return ds.XMLData();
+}
+
+void TRecordSelection::ShowSelection() {
+    const int count = selection_.Active() ? selection_.RecordCount() : 0;
+    if (count == 0) {
+        text_.clear();
+        Changed();
+        return;
+    }
+    if (count == 1) {
+        selection_.First();
+        SetText(selection_.Fields(0)->AsString());
+    } else {
+        SetText(Format("%d selected", count));
+    }
+}
+
+// --- TfrRecordSelector
+
+std::function<void(TfmRecordSelector&)> TfrRecordSelector::OnDialogReady;
+
+static QWidget* FrameParent(TComponent* owner, QWidget* parent) {
+    if (parent)
+        return parent;
+    if (auto* form = dynamic_cast<TForm*>(owner))
+        return form->Client();
+    return dynamic_cast<QWidget*>(owner);
+}
+
+TfrRecordSelector::TfrRecordSelector(TComponent* owner, QWidget* parent)
+    : QWidget(FrameParent(owner, parent)), TComponent(owner) {
+    resize(267, 25);
+    setFocusPolicy(Qt::TabFocus);
+
+    auto* combo = new TLookupCombo(this);
+    edCode_ = combo;
+    edCode_->setObjectName("edCode");
+    edCode_->setGeometry(104, 3, 120, 21);
+    edCode_->setEditable(true);
+    edCode_->setInsertPolicy(QComboBox::NoInsert);
+    edCode_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    edSelect_ = new QCheckBox("Selector", this);
+    edSelect_->setObjectName("edSelect");
+    edSelect_->setGeometry(1, 2, 103, 21);
+    edSelect_->setLayoutDirection(Qt::RightToLeft);
+    edSelect_->setFocusPolicy(Qt::ClickFocus);
+
+    btnMore_ = new QToolButton(this);
+    btnMore_->setObjectName("btnMore");
+    btnMore_->setText("...");
+    btnMore_->setGeometry(230, 3, 21, 19);
+    setTabOrder(edCode_, btnMore_);
+
+    state_.OnChanged = [this] { ShowState(); };
+    connect(edSelect_, &QCheckBox::toggled, this, [this] { edSelectPropertiesEditValueChanged(); });
+    connect(edCode_, &QComboBox::editTextChanged, this, [this] { edCodePropertiesEditValueChanged(); });
+    combo->OnPopup = [this] { edCodePropertiesPopup(); };
+    connect(btnMore_, &QToolButton::clicked, this, [this] { btnMoreClick(); });
+}
+
+TfrRecordSelector::~TfrRecordSelector() {
+    state_.OnChanged = nullptr;
+    state_.Selection().AfterClose = nullptr;
+}
+
+void TfrRecordSelector::Setup(const std::string& caption, const std::string& keyFieldName, int keyWidth,
+                              const std::string& prompt, const std::string& lookupName) {
+    edSelect_->setText(QString::fromStdString(caption));
+    state_.DefineKey(keyFieldName, keyWidth);
+    prompt_ = prompt;
+    lookupName_ = lookupName;
+}
+
+void TfrRecordSelector::SetLookupDataSet(TClientDataSet* dataSet) {
+    lookupDataSet_ = dataSet;
+    const QString text = edCode_->currentText();
+    showing_ = true;
+    edCode_->clear();
+    if (dataSet && dataSet->Active()) {
+        if (TField* key = dataSet->FindField(KeyFieldName())) {
+            const int rec = dataSet->RecNo();
+            for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+                edCode_->addItem(QString::fromStdString(key->AsString()));
+            if (rec > 0)
+                dataSet->SetRecNo(rec);
+        }
+    }
+    edCode_->setEditText(text);
+    showing_ = false;
+}
+
+void TfrRecordSelector::ShowState() {
+    if (showing_)
+        return;
+    showing_ = true;
+    edSelect_->setChecked(state_.Selected());
+    const QString text = QString::fromStdString(state_.Text());
+    if (edCode_->currentText() != text)
+        edCode_->setEditText(text);
+    showing_ = false;
+}
+
+void TfrRecordSelector::SetEnabled(bool value) {
+    setEnabled(value);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setEnabled(value);
+}
+
+void TfrRecordSelector::edSelectPropertiesEditValueChanged() {
+    if (!showing_)
+        state_.SetSelected(edSelect_->isChecked());
+}
+
+void TfrRecordSelector::edCodePropertiesEditValueChanged() {
+    if (!showing_)
+        state_.SetText(edCode_->currentText().toStdString());
+}
+
+void TfrRecordSelector::edCodePropertiesPopup() {
+    state_.DropDown();
+}
+
+void TfrRecordSelector::btnMoreClick() {
+    // Held here for the click only and freed on every path.
+    std::unique_ptr<TfmRecordSelector> dialog = MakeComponent<TfmRecordSelector>();
+    dialog->SetKeyFieldName(KeyFieldName());
+    PrepareSelector();
+    if (lookupDataSet_)
+        dialog->LoadRecords(*lookupDataSet_);
+    dialog->SetSelection(&state_.Selection());
+    std::string caption = prompt_;
+    if (auto* form = dynamic_cast<TForm*>(Owner()))
+        caption = form->Caption() + " - " + prompt_;
+    dialog->SetCaption(caption);
+    if (OnDialogReady)
+        OnDialogReady(*dialog);
+    if (dialog->ShowModal() == mrOk)
+        state_.ShowSelection();
+}
