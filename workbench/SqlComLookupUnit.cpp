@@ -3,9 +3,7 @@
 #include "workbench/dmSQLUnit.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -67,7 +65,7 @@ TSqlComLookup::TSqlComLookup(TComponent* owner) : TForm(owner) {
         view->SetDataSource(&source);
         view->SetColumns(columns);
         view->SetKeyFieldNames(key);
-        view->Table()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        view->SetAutoWidth(true);
         return view;
     };
 

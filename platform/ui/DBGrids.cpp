@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -437,6 +438,28 @@ TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
             OnCellClick(DataSetRowOf(index.row()), index.column());
     });
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
+    table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!columnsCustomizable_)
+            return;
+        QMenu menu(this);
+        for (int c = 0; c < static_cast<int>(Columns().size()); ++c) {
+            const TGridColumn& col = Columns()[static_cast<size_t>(c)];
+            QAction* a =
+                menu.addAction(QString::fromStdString(col.Caption.empty() ? col.FieldName : col.Caption));
+            a->setCheckable(true);
+            a->setChecked(col.Visible);
+            connect(a, &QAction::toggled, this, [this, c](bool on) { SetColumnVisible(c, on); });
+        }
+        menu.exec(table_->horizontalHeader()->mapToGlobal(at));
+    });
+}
+
+void TGridTableView::SetAutoWidth(bool value) {
+    autoWidth_ = value;
+    table_->horizontalHeader()->setSectionResizeMode(value ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (!value)
+        ApplyColumns();
 }
 
 TGridTableView::~TGridTableView() {
@@ -501,6 +524,8 @@ void TGridTableView::AssignFrom(const TGridTableView& other) {
     SetReadOnly(other.readOnly_);
     SetGridMode(other.GridMode());
     SetFooterVisible(other.FooterVisible());
+    SetAutoWidth(other.autoWidth_);
+    columnsCustomizable_ = other.columnsCustomizable_;
     OnFooterText = other.OnFooterText;
 }
 

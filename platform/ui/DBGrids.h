@@ -130,6 +130,12 @@ public:
     const TGridColumn* ColumnByName(const std::string& name) const;
     int ColumnIndex(const std::string& name) const;
     void SetColumnVisible(int column, bool visible);
+    // Lets the user hide and show columns from the header's context menu.
+    void SetColumnsCustomizable(bool value) { columnsCustomizable_ = value; }
+    bool ColumnsCustomizable() const { return columnsCustomizable_; }
+    // Columns share the view's width instead of keeping their own.
+    void SetAutoWidth(bool value);
+    bool AutoWidth() const { return autoWidth_; }
 
     // Copies another view's data source, columns, key field and options.
     void AssignFrom(const TGridTableView& other);
@@ -212,6 +218,8 @@ private:
     int searchColumn_ = 0;
     bool multiSelect_ = false;
     bool readOnly_ = true;
+    bool columnsCustomizable_ = false;
+    bool autoWidth_ = false;
     int updateCount_ = 0;
     bool syncing_ = false;
     std::vector<int> selectionOrder_;

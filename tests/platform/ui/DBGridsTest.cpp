@@ -286,6 +286,16 @@ TEST_F(DBGridsTest, TheViewsFilterNarrowsRowsInFullDataModeOnly) {
         EXPECT_EQ(view->FooterText(1), c.footer) << c.filter;
     }
     EXPECT_GT(changes, 0);
+    // A hidden column no longer matches the filter.
+    view->SetGridMode(false);
+    view->SetFilterText("alpha");
+    EXPECT_EQ(view->ShownRowCount(), 1);
+    view->SetColumnVisible(2, false);
+    EXPECT_TRUE(view->Table()->isColumnHidden(2));
+    EXPECT_EQ(view->ShownRowCount(), 0);
+    view->SetColumnVisible(2, true);
+    EXPECT_EQ(view->ShownRowCount(), 1);
+    view->SetFilterText("");
     // The dataset's own filter is untouched.
     EXPECT_FALSE(ds.Filtered());
     EXPECT_EQ(ds.RecordCount(), 3);
