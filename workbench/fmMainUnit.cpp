@@ -111,6 +111,10 @@ void TfmMain::CreateControls() {
     lbWarning->setObjectName("lbWarning");
     lbWarning->setAlignment(Qt::AlignCenter);
     lbWarning->setStyleSheet("color: red; font-weight: bold; font-size: 20pt;");
+    // Blinking must not move the text below it.
+    QSizePolicy keep = lbWarning->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lbWarning->setSizePolicy(keep);
     Label1 = new QLabel("Please Backup Before Run this Application", background);
     Label1->setObjectName("Label1");
     Label1->setAlignment(Qt::AlignCenter);
