@@ -120,6 +120,7 @@ public:
     explicit TGridTableView(QWidget* parent = nullptr);
     ~TGridTableView() override;
 
+    // The dataset must outlive the view, or be unbound first (SetDataSource(nullptr)).
     void SetDataSource(TDataSource* dataSource);
     TDataSource* DataSource() const { return dataSource_; }
     TClientDataSet* DataSet() const;
