@@ -535,9 +535,14 @@ void TGridTableView::SetGridMode(bool value) {
     table_->setSortingEnabled(!value);
     if (value)
         proxy_.sort(-1);
-    proxy_.SetFilterText(value ? QString() : QString::fromStdString(FilterText()));
+    QString filter = value ? QString() : QString::fromStdString(FilterText());
+    bool filterChanged = filter != proxy_.FilterText();
+    proxy_.SetFilterText(filter);
     filterBox_->setEnabled(!value);
     RefreshFooter();
+    // A text typed while in grid mode takes effect now: listeners hear of it like of any change.
+    if (filterChanged && OnFilterChanged)
+        OnFilterChanged();
 }
 
 void TGridTableView::SetMultiSelect(bool value) {

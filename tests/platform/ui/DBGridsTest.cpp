@@ -286,6 +286,11 @@ TEST_F(DBGridsTest, TheViewsFilterNarrowsRowsInFullDataModeOnly) {
         EXPECT_EQ(view->FooterText(1), c.footer) << c.filter;
     }
     EXPECT_GT(changes, 0);
+    // A text kept from grid mode takes effect, and is told, when the view leaves grid mode.
+    changes = 0;
+    view->SetGridMode(false);
+    EXPECT_EQ(view->ShownRowCount(), 1);
+    EXPECT_EQ(changes, 1);
     // A hidden column no longer matches the filter.
     view->SetGridMode(false);
     view->SetFilterText("alpha");
