@@ -7,12 +7,18 @@
 #include "workbench/fmProgressBarStatusUnit.h"
 #include "workbench/fmProgressBarUnit.h"
 
+#include "platform/ui/Application.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 namespace {
 
 QPointer<TfmProgressBar> gProgressBar;
 QPointer<TfrmProgress> gZipProgress;
+
+constexpr intptr_t SC_MAXIMIZE = 0xF030;
 
 TComponent* BoxOwner() {
     return fmMain();
@@ -88,4 +94,26 @@ TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& pre
     TfmMain* main = fmMain();
     return RunExportRoad(prepare, MakeExportFeedback(SharedProgressBar(), SharedZipProgress()),
                          main ? main->ProfileLine() : std::string());
+}
+
+void TfmExportBase::WndProc(const TMsg& msg) {
+    if (!MaximiseToClientArea(msg))
+        TForm::WndProc(msg);
+}
+
+bool TfmExportBase::MaximiseToClientArea(const TMsg& msg) {
+    if (msg.Message != WM_SYSCOMMAND || (msg.WParam & 0xFFF0) != SC_MAXIMIZE)
+        return false;
+    TfmMain* main = fmMain();
+    if (!main || !main->MDIArea())
+        return true;
+    QRect area = main->MDIArea()->viewport()->rect();
+    QWidget* frame = SubWindow() ? static_cast<QWidget*>(SubWindow()) : static_cast<QWidget*>(this);
+    if (frame->geometry() == area)
+        return true;
+    frame->setGeometry(area);
+    maximiseCounter_ = (maximiseCounter_ + 1) % 5;
+    if (maximiseCounter_ != 0)
+        TApplication::PostMessage(this, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    return true;
 }

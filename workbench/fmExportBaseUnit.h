@@ -7,6 +7,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/rtl/Variants.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Messages.h"
 #include "workbench/Export.Road.h"
 
 #include <functional>
@@ -39,10 +40,17 @@ public:
     const TAutoObject& BizApp() const { return bizApp_; }
     bool ExportRunning() const { return exporting_; }
 
+    // A system command whose type is maximise sizes the window to the MDI client area instead of
+    // maximising it, re-posting itself until the bounds match (at most four times in a row); true
+    // when the message was handled.
+    bool MaximiseToClientArea(const TMsg& msg);
+    int MaximiseCounter() const { return maximiseCounter_; }
+
     // The Export button's road; prepare runs the window's report and returns its run.
     std::optional<TExportResult> RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare);
 
 protected:
+    void WndProc(const TMsg& msg) override;
     // The lookup lists the window needs; none by default.
     virtual void DoSetupLookups() {}
     // False for the windows that take no module code (GL, Fast Export).
@@ -54,6 +62,7 @@ private:
     std::string moduleCode_;
     TDateTime workingDate_ = 0;
     TAutoObject bizApp_;
+    int32_t maximiseCounter_ = 0;
     bool exporting_ = false;
     bool listed_ = false;
 };

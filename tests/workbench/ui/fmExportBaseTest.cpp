@@ -11,6 +11,8 @@
 #include "workbench/fmMainUnit.h"
 #include "workbench/fmProgressBarStatusUnit.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,29 @@ TEST_F(ExportFrame, WindowCannotCloseWhileItsExportRuns) {
     EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportSucceeded}));
     EXPECT_FALSE(fm->ExportRunning());
     EXPECT_FALSE(SharedZipProgress().isVisible());
+}
+
+TEST_F(ExportFrame, MaximiseFillsTheClientArea) {
+    TfmTestExport* fm = NewComponent<TfmTestExport>(main_.get());
+    fm->Show();
+    ASSERT_NE(fm->SubWindow(), nullptr);
+    const QRect area = main_->MDIArea()->viewport()->rect();
+    struct {
+        intptr_t command;
+        bool handled;
+    } cases[] = {{0xF020, false}, {0xF120, false}, {0xF030, true}, {0xF032, true}};
+    for (const auto& c : cases) {
+        TMsg msg;
+        msg.Message = WM_SYSCOMMAND;
+        msg.WParam = c.command;
+        EXPECT_EQ(fm->MaximiseToClientArea(msg), c.handled) << c.command;
+        EXPECT_EQ(fm->SubWindow()->geometry() == area, c.handled) << c.command;
+        EXPECT_FALSE(fm->SubWindow()->isMaximized());
+    }
+    // Once the bounds match the re-posted command stops and the counter stays.
+    EXPECT_EQ(fm->MaximiseCounter(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fm->MaximiseCounter(), 1);
 }
 
 } // namespace
