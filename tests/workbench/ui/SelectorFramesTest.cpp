@@ -1,0 +1,245 @@
+#include "workbench/fmRecordSelectorUnit.h"
+#include "workbench/frAPSupplierSelectorUnit.h"
+#include "workbench/frARCustomerSelectorUnit.h"
+#include "workbench/frAgentSelectorUnit.h"
+#include "workbench/frAreaSelectorUnit.h"
+#include "workbench/frCoCategorySelectorUnit.h"
+#include "workbench/frCurrencySelectorUnit.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frDocNoSelectorUnit.h"
+#include "workbench/frGLJEDocNoSelectorUnit.h"
+#include "workbench/frPaymentMethodSelectorUnit.h"
+#include "workbench/frProjectSelectorUnit.h"
+#include "workbench/frSTCategorySelectorUnit.h"
+#include "workbench/frSTGroupSelectorUnit.h"
+#include "workbench/frSTItemBOMSelectorUnit.h"
+#include "workbench/frSTItemSelectorUnit.h"
+#include "workbench/frSTLocationSelectorUnit.h"
+#include "workbench/frSTPriceTagSelectorUnit.h"
+#include "workbench/frTermsSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class T> std::function<std::unique_ptr<TfrRecordSelector>()> Make() {
+    return [] { return std::unique_ptr<TfrRecordSelector>(MakeComponent<T>().release()); };
+}
+
+TEST(SelectorFrames, EachKindSetsItsCaptionKeyPromptAndList) {
+    const std::string code25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+    struct Case {
+        std::function<std::unique_ptr<TfrRecordSelector>()> make;
+        const char *className, *caption, *key;
+        int width;
+        const char *prompt, *lookup;
+    } cases[] = {
+        {Make<TfrProjectSelector>(), "TfrProjectSelector", "Doc Project", "Code", 20, "Select Project...",
+         "cdsProject"},
+        {Make<TfrCurrencySelector>(), "TfrCurrencySelector", "Currency", "Code", 20, "Select Currency...",
+         "cdsCurrency"},
+        {Make<TfrDocNoSelector>(), "TfrDocNoSelector", "DocNo", "DocNo", 20, "Select DocNo...", "cdsDocNo"},
+        {Make<TfrARCustomerSelector>(), "TfrARCustomerSelector", "Customer", "Code", 20,
+         "Select ARCustomer...", "cdsAR_Customer"},
+        {Make<TfrAreaSelector>(), "TfrAreaSelector", "Area", "Code", 20, "Select Area...", "cdsArea"},
+        {Make<TfrAgentSelector>(), "TfrAgentSelector", "Agent", "Code", 20, "Select Agent...", "cdsAgent"},
+        {Make<TfrCoCategorySelector>(), "TfrCoCategorySelector", "Comp. Category", "Code", 20,
+         "Select Company Category...", "cdsCompanyCategory"},
+        {Make<TfrAPSupplierSelector>(), "TfrAPSupplierSelector", "Supplier", "Code", 20, "Select Supplier...",
+         "cdsAP_Supplier"},
+        {Make<TfrPaymentMethodSelector>(), "TfrPaymentMethodSelector", "Payment Method", "Code", 20,
+         "Select Payment Method...", "cdsPMMethod"},
+        {Make<TfrGLJEDocNoSelector>(), "TfrGLJEDocNoSelector", "DocNo", "DocNo", 20, "Select DocNo...",
+         "cdsDocNo"},
+        {Make<TfrSTGroupSelector>(), "TfrSTGroupSelector", "Stock Group", "Code", 20, "Select Stock Group...",
+         "cdsSTGroup"},
+        {Make<TfrSTItemSelector>(), "TfrSTItemSelector", "Stock Item", "Code", 30, "Select Stock Item...",
+         "cdsSTItem"},
+        {Make<TfrSTLocationSelector>(), "TfrSTLocationSelector", "Stock Location", "Code", 20,
+         "Select Stock Location...", "cdsLocation"},
+        {Make<TfrSTItemBOMSelector>(), "TfrSTItemBOMSelector", "Stock BOM Item", "Code", 30,
+         "Select Stock BOM Item...", "cdsBOMItem"},
+        {Make<TfrTermsSelector>(), "TfrTermsSelector", "Terms", "Code", 20, "Select Terms...", "cdsTerms"},
+        {Make<TfrSTCategorySelector>(), "TfrSTCategorySelector", "Stock Category", "Code", 20,
+         "Select Stock Category...", "cdsSTCategory"},
+        {Make<TfrSTPriceTagSelector>(), "TfrSTPriceTagSelector", "Price Tag", "Code", 20,
+         "Select Stock Price Tag...", "cdsSTPriceTag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        auto frame = c.make();
+        EXPECT_EQ(frame->ClassName(), c.className);
+        EXPECT_TRUE(frame->InheritsFrom(&TfrRecordSelector::StaticClass()));
+        EXPECT_EQ(frame->edSelect()->text().toStdString(), c.caption);
+        EXPECT_EQ(frame->KeyFieldName(), c.key);
+        EXPECT_EQ(frame->Prompt(), c.prompt);
+        EXPECT_EQ(frame->LookupName(), c.lookup);
+        EXPECT_FALSE(frame->IsSelected());
+
+        // Typing in the combo ticks the box; the key is cut to the kind's width.
+        frame->edCode()->setEditText(QString::fromStdString(code25));
+        EXPECT_TRUE(frame->edSelect()->isChecked());
+        std::string keys;
+        frame->GetSelectedKeys(keys);
+        EXPECT_EQ(keys, code25.substr(0, static_cast<size_t>(c.width)) + "\r\n");
+
+        // Unticking empties the combo and the selection.
+        frame->edSelect()->setChecked(false);
+        EXPECT_EQ(frame->edCode()->currentText().toStdString(), "");
+        frame->GetSelectedKeys(keys);
+        EXPECT_EQ(keys, "");
+        EXPECT_TRUE(frame->Selection().IsEmpty());
+    }
+}
+
+class TSelectorDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list_.FieldDefs().Add("Code", TFieldType::ftString, 12);
+        list_.FieldDefs().Add("Description", TFieldType::ftString, 40);
+        list_.CreateDataSet();
+        for (const char* code : {"A-1", "B-2", "C-3"}) {
+            list_.Append();
+            list_.FieldByName("Code")->SetAsString(code);
+            list_.FieldByName("Description")->SetAsString(std::string("Agent ") + code);
+            list_.Post();
+        }
+        window_ = MakeComponent<TForm>();
+        window_->SetCaption("Sales Documents...");
+        frame_ = NewComponent<TfrAgentSelector>(window_.get());
+        frame_->SetLookupDataSet(&list_);
+    }
+    void TearDown() override { TfrRecordSelector::OnDialogReady = nullptr; }
+
+    // Opens the dialog; once its worker has reported, act runs and the dialog closes with result.
+    void More(const std::function<void(TfmRecordSelector&)>& act, TModalResult result) {
+        TfrRecordSelector::OnDialogReady = [&](TfmRecordSelector& dialog) {
+            caption_ = dialog.Caption();
+            footerBefore_ = dialog.FooterText();
+            dialog.OnFetchCompleted = [&dialog, act, result, this] {
+                footerAfter_ = dialog.FooterText();
+                act(dialog);
+                dialog.SetModalResult(result);
+            };
+        };
+        frame_->btnMoreClick();
+    }
+
+    std::string Keys() {
+        std::string keys;
+        frame_->GetSelectedKeys(keys);
+        return keys;
+    }
+
+    TClientDataSet list_;
+    std::unique_ptr<TForm> window_;
+    TfrRecordSelector* frame_ = nullptr;
+    std::string caption_, footerBefore_, footerAfter_;
+};
+
+TEST_F(TSelectorDialogTest, OkHandsBackTheTickedKeysAndTicksThoseChosenBefore) {
+    frame_->edCode()->setEditText("B-2");
+    ASSERT_EQ(Keys(), "B-2\r\n");
+
+    std::vector<std::string> tickedOnOpen;
+    More(
+        [&](TfmRecordSelector& dialog) {
+            for (int r = 0; r < dialog.cdsData().RecordCount(); ++r)
+                if (dialog.Rows().IsChecked(r))
+                    tickedOnOpen.push_back(std::to_string(r));
+            dialog.Rows().ToggleRow(0);
+            dialog.Rows().ToggleRow(2);
+        },
+        mrOk);
+    EXPECT_EQ(caption_, "Sales Documents... - Select Agent...");
+    EXPECT_EQ(footerBefore_, "3 loaded");
+    EXPECT_EQ(footerAfter_, "3");
+    EXPECT_EQ(tickedOnOpen, std::vector<std::string>{"1"});
+    EXPECT_TRUE(frame_->edSelect()->isChecked());
+    EXPECT_EQ(frame_->edCode()->currentText().toStdString(), "3 selected");
+    EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+
+    // Typing over "3 selected" leaves the three keys.
+    frame_->edCode()->setEditText("Z-9");
+    EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+}
+
+TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmptiesIt) {
+    frame_->edCode()->setEditText("A-1");
+    More([](TfmRecordSelector& dialog) { dialog.Rows().MarkAll(); }, mrCancel);
+    EXPECT_EQ(Keys(), "A-1\r\n");
+    EXPECT_EQ(frame_->edCode()->currentText().toStdString(), "A-1");
+
+    More([](TfmRecordSelector& dialog) { dialog.Rows().ClearAll(); }, mrOk);
+    EXPECT_FALSE(frame_->edSelect()->isChecked());
+    EXPECT_EQ(Keys(), "");
+    EXPECT_EQ(frame_->edCode()->currentText().toStdString(), "");
+}
+
+class TKeyRecordingForm : public TResourceForm {
+public:
+    using TResourceForm::TResourceForm;
+    std::vector<bool> tabs;
+
+protected:
+    void SendTabKey(bool forward) override { tabs.push_back(forward); }
+};
+
+TEST(ResourceForm, UpAndDownWithoutAltMoveTheFocus) {
+    struct Case {
+        uint32_t vk;
+        bool alt, handled;
+    } cases[] = {
+        {38, false, true}, {40, false, true}, {38, true, false}, {40, true, false}, {13, false, false}};
+    auto form = MakeComponent<TKeyRecordingForm>();
+    std::vector<bool> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vk);
+        EXPECT_EQ(form->CMDialogKey(c.vk, c.alt), c.handled);
+        if (c.handled)
+            expected.push_back(c.vk == 40);
+    }
+    EXPECT_EQ(form->tabs, expected);
+    EXPECT_EQ(form->FormMode().DefaultWindow, "B");
+}
+
+TEST(DateSelector, GettersSettersAndTheEmptyTo) {
+    const TDateTime march5 = 46086; // 5 March 2026
+    auto frame = MakeComponent<TfrDateSelector>();
+    EXPECT_FALSE(frame->IsDateSelected());
+    EXPECT_FALSE(frame->edDateFrom()->isEnabled());
+    EXPECT_EQ(TfrDateSelector::EditDate(*frame->edDateFrom()), NullDate);
+
+    frame->SetDateFrom(0);
+    EXPECT_TRUE(frame->IsDateSelected());
+    EXPECT_TRUE(frame->edDateTo()->isEnabled());
+    EXPECT_EQ(frame->GetDateFrom(), 0);
+
+    frame->SetDateFrom(march5 + 0.75);
+    EXPECT_EQ(frame->GetDateFrom(), march5);
+    EXPECT_EQ(frame->edDateFrom()->date(), QDate(2026, 3, 5));
+    EXPECT_EQ(frame->GetDateTo(), 0);
+    frame->edDateFromExit();
+    EXPECT_EQ(frame->GetDateTo(), march5);
+
+    // A To already set stays.
+    frame->SetDateTo(march5 + 10);
+    frame->edDateFromExit();
+    EXPECT_EQ(frame->GetDateTo(), march5 + 10);
+
+    frame->edSelectDate()->setChecked(false);
+    EXPECT_FALSE(frame->edDateFrom()->isEnabled());
+    EXPECT_EQ(frame->GetDateFrom(), 0);
+    EXPECT_EQ(frame->GetDateTo(), 0);
+}
+
+} // namespace
