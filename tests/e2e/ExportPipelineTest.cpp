@@ -257,6 +257,32 @@ TEST_F(ExportPipeline, OneExportAtATime) {
     EXPECT_FALSE(TExportRun::AnyRunning());
 }
 
+TEST_F(ExportPipeline, ProgressCountsRecordsWithShortenedCaptions) {
+    Exec("UPDATE AR_IV SET UDF_Exported='F'");
+    const int64_t invoices = Count("SELECT COUNT(*) FROM AR_IV");
+    TListingExport::TOptions o = Options("QuorvelExport.exe", true);
+    o.DocTypeText = "Customer Invoice With A Rather Long Name";
+    TListingExport run(app_, Listing(), o);
+    std::vector<std::string> captions;
+    std::vector<std::pair<int, int>> bars;
+    TExportFeedback fb;
+    fb.RecordProgress = [&](const std::string& caption, int max, int pos) {
+        captions.push_back(caption);
+        bars.emplace_back(max, pos);
+    };
+    run.SetFeedback(fb);
+    ASSERT_EQ(run.Execute(archive_).Outcome, TExportOutcome::Completed);
+    // Once per record while writing, once more per record while marking.
+    ASSERT_EQ(static_cast<int64_t>(captions.size()), 2 * invoices);
+    for (size_t i = 0; i < captions.size(); ++i) {
+        EXPECT_EQ(captions[i].size(), 40u) << captions[i];
+        EXPECT_EQ(captions[i].substr(0, 18),
+                  i < captions.size() / 2 ? "Export Customer In" : "Update Status Cust");
+        EXPECT_EQ(captions[i].substr(18, 3), "...");
+        EXPECT_EQ(bars[i], std::make_pair(static_cast<int>(invoices), static_cast<int>(i % invoices) + 1));
+    }
+}
+
 TEST_F(ExportPipeline, BadListingFailsWithClearError) {
     TListingExport run(app_, "<DATAPACKET Version=\"2.0\">", Options("QuorvelExport.exe", false));
     TExportResult r = run.Execute(archive_);
