@@ -1,11 +1,14 @@
 // The program's main block: the framework's start-up, the application object, the start-up
 // forms and the message loop.
 
+#include "framework/App.Session.h"
 #include "framework/Framework.Units.h"
 #include "host/Host.BizApp.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "workbench/Workbench.Keyboard.h"
+#include "workbench/dmSQLUnit.h"
 #include "workbench/fmMainUnit.h"
 
 #include <cstdio>
@@ -15,6 +18,8 @@ int main(int argc, char** argv) {
     TQtApplication app(argc, argv);
     // In this build the accounting application is served in process under its ProgID.
     RegisterBizAppServer();
+    // The session reads its switches from the arguments after the program's path.
+    SetSessionArguments(argc, argv);
     try {
         InitializeFrameworkUnits();
     } catch (const std::exception& e) {
@@ -23,18 +28,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     Application().Initialize();
+    InstallSystemKeyboard();
     Application().SetTitle("Quorvel Export V5");
     int exitCode = 0;
     {
         std::unique_ptr<TfmMain> mainForm = MakeComponent<TfmMain>();
         Application().SetMainForm(mainForm.get());
-        // The other start-up forms follow here, in this order, as their units join the program:
-        // the lookup data module, the zip-progress box, the options editor, the progress box.
+        // The lookup data module; the zip-progress and progress boxes are made on first use and
+        // owned by the main window.
+        std::unique_ptr<TdmSQL> dataModule = MakeComponent<TdmSQL>();
+        dataModule->HostBuildNumber = [main = mainForm.get()] {
+            try {
+                return main->BuildNo().AsInteger();
+            } catch (const std::exception&) {
+                return 0; // no build number: gated lists stay closed
+            }
+        };
         if (!Application().Terminated())
             mainForm->show();
         exitCode = Application().Run();
         Application().SetMainForm(nullptr);
+        // The export windows show the module's lists: they go, with the main window, first.
+        mainForm.reset();
+        dataModule.reset();
     }
+    RemoveSystemKeyboard();
     FinalizeFrameworkUnits();
     return exitCode;
 }

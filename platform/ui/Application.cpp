@@ -303,3 +303,62 @@ bool IsKeyDown(uint32_t vk) {
     }
 }
 
+
+namespace {
+
+int QtKeyFromVirtualKey(uint32_t vk) {
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        return static_cast<int>(vk);
+    if (vk >= VK_F1 && vk <= VK_F12)
+        return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_SHIFT: return Qt::Key_Shift;
+    case VK_CONTROL: return Qt::Key_Control;
+    case VK_MENU: return Qt::Key_Alt;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_END: return Qt::Key_End;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return 0;
+    }
+}
+
+Qt::KeyboardModifiers& InjectedModifiers() {
+    static Qt::KeyboardModifiers modifiers;
+    return modifiers;
+}
+
+} // namespace
+
+void InjectKeyEvent(uint32_t vk, bool keyUp) {
+    int key = QtKeyFromVirtualKey(vk);
+    if (!key || !qApp)
+        return;
+    Qt::KeyboardModifiers& mods = InjectedModifiers();
+    Qt::KeyboardModifier own = vk == VK_SHIFT ? Qt::ShiftModifier
+                               : vk == VK_CONTROL ? Qt::ControlModifier
+                               : vk == VK_MENU    ? Qt::AltModifier
+                                                  : Qt::NoModifier;
+    if (own != Qt::NoModifier)
+        mods.setFlag(own, !keyUp);
+    // Shift+Tab arrives in Qt as its own key.
+    if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier))
+        key = Qt::Key_Backtab;
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeWindow();
+    if (!target)
+        return;
+    QString text;
+    if (key == Qt::Key_Tab)
+        text = "\t";
+    QCoreApplication::postEvent(target, new QKeyEvent(keyUp ? QEvent::KeyRelease : QEvent::KeyPress, key, mods, text));
+}

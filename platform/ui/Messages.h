@@ -73,5 +73,9 @@ uint32_t MapVirtualKeyToChar(uint32_t vk);
 // Whether a key is held now (Shift, Ctrl, Alt from the window system's modifier state).
 bool IsKeyDown(uint32_t vk);
 
+// Injects one key event for the focused widget, as if typed; delivered from the event loop. Shift,
+// Ctrl and Alt held down by earlier injected events modify the keys that follow.
+void InjectKeyEvent(uint32_t vk, bool keyUp);
+
 // Whether Num Lock, Caps Lock or Scroll Lock is toggled on; off where there is no display to ask.
 bool IsKeyToggled(uint32_t vk);
