@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <pugixml.hpp>
 
@@ -27,17 +28,8 @@ constexpr const char* kFormat = "1";
     throw ERegistryException(Format("The registry file %s is damaged: %s", file, why));
 }
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    return true;
+    return SameText(a, b); // ASCII letters folded, nothing else
 }
 
 std::vector<std::string> SplitPath(const std::string& path) {

@@ -1,4 +1,5 @@
 #include "platform/version/VersionBlock.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cerrno>
 #include <cstring>
@@ -208,17 +209,8 @@ private:
     uint64_t shentsize_ = 1;
 };
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    return true;
+    return SameText(a, b); // ASCII letters folded, nothing else
 }
 
 } // namespace
