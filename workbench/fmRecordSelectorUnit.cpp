@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DBGrids.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -392,6 +393,21 @@ void TRecordSelectorRows::CollectSelection() {
 
 // --- TfmRecordSelector
 
+namespace {
+
+TGridColumn CheckedColumn() {
+    TGridColumn c;
+    c.Name = "gvRecordDBChecked";
+    c.FieldName = CheckedField;
+    c.Caption = " ";
+    c.Width = 76;
+    c.CheckBox = true;
+    c.Footer = TSummaryKind::skCount;
+    return c;
+}
+
+} // namespace
+
 TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
     setObjectName("fmRecordSelector");
     SetCaption("Record Selector");
@@ -399,10 +415,22 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
 
     auto* layout = new QVBoxLayout(Client());
     layout->setContentsMargins(0, 0, 0, 0);
-    // The grid view goes here.
-    cxGrid1_ = new QWidget(Client());
-    cxGrid1_->setObjectName("cxGrid1");
-    layout->addWidget(cxGrid1_, 1);
+    dsData_.SetDataSet(&rows_.Data());
+    gvRecord_ = new TGridTableView(Client());
+    gvRecord_->setObjectName("gvRecord");
+    gvRecord_->SetMultiSelect(true);
+    gvRecord_->SetAutoWidth(true);
+    gvRecord_->SetColumnsCustomizable(true);
+    gvRecord_->SetFooterVisible(true);
+    gvRecord_->SetDataSource(&dsData_);
+    gvRecord_->SetColumns({CheckedColumn()});
+    gvRecord_->OnCellClick = [this](int row, int) { gvRecordCellClick(row); };
+    gvRecord_->OnFilterChanged = [this] { gvRecordDataControllerFilterChanged(); };
+    // The check-box column's footer counts the rows, loaded so far or all.
+    gvRecord_->OnFooterText = [this](int column, const std::string& text) {
+        return column == 0 ? FooterText() : text;
+    };
+    layout->addWidget(gvRecord_, 1);
 
     auto* bottom = new QHBoxLayout();
     layout->addLayout(bottom);
@@ -453,6 +481,48 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
 TfmRecordSelector::~TfmRecordSelector() {
     // Destroy event: the worker is asked to stop and joined before the rows it points at go.
     fetchThread_.reset();
+    gvRecord_->SetDataSource(nullptr);
+}
+
+void TfmRecordSelector::SetupColumns(const TGridTableView& view) {
+    std::vector<TGridColumn> columns{CheckedColumn()};
+    for (TGridColumn c : view.Columns()) {
+        c.ReadOnly = true;
+        columns.push_back(std::move(c));
+    }
+    gvRecord_->SetColumns(std::move(columns));
+    if (!view.KeyFieldNames().empty()) {
+        gvRecord_->SetKeyFieldNames(view.KeyFieldNames());
+        SetKeyFieldName(view.KeyFieldNames());
+    }
+}
+
+void TfmRecordSelector::SetGridMode(bool value) {
+    gridMode_ = value;
+    gvRecord_->SetGridMode(value);
+}
+
+void TfmRecordSelector::gvRecordCellClick(int row) {
+    if (!edAutoMark_->isChecked() || row < 0 || QGuiApplication::keyboardModifiers() != Qt::NoModifier)
+        return;
+    rows_.ToggleRow(row);
+}
+
+void TfmRecordSelector::gvRecordDataControllerFilterChanged() {
+    // Setting or changing a filter removes every tick.
+    if (gvRecord_->FilterActive())
+        actClearAllExecute();
+}
+
+void TfmRecordSelector::actMarkHighlightedExecute() {
+    gvRecord_->BeginUpdate();
+    try {
+        rows_.MarkRows(gvRecord_->SelectedRows());
+    } catch (...) {
+        gvRecord_->EndUpdate();
+        throw;
+    }
+    gvRecord_->EndUpdate();
 }
 
 void TfmRecordSelector::SetKeyFieldName(const std::string& name) {
@@ -478,7 +548,14 @@ void TfmRecordSelector::WndProc(const TMsg& msg) {
 }
 
 void TfmRecordSelector::MarkSelection() {
-    rows_.MarkSelection();
+    gvRecord_->BeginUpdate();
+    try {
+        rows_.MarkSelection();
+    } catch (...) {
+        gvRecord_->EndUpdate();
+        throw;
+    }
+    gvRecord_->EndUpdate();
 }
 
 void TfmRecordSelector::FetchCompleted(TIncFetchDataThread&) {
@@ -495,7 +572,12 @@ std::string TfmRecordSelector::FooterText() const {
 }
 
 void TfmRecordSelector::actSelectAllExecute() {
-    rows_.MarkAll();
+    // Under a grid filter only the rows that pass it are ticked.
+    std::vector<int> shown;
+    for (int i = 0; i < gvRecord_->ShownRowCount(); ++i)
+        if (int row = gvRecord_->DataSetRowOf(i); row >= 0)
+            shown.push_back(row);
+    rows_.MarkAll(shown);
 }
 
 void TfmRecordSelector::actClearAllExecute() {

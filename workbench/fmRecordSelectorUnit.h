@@ -4,6 +4,7 @@
 // A worker thread per dialog orders the completion step (ticking the keys chosen before) after the
 // dialog is on screen.
 
+#include "platform/data/DB.h"
 #include "platform/data/DBClient.h"
 #include "platform/rtl/Variants.h"
 #include "workbench/ResourceManagerUnit.h"
@@ -22,6 +23,7 @@ class QCheckBox;
 class QPushButton;
 class QToolButton;
 class QWidget;
+class TGridTableView;
 
 // One pass of the dialog's worker. Created suspended; Resume starts it. It may suspend itself
 // before its pass when a pause was asked for; it ends after one pass and runs OnCompleted on the
@@ -120,8 +122,12 @@ public:
     explicit TfmRecordSelector(TComponent* owner = nullptr);
     ~TfmRecordSelector() override;
 
+    // Copies the lookup combo's view: its columns, read-only, behind the check-box column, and its
+    // key field.
+    void SetupColumns(const TGridTableView& view);
     void SetKeyFieldName(const std::string& name);
     const std::string& KeyFieldName() const { return rows_.KeyFieldName(); }
+    TGridTableView* gvRecord() const { return gvRecord_; }
     void LoadRecords(TClientDataSet& source) { rows_.LoadRecords(source); }
     void SetSelection(TClientDataSet* dataSet) { rows_.SetSelection(dataSet); }
     TRecordSelectorRows& Rows() { return rows_; }
@@ -134,6 +140,9 @@ public:
     bool GridMode() const { return gridMode_; }
     std::string FooterText() const;
 
+    void gvRecordCellClick(int row);
+    void gvRecordDataControllerFilterChanged();
+    void actMarkHighlightedExecute();
     void actSelectAllExecute();
     void actClearAllExecute();
     void actPauseExecute();
@@ -154,11 +163,12 @@ protected:
 private:
     void ResourceFormShow();
     void FormClose(TCloseAction& action);
-    void SetGridMode(bool value) { gridMode_ = value; }
+    void SetGridMode(bool value);
 
     TRecordSelectorRows rows_;
+    TDataSource dsData_;
     std::unique_ptr<TIncFetchDataThread> fetchThread_;
-    QWidget* cxGrid1_ = nullptr;
+    TGridTableView* gvRecord_ = nullptr;
     QCheckBox* edAutoMark_ = nullptr;
     QToolButton* SpBtnCheckAllCmds_ = nullptr;
     QToolButton* SpBtnUncheckAllCmds_ = nullptr;

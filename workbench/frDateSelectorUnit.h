@@ -3,6 +3,7 @@
 // date -700000; the getters give 0 for an empty edit or an unticked box.
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Variants.h"
 
 #include <QWidget>
@@ -10,8 +11,6 @@
 class QCheckBox;
 class QDateEdit;
 class QLabel;
-
-inline constexpr TDateTime NullDate = -700000;
 
 class TfrDateSelector : public QWidget, public TComponent {
     QX_CLASS(TfrDateSelector, TComponent)

@@ -274,6 +274,8 @@ void TfrRecordSelector::btnMoreClick() {
     // Held here for the click only and freed on every path.
     std::unique_ptr<TfmRecordSelector> dialog = MakeComponent<TfmRecordSelector>();
     dialog->SetKeyFieldName(KeyFieldName());
+    if (lookupView_)
+        dialog->SetupColumns(*lookupView_);
     PrepareSelector();
     if (lookupDataSet_)
         dialog->LoadRecords(*lookupDataSet_);

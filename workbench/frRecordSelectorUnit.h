@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QToolButton;
 class TfmRecordSelector;
+class TGridTableView;
 
 // The state behind a selector frame: the check box, the combo's text and the selection dataset,
 // with the rules that tie them together. Needs no display, so the windows' filter building can be
@@ -86,6 +87,9 @@ public:
     TClientDataSet* LookupDataSet() const { return lookupDataSet_; }
     void SetLookupDataSet(TClientDataSet* dataSet);
     const std::string& LookupName() const { return lookupName_; }
+    // The lookup form's view whose columns the dialog copies; none leaves the dialog with the
+    // check-box column and the key field only.
+    void SetLookupView(const TGridTableView* view) { lookupView_ = view; }
 
     bool IsSelected() const { return state_.Selected(); }
     TClientDataSet& GetSelection() { return state_.GetSelection(); }
@@ -118,6 +122,7 @@ private:
     std::string prompt_;
     std::string lookupName_;
     TClientDataSet* lookupDataSet_ = nullptr;
+    const TGridTableView* lookupView_ = nullptr;
     QCheckBox* edSelect_ = nullptr;
     QComboBox* edCode_ = nullptr;
     QToolButton* btnMore_ = nullptr;

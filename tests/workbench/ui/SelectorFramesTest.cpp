@@ -1,3 +1,4 @@
+#include "platform/ui/DBGrids.h"
 #include "workbench/fmRecordSelectorUnit.h"
 #include "workbench/frAPSupplierSelectorUnit.h"
 #include "workbench/frARCustomerSelectorUnit.h"
@@ -183,6 +184,49 @@ TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmpties
     EXPECT_FALSE(frame_->edSelect()->isChecked());
     EXPECT_EQ(Keys(), "");
     EXPECT_EQ(frame_->edCode()->currentText().toStdString(), "");
+}
+
+TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) {
+    TDataSource source(&list_);
+    TGridTableView view;
+    TGridColumn code, desc;
+    code.Name = "gvAgentCode";
+    code.FieldName = "Code";
+    desc.Name = "gvAgentDescription";
+    desc.FieldName = "Description";
+    view.SetDataSource(&source);
+    view.SetColumns({code, desc});
+    view.SetKeyFieldNames("Code");
+    frame_->SetLookupView(&view);
+
+    std::vector<int> counts;
+    More(
+        [&](TfmRecordSelector& dialog) {
+            TGridTableView& grid = *dialog.gvRecord();
+            ASSERT_EQ(grid.Columns().size(), 3u);
+            EXPECT_EQ(grid.Columns()[0].FieldName, "Checked");
+            EXPECT_EQ(grid.Columns()[1].Name, "gvAgentCode");
+            EXPECT_TRUE(grid.Columns()[1].ReadOnly);
+            EXPECT_FALSE(dialog.GridMode());
+            EXPECT_EQ(grid.FooterText(0), "3");
+
+            dialog.actSelectAllExecute();
+            counts.push_back(dialog.Rows().CheckedCount());
+            grid.SetFilterText("B-2");
+            counts.push_back(dialog.Rows().CheckedCount());
+            dialog.actSelectAllExecute();
+            counts.push_back(dialog.Rows().CheckedCount());
+            // A plain click with Auto mark ticked toggles the row; without it nothing changes.
+            dialog.gvRecordCellClick(0);
+            counts.push_back(dialog.Rows().CheckedCount());
+            dialog.edAutoMark()->setChecked(false);
+            dialog.gvRecordCellClick(2);
+            counts.push_back(dialog.Rows().CheckedCount());
+        },
+        mrOk);
+    EXPECT_EQ(counts, (std::vector<int>{3, 0, 1, 2, 2}));
+    EXPECT_EQ(Keys(), "A-1\r\nB-2\r\n");
+    view.SetDataSource(nullptr);
 }
 
 class TKeyRecordingForm : public TResourceForm {
