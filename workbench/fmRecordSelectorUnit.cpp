@@ -4,11 +4,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrids.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -431,6 +433,17 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
         return column == 0 ? FooterText() : text;
     };
     layout->addWidget(gvRecord_, 1);
+    // The grid's pop-up menu.
+    gvRecord_->Table()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto menuItem = [this](const char* name, const char* caption, void (TfmRecordSelector::*run)()) {
+        auto* action = new QAction(caption, gvRecord_->Table());
+        action->setObjectName(name);
+        QObject::connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        gvRecord_->Table()->addAction(action);
+    };
+    menuItem("MarkHighlight1", "Mark Highlighted", &TfmRecordSelector::actMarkHighlightedExecute);
+    menuItem("SelectAll1", "&Mark All", &TfmRecordSelector::actSelectAllExecute);
+    menuItem("DeselectAll1", "Clear All", &TfmRecordSelector::actClearAllExecute);
 
     auto* bottom = new QHBoxLayout();
     layout->addLayout(bottom);

@@ -19,9 +19,11 @@
 #include "workbench/frSTPriceTagSelectorUnit.h"
 #include "workbench/frTermsSelectorUnit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,13 @@ TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) 
             EXPECT_FALSE(dialog.GridMode());
             EXPECT_EQ(grid.FooterText(0), "3");
 
+            // The pop-up menu's items.
+            for (const char* item : {"SelectAll1", "DeselectAll1"}) {
+                auto* action = grid.Table()->findChild<QAction*>(item);
+                ASSERT_NE(action, nullptr) << item;
+                action->trigger();
+                counts.push_back(dialog.Rows().CheckedCount());
+            }
             dialog.actSelectAllExecute();
             counts.push_back(dialog.Rows().CheckedCount());
             grid.SetFilterText("B-2");
@@ -224,7 +233,7 @@ TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) 
             counts.push_back(dialog.Rows().CheckedCount());
         },
         mrOk);
-    EXPECT_EQ(counts, (std::vector<int>{3, 0, 1, 2, 2}));
+    EXPECT_EQ(counts, (std::vector<int>{3, 0, 3, 0, 1, 2, 2}));
     EXPECT_EQ(Keys(), "A-1\r\nB-2\r\n");
     view.SetDataSource(nullptr);
 }
