@@ -5,7 +5,6 @@
 #include "workbench/fmRecordSelectorUnit.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -36,18 +35,6 @@ std::string CutToWidth(const std::string& text, int width) {
     }
     return text;
 }
-
-// An editable combo that says when its list drops down.
-class TLookupCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnPopup;
-    void showPopup() override {
-        if (OnPopup)
-            OnPopup();
-        QComboBox::showPopup();
-    }
-};
 
 } // namespace
 
@@ -181,13 +168,9 @@ TfrRecordSelector::TfrRecordSelector(TComponent* owner, QWidget* parent)
     resize(267, 25);
     setFocusPolicy(Qt::TabFocus);
 
-    auto* combo = new TLookupCombo(this);
-    edCode_ = combo;
+    edCode_ = new TLookupCombo(this);
     edCode_->setObjectName("edCode");
     edCode_->setGeometry(104, 3, 120, 21);
-    edCode_->setEditable(true);
-    edCode_->setInsertPolicy(QComboBox::NoInsert);
-    edCode_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     edSelect_ = new QCheckBox("Selector", this);
     edSelect_->setObjectName("edSelect");
@@ -203,8 +186,8 @@ TfrRecordSelector::TfrRecordSelector(TComponent* owner, QWidget* parent)
 
     state_.OnChanged = [this] { ShowState(); };
     connect(edSelect_, &QCheckBox::toggled, this, [this] { edSelectPropertiesEditValueChanged(); });
-    connect(edCode_, &QComboBox::editTextChanged, this, [this] { edCodePropertiesEditValueChanged(); });
-    combo->OnPopup = [this] { edCodePropertiesPopup(); };
+    edCode_->OnEditValueChanged = [this] { edCodePropertiesEditValueChanged(); };
+    edCode_->OnPopup = [this] { edCodePropertiesPopup(); };
     connect(btnMore_, &QToolButton::clicked, this, [this] { btnMoreClick(); });
 }
 
@@ -223,20 +206,18 @@ void TfrRecordSelector::Setup(const std::string& caption, const std::string& key
 
 void TfrRecordSelector::SetLookupDataSet(TClientDataSet* dataSet) {
     lookupDataSet_ = dataSet;
-    const QString text = edCode_->currentText();
-    showing_ = true;
-    edCode_->clear();
-    if (dataSet && dataSet->Active()) {
-        if (TField* key = dataSet->FindField(KeyFieldName())) {
-            const int rec = dataSet->RecNo();
-            for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
-                edCode_->addItem(QString::fromStdString(key->AsString()));
-            if (rec > 0)
-                dataSet->SetRecNo(rec);
-        }
-    }
-    edCode_->setEditText(text);
-    showing_ = false;
+}
+
+void TfrRecordSelector::SetLookupView(TGridTableView* view) {
+    lookupView_ = view;
+    std::string listColumn;
+    if (view)
+        for (const TGridColumn& c : view->Columns())
+            if (c.FieldName == KeyFieldName()) {
+                listColumn = c.Name;
+                break;
+            }
+    edCode_->SetView(view, KeyFieldName(), listColumn);
 }
 
 void TfrRecordSelector::ShowState() {
@@ -244,9 +225,8 @@ void TfrRecordSelector::ShowState() {
         return;
     showing_ = true;
     edSelect_->setChecked(state_.Selected());
-    const QString text = QString::fromStdString(state_.Text());
-    if (edCode_->currentText() != text)
-        edCode_->setEditText(text);
+    if (edCode_->EditValue() != state_.Text())
+        edCode_->SetEditValue(state_.Text());
     showing_ = false;
 }
 
@@ -263,7 +243,7 @@ void TfrRecordSelector::edSelectPropertiesEditValueChanged() {
 
 void TfrRecordSelector::edCodePropertiesEditValueChanged() {
     if (!showing_)
-        state_.SetText(edCode_->currentText().toStdString());
+        state_.SetText(edCode_->EditValue());
 }
 
 void TfrRecordSelector::edCodePropertiesPopup() {

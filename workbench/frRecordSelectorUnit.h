@@ -5,6 +5,7 @@
 
 #include "platform/data/DBClient.h"
 #include "platform/rtl/Classes.h"
+#include "platform/ui/DBLookup.h"
 
 #include <QWidget>
 
@@ -13,10 +14,8 @@
 #include <string>
 
 class QCheckBox;
-class QComboBox;
 class QToolButton;
 class TfmRecordSelector;
-class TGridTableView;
 
 // The state behind a selector frame: the check box, the combo's text and the selection dataset,
 // with the rules that tie them together. Needs no display, so the windows' filter building can be
@@ -73,7 +72,7 @@ public:
     ~TfrRecordSelector() override;
 
     QCheckBox* edSelect() const { return edSelect_; }
-    QComboBox* edCode() const { return edCode_; }
+    TLookupCombo* edCode() const { return edCode_; }
     QToolButton* btnMore() const { return btnMore_; }
 
     const std::string& Prompt() const { return prompt_; }
@@ -88,8 +87,10 @@ public:
     void SetLookupDataSet(TClientDataSet* dataSet);
     const std::string& LookupName() const { return lookupName_; }
     // The lookup form's view whose columns the dialog copies; none leaves the dialog with the
-    // check-box column and the key field only.
+    // check-box column and the list's fields only. A view given as changeable is also the one the
+    // combo drops down.
     void SetLookupView(const TGridTableView* view) { lookupView_ = view; }
+    void SetLookupView(TGridTableView* view);
 
     bool IsSelected() const { return state_.Selected(); }
     TClientDataSet& GetSelection() { return state_.GetSelection(); }
@@ -124,7 +125,7 @@ private:
     TClientDataSet* lookupDataSet_ = nullptr;
     const TGridTableView* lookupView_ = nullptr;
     QCheckBox* edSelect_ = nullptr;
-    QComboBox* edCode_ = nullptr;
+    TLookupCombo* edCode_ = nullptr;
     QToolButton* btnMore_ = nullptr;
     bool showing_ = false;
 };

@@ -21,9 +21,10 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,15 @@
 #include <vector>
 
 namespace {
+
+// Types over the combo's text as a user would.
+void Type(TfrRecordSelector* frame, const QString& text) {
+    frame->edCode()->Edit()->selectAll();
+    QTest::keyClicks(frame->edCode()->Edit(), text);
+}
+void Type(const std::unique_ptr<TfrRecordSelector>& frame, const QString& text) {
+    Type(frame.get(), text);
+}
 
 template <class T> std::function<std::unique_ptr<TfrRecordSelector>()> Make() {
     return [] { return std::unique_ptr<TfrRecordSelector>(MakeComponent<T>().release()); };
@@ -89,7 +99,7 @@ TEST(SelectorFrames, EachKindSetsItsCaptionKeyPromptAndList) {
         EXPECT_FALSE(frame->IsSelected());
 
         // Typing in the combo ticks the box; the key is cut to the kind's width.
-        frame->edCode()->setEditText(QString::fromStdString(code25));
+        Type(frame, QString::fromStdString(code25));
         EXPECT_TRUE(frame->edSelect()->isChecked());
         std::string keys;
         frame->GetSelectedKeys(keys);
@@ -97,7 +107,7 @@ TEST(SelectorFrames, EachKindSetsItsCaptionKeyPromptAndList) {
 
         // Unticking empties the combo and the selection.
         frame->edSelect()->setChecked(false);
-        EXPECT_EQ(frame->edCode()->currentText().toStdString(), "");
+        EXPECT_EQ(frame->edCode()->EditValue(), "");
         frame->GetSelectedKeys(keys);
         EXPECT_EQ(keys, "");
         EXPECT_TRUE(frame->Selection().IsEmpty());
@@ -150,7 +160,7 @@ protected:
 };
 
 TEST_F(TSelectorDialogTest, OkHandsBackTheTickedKeysAndTicksThoseChosenBefore) {
-    frame_->edCode()->setEditText("B-2");
+    Type(frame_, "B-2");
     ASSERT_EQ(Keys(), "B-2\r\n");
 
     std::vector<std::string> tickedOnOpen;
@@ -168,24 +178,24 @@ TEST_F(TSelectorDialogTest, OkHandsBackTheTickedKeysAndTicksThoseChosenBefore) {
     EXPECT_EQ(footerAfter_, "3");
     EXPECT_EQ(tickedOnOpen, std::vector<std::string>{"1"});
     EXPECT_TRUE(frame_->edSelect()->isChecked());
-    EXPECT_EQ(frame_->edCode()->currentText().toStdString(), "3 selected");
+    EXPECT_EQ(frame_->edCode()->EditValue(), "3 selected");
     EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
 
     // Typing over "3 selected" leaves the three keys.
-    frame_->edCode()->setEditText("Z-9");
+    Type(frame_, "Z-9");
     EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
 }
 
 TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmptiesIt) {
-    frame_->edCode()->setEditText("A-1");
+    Type(frame_, "A-1");
     More([](TfmRecordSelector& dialog) { dialog.Rows().MarkAll(); }, mrCancel);
     EXPECT_EQ(Keys(), "A-1\r\n");
-    EXPECT_EQ(frame_->edCode()->currentText().toStdString(), "A-1");
+    EXPECT_EQ(frame_->edCode()->EditValue(), "A-1");
 
     More([](TfmRecordSelector& dialog) { dialog.Rows().ClearAll(); }, mrOk);
     EXPECT_FALSE(frame_->edSelect()->isChecked());
     EXPECT_EQ(Keys(), "");
-    EXPECT_EQ(frame_->edCode()->currentText().toStdString(), "");
+    EXPECT_EQ(frame_->edCode()->EditValue(), "");
 }
 
 TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) {
