@@ -1,8 +1,11 @@
 #include "workbench/fmARAPSLPHState.h"
 
 #include "framework/SystemEx.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbench/fmMainState.h"
+
+#include <cmath>
 
 namespace {
 
@@ -75,6 +78,13 @@ bool IsStockModule(std::string_view moduleCode) {
 
 uint32_t DocWindowColor(std::string_view moduleCode) {
     return IsCustomerModule(moduleCode) ? 16644332u : 14674943u;
+}
+
+TDateTime FirstDayOfMonth(TDateTime workingDate) {
+    return std::floor(StartOfTheMonth(workingDate));
+}
+TDateTime LastDayOfMonth(TDateTime workingDate) {
+    return std::floor(EndOfTheMonth(workingDate));
 }
 
 std::string DocNoFilter(bool dateTicked, TDateTime from, TDateTime to) {

@@ -37,6 +37,10 @@ bool IsStockModule(std::string_view moduleCode);
 // The platform's colour value, blue-green-red byte order.
 uint32_t DocWindowColor(std::string_view moduleCode);
 
+// The first and the last day of the working date's month, as whole days.
+TDateTime FirstDayOfMonth(TDateTime workingDate);
+TDateTime LastDayOfMonth(TDateTime workingDate);
+
 // The condition the document-number list is loaded with. A range end that was cleared is left
 // open; with both cleared, or the date unticked, there is no condition.
 std::string DocNoFilter(bool dateTicked, TDateTime from, TDateTime to);

@@ -72,6 +72,20 @@ TEST(DocWindowTypes, ColourFollowsTheLedgerSide) {
     EXPECT_EQ((DocWindowColor("AR") >> 16) & 0xFF, 253u);
 }
 
+TEST(DocWindowFilter, WorkingMonthIsWholeDays) {
+    struct TCase {
+        TDateTime working, first, last;
+    } cases[] = {
+        {EncodeDate(2026, 2, 14) + 0.75, EncodeDate(2026, 2, 1), EncodeDate(2026, 2, 28)},
+        {EncodeDate(2024, 2, 29), EncodeDate(2024, 2, 1), EncodeDate(2024, 2, 29)},
+        {EncodeDate(2026, 12, 31), EncodeDate(2026, 12, 1), EncodeDate(2026, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(FirstDayOfMonth(c.working), c.first);
+        EXPECT_DOUBLE_EQ(LastDayOfMonth(c.working), c.last);
+    }
+}
+
 TEST(DocWindowFilter, DateRangeQuotedOrOpenEnded) {
     TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
     struct TCase {

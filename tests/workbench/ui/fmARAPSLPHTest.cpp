@@ -1,0 +1,234 @@
+// The documents window on the real main window over a small demo company.
+
+#include "workbench/fmARAPSLPHUnit.h"
+
+#include "framework/FWCommon.h"
+#include "framework/FileCtrlEx.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/Application.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmARAPSLPHState.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frRecordSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+const char* StoreWithStatus = R"(<?xml version="1.0" standalone="yes"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
+<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
+<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
+</FIELDS><PARAMS/></METADATA><ROWDATA>
+<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
+<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="VHJ1ZQ=="/>
+</ROWDATA></DATAPACKET>
+)";
+
+std::filesystem::path StorePath() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
+}
+
+class DocumentsWindow : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        RegisterDocumentsWindow();
+        main_ = std::make_unique<TfmMain>(nullptr, EditionV5);
+        Application().SetMainForm(main_.get());
+        main_->show();
+        dm_ = std::make_unique<TdmSQL>();
+        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        dm_.reset();
+        RemoveStore();
+        UnregisterExportWindow(TExportWindowKind::Documents);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    void WriteStore() {
+        std::filesystem::create_directories(StorePath().parent_path());
+        if (!std::filesystem::exists(StorePath()))
+            wroteStore_ = true;
+        std::ofstream(StorePath()) << StoreWithStatus;
+    }
+    void RemoveStore() {
+        if (wroteStore_)
+            std::filesystem::remove(StorePath());
+        wroteStore_ = false;
+    }
+    // Opens the window through the main window's command of the module.
+    TfmARAPSLPH* Open(const std::string& module) {
+        size_t before = main_->MDIChildren().size();
+        if (module == "AR")
+            main_->actARDocExecute();
+        else if (module == "AP")
+            main_->actAPDocExecute();
+        else if (module == "SL")
+            main_->actSLExecute();
+        else
+            main_->actPHExecute();
+        auto children = main_->MDIChildren();
+        EXPECT_EQ(children.size(), before + 1);
+        return children.size() > before ? dynamic_cast<TfmARAPSLPH*>(children.back()) : nullptr;
+    }
+
+    TScopedModalScript script_;
+    std::unique_ptr<TfmMain> main_;
+    std::unique_ptr<TdmSQL> dm_;
+    bool wroteStore_ = false;
+};
+
+TEST_F(DocumentsWindow, EachCommandOpensItsLedger) {
+    WriteStore();
+    struct TCase {
+        const char* module;
+        const char* caption;
+        const char* firstType;
+        int types;
+        bool customers;
+    } cases[] = {
+        {"AR", "Customer Documents...", "Customer Invoice", 6, true},
+        {"AP", "Supplier Documents...", "Supplier Invoice", 6, false},
+        {"SL", "Sales Documents...", "Quotation", 8, true},
+        {"PH", "Purchase Documents...", "Purchase Request", 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        TfmARAPSLPH* fm = Open(c.module);
+        ASSERT_NE(fm, nullptr);
+        EXPECT_EQ(fm->Caption(), c.caption);
+        EXPECT_EQ(fm->ModuleCode(), c.module);
+        ASSERT_EQ(fm->edDocType->count(), c.types);
+        EXPECT_EQ(fm->edDocType->itemText(0).toStdString(), c.firstType);
+        EXPECT_EQ(fm->edDocType->currentIndex(), -1);
+        EXPECT_FALSE(fm->btnExportFile->isEnabled());
+        EXPECT_EQ(fm->frRSARCustomer->isVisibleTo(fm), c.customers);
+        EXPECT_EQ(fm->frRSAPSupplier->isVisibleTo(fm), !c.customers);
+        EXPECT_TRUE(fm->cxCBStatus->isChecked());
+        EXPECT_TRUE(fm->frDateSelector->IsDateSelected());
+        EXPECT_EQ(fm->frDateSelector->GetDateFrom(), FirstDayOfMonth(main_->WorkingDate()));
+        EXPECT_EQ(fm->frDateSelector->GetDateTo(), LastDayOfMonth(main_->WorkingDate()));
+        EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+                  c.customers ? 0xECF8FDu : 0xFFEBDFu);
+    }
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(DocumentsWindow, MissingOptionsStoreOpensWithoutExportStatus) {
+    if (std::filesystem::exists(StorePath()))
+        GTEST_SKIP() << "an options store stands beside the test program";
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    EXPECT_FALSE(fm->cxCBStatus->isChecked());
+    EXPECT_EQ(fm->edDocType->count(), 6);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(DocumentsWindow, ChoosingATypeLoadsItsDocumentNumbersAndEnablesExport) {
+    WriteStore();
+    TfmARAPSLPH* fm = Open("SL");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(3);
+    EXPECT_TRUE(fm->btnExportFile->isEnabled());
+    EXPECT_EQ(fm->ReportObjectName(), "Sales.IV.RO");
+    EXPECT_EQ(fm->BizObjectName(), "SL_IV");
+    EXPECT_EQ(dm_->cdsDocNo.RecordCount(), Count("SELECT COUNT(*) FROM SL_IV"));
+    EXPECT_EQ(fm->frRSDocNo->LookupDataSet(), &dm_->cdsDocNo);
+
+    // A ticked range narrows the list to the documents dated in it.
+    fm->frDateSelector->SetDateSelected(true);
+    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 1, 1));
+    fm->frDateSelector->SetDateTo(EncodeDate(2026, 3, 31));
+    fm->edDocType->setCurrentIndex(0);
+    EXPECT_EQ(fm->BizObjectName(), "SL_QT");
+    EXPECT_EQ(
+        dm_->cdsDocNo.RecordCount(),
+        Count("SELECT COUNT(*) FROM SL_QT WHERE DocDate BETWEEN '2026-01-01' AND '2026-03-31 23:59:59'"));
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+TEST_F(DocumentsWindow, TwoWindowsKeepTheirOwnState) {
+    WriteStore();
+    TfmARAPSLPH* ar = Open("AR");
+    TfmARAPSLPH* sl = Open("SL");
+    ASSERT_TRUE(ar && sl);
+    ar->edDocType->setCurrentIndex(1);
+    sl->edDocType->setCurrentIndex(7);
+    EXPECT_EQ(ar->BizObjectName(), "AR_PM");
+    EXPECT_EQ(sl->BizObjectName(), "SL_CN");
+    EXPECT_EQ(ar->edDocType->count(), 6);
+    EXPECT_NE(ar->frRSAgent, sl->frRSAgent);
+    EXPECT_TRUE(ar->BizApp().IsObject() && sl->BizApp().IsObject());
+}
+
+std::set<std::string> ArchiveNames(const std::string& path) {
+    std::set<std::string> names;
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr) << path;
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(z);
+    return names;
+}
+
+std::set<std::string> Expected(const std::string& db, const std::string& sql) {
+    std::set<std::string> names = {"Profile.txt"};
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        names.insert(RemoveInvalidFileNameChars(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return names;
+}
+
+TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
+    WriteStore();
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0);
+    const int64_t unexported = Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='F'");
+    ASSERT_GT(unexported, 0);
+    ASSERT_LT(unexported, Count("SELECT COUNT(*) FROM AR_IV"));
+    std::set<std::string> expected =
+        Expected(db_, "SELECT 'AR_IV.' || DocNo || '.' || CODE || '.xml' FROM AR_IV WHERE UDF_Exported='F'");
+    const std::string archive = dir_ + "/ar.zip";
+    script_->AnswerFileDialog(archive);
+    fm->btnExportFileClick();
+    EXPECT_EQ(ArchiveNames(archive), expected);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='F'"), 0);
+    EXPECT_TRUE(fm->ReportObject().IsObject());
+    ASSERT_FALSE(script_->Texts().empty());
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+}
+
+} // namespace

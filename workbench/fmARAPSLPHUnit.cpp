@@ -1,0 +1,254 @@
+#include "workbench/fmARAPSLPHUnit.h"
+
+#include "framework/StrUtilsEx.h"
+#include "framework/VirtualKey.h"
+#include "platform/ui/Dialogs.h"
+#include "workbench/SqlComLookupUnit.h"
+#include "workbench/Workbench.Helpers.h"
+#include "workbench/Workbench.Options.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmARAPSLPHState.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/frAPSupplierSelectorUnit.h"
+#include "workbench/frARCustomerSelectorUnit.h"
+#include "workbench/frAgentSelectorUnit.h"
+#include "workbench/frAreaSelectorUnit.h"
+#include "workbench/frCoCategorySelectorUnit.h"
+#include "workbench/frCurrencySelectorUnit.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frDocNoSelectorUnit.h"
+#include "workbench/frProjectSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+namespace {
+
+uint32_t BgrToRgb(uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+void Bind(TfrRecordSelector& frame, const TGridTableView* view, const std::string& keyField) {
+    frame.SetKeyFieldName(keyField);
+    frame.SetLookupView(view);
+    if (dmSQL)
+        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
+}
+
+} // namespace
+
+TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
+    setObjectName("fmARAPSLPH");
+    QWidget* client = Client();
+    Label1 = new QLabel("Documents :", client);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(8, 12, 70, 21);
+    edDocType = new QComboBox(client);
+    edDocType->setObjectName("edDocType");
+    edDocType->setEditable(false);
+    edDocType->setMaxVisibleItems(9);
+    edDocType->setGeometry(84, 10, 220, 23);
+    frDateSelector = NewComponent<TfrDateSelector>(this, client);
+    frDateSelector->setObjectName("frDateSelector");
+    frDateSelector->setGeometry(8, 38, 296, 50);
+
+    auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int x, int y) {
+        f->setObjectName(name);
+        f->edSelect()->setText(caption);
+        f->setGeometry(x, y, 290, 28);
+        return f;
+    };
+    frRSDocNo = frame(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
+    frRSARCustomer =
+        frame(NewComponent<TfrARCustomerSelector>(this, client), "frRSARCustomer", "Customer", 8, 122);
+    frRSAPSupplier =
+        frame(NewComponent<TfrAPSupplierSelector>(this, client), "frRSAPSupplier", "Supplier", 8, 122);
+    frRSAgent = frame(NewComponent<TfrAgentSelector>(this, client), "frRSAgent", "Agent", 8, 152);
+    frRSArea = frame(NewComponent<TfrAreaSelector>(this, client), "frRSArea", "Area", 310, 10);
+    frRSCompanyCategory = frame(NewComponent<TfrCoCategorySelector>(this, client), "frRSCompanyCategory",
+                                "Comp. Category", 310, 40);
+    frRSCurrency =
+        frame(NewComponent<TfrCurrencySelector>(this, client), "frRSCurrency", "Currency", 310, 70);
+    frRSDocProject =
+        frame(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject", "Doc Project", 310, 100);
+
+    btnExportFile = new QPushButton("&Export", client);
+    btnExportFile->setObjectName("btnExportFile");
+    btnExportFile->setCursor(Qt::PointingHandCursor);
+    btnExportFile->setEnabled(false);
+    btnExportFile->setGeometry(500, 180, 96, 27);
+    cxCBStatus = new QCheckBox(" With Export Status", client);
+    cxCBStatus->setObjectName("cxCBStatus");
+    cxCBStatus->setGeometry(310, 182, 180, 23);
+    SetClientSize(604, 215);
+
+    QObject::connect(edDocType, &QComboBox::currentIndexChanged, edDocType, [this] {
+        edDocTypePropertiesEditValueChanged();
+        edDocTypePropertiesChange();
+    });
+    QObject::connect(btnExportFile, &QPushButton::clicked, btnExportFile, [this] { btnExportFileClick(); });
+
+    FormCreate();
+    try {
+        TfmMain* main = fmMain();
+        workingDate_ = WorkingDate();
+        buildNo_ = main ? main->BuildNo() : Variant();
+        edition_ = main ? main->Edition() : std::string();
+        frDateSelector->SetDateSelected(true);
+        frDateSelector->SetDateFrom(FirstDayOfMonth(workingDate_));
+        frDateSelector->SetDateTo(LastDayOfMonth(workingDate_));
+        cxCBStatus->setChecked(ReadOptionBool("Common\\QuorvelExportOptions", "WithStatus"));
+        SetupLookups();
+        if (SubWindow())
+            SubWindow()->resize(610, 250);
+        else
+            resize(610, 250);
+        FillDocTypes();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    // The order the user tabs through: type, dates, frames, Export, status.
+    QWidget* order[] = {edDocType,      frDateSelector, frRSDocNo,           frRSARCustomer,
+                        frRSAgent,      frRSArea,       frRSCompanyCategory, frRSCurrency,
+                        frRSDocProject, btnExportFile,  cxCBStatus};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfmARAPSLPH::DoSetupLookups() {
+    if (dmSQL)
+        dmSQL->GetData("Tools");
+}
+
+void TfmARAPSLPH::SetupLookups() {
+    TSqlComLookup* lookup = GetSqlComLookup();
+    bool customers = IsCustomerModule(ModuleCode());
+    if (dmSQL)
+        dmSQL->GetData(customers ? "AR" : "AP");
+    TfrRecordSelector* shown = customers ? frRSARCustomer : frRSAPSupplier;
+    TfrRecordSelector* hidden = customers ? frRSAPSupplier : frRSARCustomer;
+    Bind(*shown, lookup ? (customers ? lookup->gvARCustomer : lookup->gvAPSupplier) : nullptr, "Code");
+    shown->show();
+    hidden->hide();
+    Bind(*frRSDocNo, lookup ? lookup->gvARIV : nullptr, "DocNo");
+    Bind(*frRSAgent, lookup ? lookup->gvAgent : nullptr, "Code");
+    Bind(*frRSArea, lookup ? lookup->gvArea : nullptr, "Code");
+    Bind(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr, "Code");
+    Bind(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
+    if (BuildNoAtLeast(buildNo_, CompanyCategoryBuildNo)) {
+        frRSCompanyCategory->show();
+        Bind(*frRSCompanyCategory, lookup ? lookup->gvCompanyCategory : nullptr, "Code");
+    }
+}
+
+void TfmARAPSLPH::FillDocTypes() {
+    SetColor(BgrToRgb(DocWindowColor(ModuleCode())));
+    QSignalBlocker block(edDocType);
+    edDocType->clear();
+    for (const TDocType& t : DocTypesOf(ModuleCode()))
+        edDocType->addItem(QString::fromUtf8(t.Name));
+    edDocType->setCurrentIndex(-1);
+    edDocTypePropertiesChange();
+}
+
+std::string TfmARAPSLPH::GetDocTypeEntry() const {
+    return ::GetDocTypeEntry(ModuleCode(), edDocType->currentIndex());
+}
+
+std::string TfmARAPSLPH::GetSelectionText(TfrRecordSelector& frame) const {
+    std::string text;
+    if (edition_ == EditionV5)
+        frame.GetSelectedKeys(text);
+    else
+        frame.GetSelectionPacket(text);
+    return text;
+}
+
+void TfmARAPSLPH::edDocTypePropertiesEditValueChanged() {
+    try {
+        std::string filter = DocNoFilter(frDateSelector->IsDateSelected(),
+                                         TfrDateSelector::EditDate(*frDateSelector->edDateFrom()),
+                                         TfrDateSelector::EditDate(*frDateSelector->edDateTo()));
+        std::string entry = GetDocTypeEntry();
+        reportObject_ = GetSemicolonItem(entry, 0);
+        bizObject_ = GetSemicolonItem(entry, 1);
+        unmappedBizObject_ = bizObject_;
+        if (!Trim(bizObject_).empty() && dmSQL) {
+            dmSQL->GetData(ModuleCode(), bizObject_, filter);
+            frRSDocNo->SetLookupDataSet(&dmSQL->cdsDocNo);
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void TfmARAPSLPH::edDocTypePropertiesChange() {
+    btnExportFile->setEnabled(!Trim(edDocType->currentText().toStdString()).empty());
+}
+
+TDocReportInput TfmARAPSLPH::ReportInput() const {
+    TDocReportInput in;
+    in.ModuleCode = ModuleCode();
+    in.Edition = edition_;
+    in.BuildNo = buildNo_;
+    in.SelectDate = frDateSelector->IsDateSelected();
+    in.DateFrom = TfrDateSelector::EditDate(*frDateSelector->edDateFrom());
+    in.DateTo = TfrDateSelector::EditDate(*frDateSelector->edDateTo());
+    auto choice = [this](TfrRecordSelector* f) {
+        return TFrameChoice{f->IsSelected(), GetSelectionText(*f)};
+    };
+    in.Agent = choice(frRSAgent);
+    in.Area = choice(frRSArea);
+    in.Company = choice(IsCustomerModule(ModuleCode()) ? frRSARCustomer : frRSAPSupplier);
+    in.Currency = choice(frRSCurrency);
+    in.DocProject = choice(frRSDocProject);
+    in.CompanyCategory = choice(frRSCompanyCategory);
+    in.DocNo = choice(frRSDocNo);
+    return in;
+}
+
+void TfmARAPSLPH::RunReport() {
+    report_ = TAutoObject();
+    TAutoObject report = BizApp().Get("RptObjects").Call("Find", {reportObject_});
+    ApplyReportParams(report, BuildDocReportParams(ReportInput()));
+    report.Call("CalculateReport");
+    report_ = report;
+}
+
+std::unique_ptr<TExportRun> TfmARAPSLPH::ExportRecords() {
+    RunReport();
+    TListingExport::TOptions options;
+    options.Edition = GetVersionInfoString("InternalName");
+    options.BizObject = bizObject_;
+    options.StatusBizObject = unmappedBizObject_;
+    options.DocTypeText = edDocType->currentText().toStdString();
+    options.WithStatus = cxCBStatus->isChecked();
+    std::string listing = report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+    if (options.Edition == EditionSE) {
+        TSERemap remap = RemapSEBizObject(ModuleCode(), edDocType->currentIndex(), bizObject_);
+        if (!remap.Supported)
+            ShowInformation(SSENotSupported);
+        options.BizObject = remap.BizObject;
+    }
+    return std::make_unique<TListingExport>(BizApp(), std::move(listing), std::move(options));
+}
+
+void TfmARAPSLPH::btnExportFileClick() {
+    RunExport([this] { return ExportRecords(); });
+}
+
+void RegisterDocumentsWindow() {
+    RegisterExportWindow(TExportWindowKind::Documents,
+                         [](TComponent* owner) -> TForm* { return NewComponent<TfmARAPSLPH>(owner); });
+}
+
+namespace {
+struct TInit {
+    TInit() { SetVirtualKeysEnabled(true); }
+} init;
+} // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// The customer, supplier, sales and purchase documents window: one class for the four ledgers,
+// told apart by the module code the main window stores before it makes the window.
+
+#include "workbench/fmExportBaseUnit.h"
+
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QCheckBox;
+class TfrDateSelector;
+class TfrRecordSelector;
+struct TDocReportInput;
+
+// Registers the window for the main window's four document commands; the main block calls it.
+void RegisterDocumentsWindow();
+
+class TfmARAPSLPH : public TfmExportBase {
+    QX_CLASS(TfmARAPSLPH, TfmExportBase)
+public:
+    explicit TfmARAPSLPH(TComponent* owner = nullptr);
+
+    QLabel* Label1;
+    QComboBox* edDocType;
+    TfrDateSelector* frDateSelector;
+    TfrRecordSelector *frRSDocNo, *frRSARCustomer, *frRSAPSupplier, *frRSAgent, *frRSArea,
+        *frRSCompanyCategory, *frRSCurrency, *frRSDocProject;
+    QPushButton* btnExportFile;
+    QCheckBox* cxCBStatus;
+
+    void SetupLookups();
+    void FillDocTypes();
+    std::string GetDocTypeEntry() const;
+    std::string GetSelectionText(TfrRecordSelector& frame) const;
+    void edDocTypePropertiesEditValueChanged();
+    void edDocTypePropertiesChange();
+    void btnExportFileClick();
+
+    // The report run of the last export; empty before one.
+    const TAutoObject& ReportObject() const { return report_; }
+    const std::string& BizObjectName() const { return bizObject_; }
+    const std::string& ReportObjectName() const { return reportObject_; }
+    // The frames' state as the report sees it.
+    TDocReportInput ReportInput() const;
+
+protected:
+    void DoSetupLookups() override;
+
+private:
+    void RunReport();
+    std::unique_ptr<TExportRun> ExportRecords();
+
+    TDateTime workingDate_ = 0;
+    std::string bizObject_;
+    std::string reportObject_;
+    std::string unmappedBizObject_;
+    Variant buildNo_;
+    std::string edition_;
+    TAutoObject report_;
+};
