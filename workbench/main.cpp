@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "workbench/Workbench.Keyboard.h"
 #include "workbench/dmSQLUnit.h"
+#include "workbench/fmARAPSLPHUnit.h"
 #include "workbench/fmMainUnit.h"
 
 #include <cstdio>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Application().Initialize();
+    RegisterDocumentsWindow();
     InstallSystemKeyboard();
     Application().SetTitle("Quorvel Export V5");
     int exitCode = 0;
