@@ -184,6 +184,34 @@ TEST_F(DocumentsWindow, TwoWindowsKeepTheirOwnState) {
     EXPECT_TRUE(ar->BizApp().IsObject() && sl->BizApp().IsObject());
 }
 
+TEST_F(DocumentsWindow, ReportInputTakesTheLedgersCompanyFrameAndKeyLines) {
+    WriteStore();
+    struct TCase {
+        const char* module;
+        bool customers;
+    } cases[] = {{"AR", true}, {"PH", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        TfmARAPSLPH* fm = Open(c.module);
+        ASSERT_NE(fm, nullptr);
+        TfrRecordSelector* company = c.customers ? fm->frRSARCustomer : fm->frRSAPSupplier;
+        TfrRecordSelector* other = c.customers ? fm->frRSAPSupplier : fm->frRSARCustomer;
+        company->State().SetText("C-001");
+        other->State().SetText("WRONG");
+        fm->frRSAgent->State().SetText("AG1");
+        fm->frDateSelector->SetDateSelected(false);
+        TDocReportInput in = fm->ReportInput();
+        EXPECT_EQ(in.ModuleCode, c.module);
+        EXPECT_TRUE(in.Company.Ticked);
+        EXPECT_EQ(in.Company.Text, "C-001\r\n");
+        EXPECT_TRUE(in.Agent.Ticked);
+        EXPECT_EQ(in.Agent.Text, "AG1\r\n");
+        EXPECT_FALSE(in.Area.Ticked);
+        EXPECT_EQ(in.Area.Text, "");
+        EXPECT_FALSE(in.SelectDate);
+    }
+}
+
 std::set<std::string> ArchiveNames(const std::string& path) {
     std::set<std::string> names;
     int err = 0;
