@@ -112,10 +112,13 @@ TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
-    // The order the user tabs through: type, dates, frames, Export, status.
-    QWidget* order[] = {edDocType,      frDateSelector, frRSDocNo,           frRSARCustomer,
-                        frRSAgent,      frRSArea,       frRSCompanyCategory, frRSCurrency,
-                        frRSDocProject, btnExportFile,  cxCBStatus};
+    // The order the user tabs through: type, dates, frames, Export, status, then the hidden
+    // company frame of the other ledger.
+    bool customers = IsCustomerModule(ModuleCode());
+    QWidget* order[] = {
+        edDocType,      frDateSelector, frRSDocNo,           customers ? frRSARCustomer : frRSAPSupplier,
+        frRSAgent,      frRSArea,       frRSCompanyCategory, frRSCurrency,
+        frRSDocProject, btnExportFile,  cxCBStatus,          customers ? frRSAPSupplier : frRSARCustomer};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
