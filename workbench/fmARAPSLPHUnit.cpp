@@ -33,7 +33,8 @@ uint32_t BgrToRgb(uint32_t bgr) {
     return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
 }
 
-void Bind(TfrRecordSelector& frame, const TGridTableView* view, const std::string& keyField) {
+// A view that is not const: the frame binds its combo to it as well as taking its columns.
+void Bind(TfrRecordSelector& frame, TGridTableView* view, const std::string& keyField) {
     frame.SetKeyFieldName(keyField);
     frame.SetLookupView(view);
     if (dmSQL)

@@ -61,6 +61,7 @@ protected:
         main_->actSLExecute();
     }
     void TearDown() override {
+        Application().SetMainForm(nullptr); // no later test may find a freed main form
         main_.reset();
         FinalizeFWCommon();
         THostFixture::TearDown();
