@@ -145,17 +145,23 @@ void TForm::SetClientSize(int width, int height) {
 }
 
 void TForm::Show() {
+    bool docking = false;
+    // The size the form was given before it went into the frame, which the sub-window keeps.
+    QSize wanted = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
     if (style_ == TFormStyle::fsMDIChild && !subWindow_) {
         auto* frame = dynamic_cast<TForm*>(Application().MainForm());
         if (frame && frame->MDIArea()) {
             subWindow_ = frame->MDIArea()->addSubWindow(this);
             subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
             subWindow_->setWindowTitle(windowTitle());
+            docking = true;
         }
     }
     if (subWindow_) {
         subWindow_->show();
         show();
+        if (docking && wanted.isValid() && size() != wanted)
+            subWindow_->resize(subWindow_->size() + (wanted - size()));
         subWindow_->widget()->setFocus();
         if (auto* area = subWindow_->mdiArea())
             area->setActiveSubWindow(subWindow_);

@@ -50,6 +50,15 @@ TEST_F(FormsTest, ChildrenLiveInTheFrameAndFreeThemselvesOnClose) {
     EXPECT_TRUE(frame->MDIChildren().empty());
 }
 
+TEST_F(FormsTest, AChildKeepsTheSizeItWasGivenWhenItGoesIntoTheFrame) {
+    frame->resize(900, 700);
+    auto* child = NewComponent<TForm>(frame.get(), TFormStyle::fsMDIChild);
+    child->SetClientSize(420, 300);
+    child->Show();
+    EXPECT_EQ(child->size(), QSize(420, 300));
+    EXPECT_GT(child->SubWindow()->width(), 420);
+}
+
 TEST_F(FormsTest, AChildMayRefuseToCloseAndIsMinimisedByDefault) {
     auto* child = NewComponent<TForm>(frame.get(), TFormStyle::fsMDIChild);
     bool busy = true;
