@@ -249,10 +249,7 @@ void TfmARAPSLPH::btnExportFileClick() {
 void RegisterDocumentsWindow() {
     RegisterExportWindow(TExportWindowKind::Documents,
                          [](TComponent* owner) -> TForm* { return NewComponent<TfmARAPSLPH>(owner); });
+    // Keyboard navigation is on for the whole run from here; the framework's start-up has made its
+    // controllers already, which a static initialiser could not rely on.
+    SetVirtualKeysEnabled(true);
 }
-
-namespace {
-struct TInit {
-    TInit() { SetVirtualKeysEnabled(true); }
-} init;
-} // namespace

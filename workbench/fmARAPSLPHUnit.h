@@ -14,7 +14,8 @@ class TfrDateSelector;
 class TfrRecordSelector;
 struct TDocReportInput;
 
-// Registers the window for the main window's four document commands; the main block calls it.
+// The unit's initialisation: the four document commands open this window, and keyboard navigation
+// is switched on for the rest of the run. Called by the main block after the framework's start-up.
 void RegisterDocumentsWindow();
 
 class TfmARAPSLPH : public TfmExportBase {

@@ -2,8 +2,10 @@
 
 #include "workbench/fmARAPSLPHUnit.h"
 
+#include "framework/App.Events.h"
 #include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
+#include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/Application.h"
 #include "tests/host/HostTestSupport.h"
@@ -257,6 +259,20 @@ TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
     EXPECT_TRUE(fm->ReportObject().IsObject());
     ASSERT_FALSE(script_->Texts().empty());
     EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DocumentsWindowUnit, RegistrationSwitchesKeyboardNavigationOn) {
+    InitializeVirtualKey();
+    RegisterDocumentsWindow();
+    EXPECT_TRUE(VirtualKeysEnabled());
+    EXPECT_TRUE(TAppEvents::Instance()->GetCatalog()->Find("OnMessage.256.13"));
+    UnregisterExportWindow(TExportWindowKind::Documents);
+    FinalizeVirtualKey();
+    FinalizeAppEvents();
 }
 
 } // namespace
