@@ -14,5 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (input.find("{\\rtf") == std::string_view::npos && text != input)
         std::abort();
+    // The marked-up reading walks the same way and must hold up as well.
+    std::string html = RtfToHtml(input);
+    (void)html;
     return 0;
 }

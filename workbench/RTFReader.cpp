@@ -63,21 +63,89 @@ bool IsSkippedDestination(std::string_view word) {
     return false;
 }
 
+struct TFormat {
+    bool bold = false, italic = false, underline = false;
+    friend bool operator==(const TFormat&, const TFormat&) = default;
+};
+
 struct TGroupState {
     bool skip = false;
     int unicodeSkip = 1; // characters after \uN that stand in for it
+    TFormat format;
 };
+
+// Where the text goes: plain, or marked up with the character formats in force.
+class TSink {
+public:
+    explicit TSink(bool html) : html_(html) {}
+    // Text in UTF-8, written in the given format.
+    void Text(std::string_view text, const TFormat& format) {
+        if (!html_) {
+            out_ += text;
+            return;
+        }
+        if (!(format == open_)) {
+            CloseTags();
+            if (format.bold)
+                out_ += "<b>";
+            if (format.italic)
+                out_ += "<i>";
+            if (format.underline)
+                out_ += "<u>";
+            open_ = format;
+        }
+        for (char c : text) {
+            switch (c) {
+            case '<': out_ += "&lt;"; break;
+            case '>': out_ += "&gt;"; break;
+            case '&': out_ += "&amp;"; break;
+            case '\n': out_ += "<br>"; break;
+            default: out_ += c;
+            }
+        }
+    }
+    std::string Finish() {
+        if (html_)
+            CloseTags();
+        return std::move(out_);
+    }
+
+private:
+    void CloseTags() {
+        if (open_.underline)
+            out_ += "</u>";
+        if (open_.italic)
+            out_ += "</i>";
+        if (open_.bold)
+            out_ += "</b>";
+        open_ = TFormat{};
+    }
+    bool html_;
+    TFormat open_;
+    std::string out_;
+};
+
+std::string Convert(std::string_view rtf, bool html);
 
 } // namespace
 
-std::string RtfToPlainText(std::string_view rtf) {
+std::string RtfToPlainText(std::string_view rtf) { return Convert(rtf, false); }
+
+std::string RtfToHtml(std::string_view rtf) { return Convert(rtf, true); }
+
+namespace {
+
+std::string Convert(std::string_view rtf, bool html) {
     size_t start = 0;
     while (start < rtf.size() && std::isspace(static_cast<unsigned char>(rtf[start])))
         ++start;
-    if (rtf.substr(start, 5) != "{\\rtf")
-        return std::string(rtf);
+    if (rtf.substr(start, 5) != "{\\rtf") {
+        TSink plain(html);
+        plain.Text(rtf, TFormat{});
+        return plain.Finish();
+    }
 
-    std::string out;
+    TSink sink(html);
     std::vector<TGroupState> stack{TGroupState{}};
     int pendingSkip = 0;     // fallback characters still to drop after a \uN
     bool groupStart = false; // just after '{': the next control word may name a destination
@@ -89,12 +157,15 @@ std::string RtfToPlainText(std::string_view rtf) {
             --pendingSkip;
             return;
         }
-        if (!state().skip)
-            AppendUtf8(out, cp);
+        if (!state().skip) {
+            std::string bytes;
+            AppendUtf8(bytes, cp);
+            sink.Text(bytes, state().format);
+        }
     };
     auto emitText = [&](std::string_view s) {
         if (!state().skip && pendingSkip == 0)
-            out += s;
+            sink.Text(s, state().format);
         else if (pendingSkip > 0)
             --pendingSkip;
     };
@@ -208,12 +279,25 @@ std::string RtfToPlainText(std::string_view rtf) {
             emitText("\n");
         else if (word == "tab" || word == "cell")
             emitText("\t");
+        else if (word == "b")
+            state().format.bold = !hasParam || param != 0;
+        else if (word == "i")
+            state().format.italic = !hasParam || param != 0;
+        else if (word == "ul")
+            state().format.underline = !hasParam || param != 0;
+        else if (word == "ulnone")
+            state().format.underline = false;
+        else if (word == "plain")
+            state().format = TFormat{};
         else if (word == "uc" && hasParam)
             state().unicodeSkip = param < 0 ? 0 : static_cast<int>(param > 16 ? 16 : param);
         else if (word == "u" && hasParam) {
             uint32_t cp = static_cast<uint32_t>(param < 0 ? param + 65536 : param);
-            if (!state().skip && pendingSkip == 0)
-                AppendUtf8(out, cp);
+            if (!state().skip && pendingSkip == 0) {
+                std::string bytes;
+                AppendUtf8(bytes, cp);
+                sink.Text(bytes, state().format);
+            }
             pendingSkip = state().unicodeSkip;
             continue;
         } else if (word == "emdash")
@@ -232,5 +316,7 @@ std::string RtfToPlainText(std::string_view rtf) {
             emit(0x201D);
         pendingSkip = 0;
     }
-    return out;
+    return sink.Finish();
 }
+
+} // namespace

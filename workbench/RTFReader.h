@@ -8,3 +8,6 @@
 #include <string_view>
 
 std::string RtfToPlainText(std::string_view rtf);
+// The same text as HTML that keeps bold, italic and underline, with line breaks as <br>; characters
+// that mean something in HTML are escaped.
+std::string RtfToHtml(std::string_view rtf);

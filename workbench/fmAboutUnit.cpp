@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QPushButton>
 
 #include <filesystem>
@@ -65,7 +65,7 @@ TfmAbout::TfmAbout(TComponent* owner, TDateTime today)
     lbAppName = MakeLabel(Panel1, "lbAppName", "", 121, 5);
     lbAppName->setStyleSheet("font-weight: bold; font-size: 10pt; color: palette(link);");
     lbCopyright = MakeLabel(Panel1, "lbCopyright", "", 121, 26);
-    edHistory = new QPlainTextEdit(Panel1);
+    edHistory = new QTextBrowser(Panel1);
     edHistory->setObjectName("edHistory");
     edHistory->setReadOnly(true);
     edHistory->setGeometry(120, 42, 259, 112);
@@ -128,7 +128,7 @@ void TfmAbout::PaintAppIcon() {
 }
 
 void TfmAbout::LoadHistory(const std::string& fileName) {
-    edHistory->setPlainText(QString::fromStdString(RtfToPlainText(ReadFileBytes(fileName))));
+    edHistory->setHtml(QString::fromStdString(RtfToHtml(ReadFileBytes(fileName))));
 }
 
 void ShowAboutBox(const std::string& historyFile) {

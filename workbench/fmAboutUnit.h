@@ -9,7 +9,7 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextBrowser;
 class QPushButton;
 
 class TfmAbout : public TForm {
@@ -21,7 +21,7 @@ public:
     void FormCreate();
     void ShowSystemInfo();
     void PaintAppIcon();
-    // The history file's readable text into edHistory; raises the file error when it cannot be read.
+    // The history file's text, with its bold, italic and underline, into edHistory; raises the file error when it cannot be read.
     void LoadHistory(const std::string& fileName);
 
     QLabel* OS = nullptr;
@@ -31,7 +31,7 @@ public:
     QLabel* AppImg = nullptr;
     QLabel* lbAppName = nullptr;
     QLabel* lbCopyright = nullptr;
-    QPlainTextEdit* edHistory = nullptr;
+    QTextBrowser* edHistory = nullptr;
     QLabel* lbAbout = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* edIPAdd = nullptr;

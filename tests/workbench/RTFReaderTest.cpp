@@ -60,3 +60,24 @@ TEST(RTFReader, DeepNestingNeedsNoRecursion) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RTFReader, HtmlKeepsBoldItalicUnderlineAndEscapes) {
+    struct {
+        const char *rtf, *html;
+    } cases[] = {
+        {"{\\rtf1 plain \\b bold\\b0  back}", "plain <b>bold</b> back"},
+        {"{\\rtf1 {\\i in}out}", "<i>in</i>out"}, // a group's format ends with it
+        {"{\\rtf1 \\b\\i both\\plain  none}", "<b><i>both</i></b> none"},
+        {"{\\rtf1 \\ul under\\ulnone  a<b & c\\par next}", "<u>under</u> a&lt;b &amp; c<br>next"},
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}\\b1 x\\b0 y}", "<b>x</b>y"},
+        {"not rich <text>", "not rich &lt;text&gt;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RtfToHtml(c.rtf), c.html) << c.rtf;
+    // The plain reading of the same text is unchanged by the formats.
+    EXPECT_EQ(RtfToPlainText("{\\rtf1 plain \\b bold\\b0  back}"), "plain bold back");
+}
+
+} // namespace
