@@ -35,12 +35,13 @@ function(qx_library target)
     set_property(GLOBAL APPEND PROPERTY QX_ALL_LIBRARIES ${target})
 endfunction()
 
-# qx_test(<target> [QT] LABELS <labels>... DEPS <targets>... [SOURCES <files>...])
+# qx_test(<target> [QT] LABELS <labels>... DEPS <targets>... [SOURCES <files>...] [LOCK <resource>])
 # One GoogleTest program from the .cpp files of the calling folder (or SOURCES), its cases
 # registered with CTest under the given labels. QT gives it a main that makes a QApplication
-# (offscreen) and links the shared test helpers (tests/support).
+# (offscreen) and links the shared test helpers (tests/support). LOCK keeps the program's cases from
+# running at the same time as each other (they share a file beside the program).
 function(qx_test target)
-    cmake_parse_arguments(ARG "QT" "" "LABELS;DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "LOCK" "LABELS;DEPS;SOURCES" ${ARGN})
     if(ARG_SOURCES)
         set(sources ${ARG_SOURCES})
     else()
@@ -57,9 +58,13 @@ function(qx_test target)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
     endif()
     # Sanitizer options and suppressions come from the environment that tools/run-tests sets.
+    set(lock "")
+    if(ARG_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
 endfunction()
 
 # The targets among the given ones that exist, for layers that use whatever lower layers have landed.
