@@ -289,7 +289,9 @@ TCompanySchema::TCompanySchema() {
                      {"AllMasterProject", "MasterProjectData", "Project", "", false},
                      {"AllMasterStockGroup", "MasterStockGroupData", "",
                       "ItemCode IN (SELECT CODE FROM ST_Item WHERE STOCKGROUP IN (%s))", false}};
-        r.flags = {"SelectDate", "IncludeCancelled", "PrintDocumentStyle"};
+        // The detail filters and batches shape the printed lines, not the listing.
+        r.flags = {"SelectDate",       "IncludeCancelled",    "PrintDocumentStyle", "AllDetailLocation",
+                   "AllDetailProject", "AllDetailStockGroup", "AllDetailItem",      "AllMasterBatch"};
         r.dateColumn = "DocDate";
         r.listFields = {"DocKey", "DocNo", "DocDate", "ItemCode", "DocAmt", "Cancelled", "UDF_Exported"};
         reports_.push_back(std::move(r));
