@@ -1,0 +1,333 @@
+// The master files window on the real main window over a small demo company.
+
+#include "workbench/fmMaintainUnit.h"
+
+#include "framework/FWCommon.h"
+#include "framework/FileCtrlEx.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/Application.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/fmARAPSLPHState.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/frDateSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace {
+
+const char* StoreWithStatus = R"(<?xml version="1.0" standalone="yes"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
+<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
+<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
+</FIELDS><PARAMS/></METADATA><ROWDATA>
+<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
+<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="VHJ1ZQ=="/>
+</ROWDATA></DATAPACKET>
+)";
+
+std::filesystem::path StorePath() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
+}
+
+std::set<std::string> ArchiveNames(const std::string& path) {
+    std::set<std::string> names;
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr) << path;
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(z);
+    return names;
+}
+
+class MasterFilesWindow : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        RegisterMasterFilesWindow();
+        MakeMain();
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        RemoveStore();
+        UnregisterExportWindow(TExportWindowKind::MasterFiles);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    void MakeMain() {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        main_ = std::make_unique<TfmMain>(nullptr, EditionV5);
+        Application().SetMainForm(main_.get());
+        main_->show();
+    }
+    void WriteStore(const char* text = StoreWithStatus) {
+        std::filesystem::create_directories(StorePath().parent_path());
+        if (!std::filesystem::exists(StorePath()))
+            wroteStore_ = true;
+        std::ofstream(StorePath()) << text;
+    }
+    void RemoveStore() {
+        if (wroteStore_)
+            std::filesystem::remove(StorePath());
+        wroteStore_ = false;
+    }
+    void Exec(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    std::set<std::string> Expected(const std::string& sql) {
+        std::set<std::string> names = {"Profile.txt"};
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            names.insert(
+                RemoveInvalidFileNameChars(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return names;
+    }
+    // Opens the window through the main window's command of the module.
+    TfmMaintain* Open(const std::string& module) {
+        size_t before = main_->MDIChildren().size();
+        if (module == "ST")
+            main_->actSTMaintainExecute();
+        else if (module == "STDoc")
+            main_->actSTDocExecute();
+        else
+            main_->actMaintainExecute();
+        auto children = main_->MDIChildren();
+        EXPECT_EQ(children.size(), before + 1);
+        return children.size() > before ? dynamic_cast<TfmMaintain*>(children.back()) : nullptr;
+    }
+    static void Tick(TfmMaintain& fm, std::initializer_list<int> rows) {
+        for (int row : rows)
+            fm.ExportFilesListBox->item(row)->setCheckState(Qt::Checked);
+    }
+
+    TScopedModalScript script_;
+    std::unique_ptr<TfmMain> main_;
+    bool wroteStore_ = false;
+};
+
+TEST_F(MasterFilesWindow, EachCommandOpensItsList) {
+    WriteStore();
+    struct TCase {
+        const char* module;
+        const char* caption;
+        int entries;
+        const char* first;
+        bool stockDocs;
+        uint32_t rgb;
+        QSize size;
+        QPoint button;
+        int listHeight;
+    } cases[] = {
+        {"ST",
+         "Maintainance Stock Item...",
+         5,
+         "Maintain Stock Group",
+         false,
+         0xECE1BDu,
+         {200, 220},
+         {52, 152},
+         145},
+        {"STDoc", "Stock Documents...", 4, "Stock Received", true, 0xECE1BDu, {285, 247}, {87, 181}, 118},
+        // The host answers build 776, so company categories are offered.
+        {"Tools",
+         "Others Maintainance...",
+         7,
+         "Maintain Agent",
+         false,
+         0xECF8FDu,
+         {200, 220},
+         {52, 152},
+         145},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        TfmMaintain* fm = Open(c.module);
+        ASSERT_NE(fm, nullptr);
+        EXPECT_EQ(fm->Caption(), c.caption);
+        EXPECT_EQ(fm->ModuleCode(), c.module);
+        ASSERT_EQ(fm->ExportFilesListBox->count(), c.entries);
+        EXPECT_EQ(fm->ExportFilesListBox->item(0)->text().toStdString(), c.first);
+        for (int i = 0; i < c.entries; ++i)
+            EXPECT_EQ(fm->ExportFilesListBox->item(i)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(fm->frDateSelector->isVisibleTo(fm), c.stockDocs);
+        EXPECT_EQ(fm->cxCBStatus->isVisibleTo(fm), c.stockDocs);
+        EXPECT_EQ(fm->cxCBStatus->isChecked(), c.stockDocs);
+        EXPECT_EQ(fm->cxCBStatus->text().toStdString(), " With Export Status");
+        EXPECT_EQ(fm->frDateSelector->IsDateSelected(), c.stockDocs);
+        if (c.stockDocs) {
+            EXPECT_EQ(fm->frDateSelector->GetDateFrom(), FirstDayOfMonth(main_->WorkingDate()));
+            EXPECT_EQ(fm->frDateSelector->GetDateTo(), LastDayOfMonth(main_->WorkingDate()));
+        }
+        EXPECT_EQ(fm->btnGetFile->text().toStdString(), "&Export");
+        EXPECT_EQ(fm->btnGetFile->pos(), c.button);
+        EXPECT_EQ(fm->ExportFilesListBox->height(), c.listHeight);
+        ASSERT_NE(fm->SubWindow(), nullptr);
+        EXPECT_EQ(fm->SubWindow()->size(), c.size);
+        EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF, c.rgb);
+        // Only the stock documents list has a condition: the working month, unexported only.
+        EXPECT_EQ(fm->ListingCondition(), c.stockDocs
+                                              ? StockDocCondition(true, FirstDayOfMonth(main_->WorkingDate()),
+                                                                  LastDayOfMonth(main_->WorkingDate()), true)
+                                              : "");
+    }
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(MasterFilesWindow, CompanyCategoryOnlyAbove448) {
+    THostSettings s = CurrentHostSettings();
+    s.buildNo = 448;
+    SetHostSettings(s);
+    MakeMain();
+    TfmMaintain* fm = Open("Tools");
+    ASSERT_NE(fm, nullptr);
+    ASSERT_EQ(fm->ExportFilesListBox->count(), 6);
+    EXPECT_EQ(fm->ExportFilesListBox->item(5)->text().toStdString(), "Maintain Tax");
+    EXPECT_EQ(fm->Entries()[5].BizObject, "Tax");
+}
+
+TEST_F(MasterFilesWindow, StockDocumentsWithoutOptionsStoreOpenUnticked) {
+    if (std::filesystem::exists(StorePath()))
+        GTEST_SKIP() << "an options store stands beside the test program";
+    TfmMaintain* fm = Open("STDoc");
+    ASSERT_NE(fm, nullptr);
+    EXPECT_TRUE(fm->cxCBStatus->isVisibleTo(fm));
+    EXPECT_FALSE(fm->cxCBStatus->isChecked());
+    EXPECT_EQ(fm->ExportFilesListBox->count(), 4);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(MasterFilesWindow, DamagedOptionsStoreIsToldAndTheWindowStillOpens) {
+    WriteStore("<DATAPACKET broken");
+    TfmMaintain* fm = Open("STDoc");
+    ASSERT_NE(fm, nullptr);
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(fm->cxCBStatus->isVisibleTo(fm));
+    EXPECT_FALSE(fm->cxCBStatus->isChecked());
+    EXPECT_EQ(fm->ExportFilesListBox->count(), 4);
+    EXPECT_EQ(fm->ExportFilesListBox->height(), 118);
+
+    // On Export the damaged store ends the click before the dialog.
+    script_->Clear();
+    Tick(*fm, {0});
+    fm->btnGetFileClick();
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_TRUE(script_->FileDialogs().empty());
+}
+
+TEST_F(MasterFilesWindow, NothingTickedOrDialogCancelledWritesNothing) {
+    WriteStore();
+    TfmMaintain* fm = Open("Tools");
+    ASSERT_NE(fm, nullptr);
+    fm->btnGetFileClick();
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(script_->Shown()[0].Text, SNoTableTicked);
+    EXPECT_TRUE(script_->FileDialogs().empty());
+
+    script_->Clear();
+    Tick(*fm, {1});
+    const std::string archive = dir_ + "/cancelled.zip";
+    script_->AnswerFileDialog(std::nullopt);
+    fm->btnGetFileClick();
+    ASSERT_EQ(script_->FileDialogs().size(), 1u);
+    EXPECT_EQ(script_->FileDialogs()[0].Filter, SZipFilter);
+    EXPECT_EQ(script_->FileDialogs()[0].DefaultExt, "zip");
+    EXPECT_TRUE(script_->Shown().empty());
+    EXPECT_FALSE(std::filesystem::exists(archive));
+}
+
+TEST_F(MasterFilesWindow, ExportWritesTheTickedTablesByPosition) {
+    WriteStore();
+    TfmMaintain* fm = Open("Tools");
+    ASSERT_NE(fm, nullptr);
+    Tick(*fm, {0, 2, 6});
+    const std::string archive = dir_ + "/tools.zip";
+    script_->AnswerFileDialog(archive);
+    fm->btnGetFileClick();
+    EXPECT_EQ(ArchiveNames(archive),
+              Expected("SELECT 'Agent.' || CODE || '.xml' FROM Agent UNION ALL "
+                       "SELECT 'Terms.' || CODE || '.xml' FROM Terms UNION ALL "
+                       "SELECT 'CompanyCategory.' || CODE || '.xml' FROM CompanyCategory"));
+    ASSERT_FALSE(script_->Texts().empty());
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+    // Ticks stay for the next export.
+    EXPECT_EQ(fm->TickedEntries().size(), 3u);
+}
+
+TEST_F(MasterFilesWindow, StockDocumentExportMarksOnlyWhatTheArchiveHolds) {
+    WriteStore();
+    Exec("UPDATE ST_RC SET UDF_Exported = CASE WHEN DocKey % 2 = 0 THEN 'T' ELSE 'F' END, "
+         "DocDate = CASE WHEN DocKey <= 2 THEN '2026-02-10' ELSE '2026-08-10' END");
+    TfmMaintain* fm = Open("STDoc");
+    ASSERT_NE(fm, nullptr);
+    ASSERT_TRUE(fm->cxCBStatus->isChecked());
+    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 2, 1));
+    fm->frDateSelector->SetDateTo(EncodeDate(2026, 2, 28));
+    Tick(*fm, {0});
+    const std::string archive = dir_ + "/stock.zip";
+    script_->AnswerFileDialog(archive);
+    fm->btnGetFileClick();
+    EXPECT_EQ(ArchiveNames(archive),
+              Expected("SELECT 'ST_RC.' || DocNo || '.xml' FROM ST_RC WHERE DocKey = 1"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE UDF_Exported = 'T'"),
+              Count("SELECT COUNT(*) FROM ST_RC WHERE DocKey % 2 = 0") + 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE DocKey = 1 AND UDF_Exported = 'T'"), 1);
+    ASSERT_FALSE(script_->Texts().empty());
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+
+    // A host failure: an error, no archive, and nothing further marked. The kept folder goes
+    // with the test's own.
+    TEnvGuard tmp("TMPDIR", dir_.c_str());
+    Exec("UPDATE ST_RC SET UDF_Exported = 'F'");
+    fm->frDateSelector->SetDateSelected(false);
+    THostDiagnostics::Instance().FailOn("Open", 2, "disk on fire");
+    const std::string failed = dir_ + "/failed.zip";
+    script_->Clear();
+    script_->AnswerFileDialog(failed);
+    fm->btnGetFileClick();
+    EXPECT_FALSE(std::filesystem::exists(failed));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE UDF_Exported = 'T'"), 0);
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find("disk on fire"), std::string::npos);
+    EXPECT_FALSE(fm->ExportRunning());
+}
+
+TEST(MasterFilesWindowUnit, RegistrationEnablesTheThreeCommands) {
+    EXPECT_FALSE(IsExportWindowRegistered(TExportWindowKind::MasterFiles));
+    RegisterMasterFilesWindow();
+    EXPECT_TRUE(IsExportWindowRegistered(TExportWindowKind::MasterFiles));
+    UnregisterExportWindow(TExportWindowKind::MasterFiles);
+}
+
+} // namespace
