@@ -157,19 +157,26 @@ void TListingExport::DoExportRecords() {
     TClientDataSet listing;
     listing.SetXMLData(packet_);
     listing.SetIndexFieldNames("DocNo");
-    listing.SetFilter("UDF_Exported='F'");
-    listing.SetFiltered(options_.WithStatus);
+    if (!options_.FixedFilter.empty()) {
+        listing.SetFilter(options_.FixedFilter);
+        listing.SetFiltered(true);
+    } else {
+        listing.SetFilter("UDF_Exported='F'");
+        listing.SetFiltered(options_.WithStatus);
+    }
     // Reused for every record, as a fresh one per record would cost a field set-up each time.
     TClientDataSet record;
     const bool packetEdition = options_.Edition == "QuorvelExportV5.exe";
     const int count = listing.RecordCount();
     int counter = 0;
     TField* docNo = listing.FieldByName("DocNo");
-    TField* docKey = listing.FieldByName("DocKey");
+    TField* docKey = options_.KeyByDocNo ? nullptr : listing.FieldByName("DocKey");
     for (listing.First(); !listing.Eof(); listing.Next()) {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {options_.BizObject});
-        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", docKey->IsNull() ? "" : docKey->AsString());
-        if (docKey->IsNull())
+        Variant key = docKey ? (docKey->IsNull() ? Variant::Null() : Variant(docKey->AsString()))
+                             : biz.Call("FindKeyByRef", {"DocNo", docNo->AsString()}).Value();
+        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", VarToStr(key));
+        if (key.IsClear())
             continue;
         ShowRecordProgress(Format("Export %s No : %s", options_.DocTypeText, docNo->AsString()), count,
                            ++counter);
@@ -179,13 +186,15 @@ void TListingExport::DoExportRecords() {
             options_.FileName ? options_.FileName(listing) : DocumentFileName(options_.BizObject, listing);
         if (packetEdition) {
             record.SetXMLData(biz.Get("XMLData").AsString());
-            record.MergeChangeLog();
+            if (options_.MergeChangeLog)
+                record.MergeChangeLog();
             WriteRecordFile(name, record.XMLData());
         } else {
             WriteRecordFile(name, FormatXMLData(xml));
         }
-        biz.Call("Close");
-        exported_.emplace_back(docKey->AsString(), docNo->AsString());
+        if (options_.CloseRecord)
+            biz.Call("Close");
+        exported_.emplace_back(VarToStr(key), docNo->AsString());
     }
 }
 
@@ -200,8 +209,7 @@ void TListingExport::DoMarkRecords() {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {bizName});
         TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
         biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
-        ShowRecordProgress(Format("Update Status %s No : %s", options_.DocTypeText, number), count,
-                           ++counter);
+        ShowRecordProgress(Format(options_.StatusCaption, options_.DocTypeText, number), count, ++counter);
         biz.Call("Open");
         biz.Call("Edit");
         main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");

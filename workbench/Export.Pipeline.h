@@ -86,7 +86,9 @@ private:
 // The export of a host listing, as the document windows run it: one business object opened per
 // listed row by its "DocKey", its XMLData written as a data packet (edition QuorvelExportV5.exe)
 // or as indented XML (any other edition); with export status, only rows whose "UDF_Exported" is
-// "F" are exported and, once the archive is complete, each of them is set to "T" and saved.
+// "F" are exported and, once the archive is complete, each of them is set to "T" and saved. The
+// options let a window find keys through the document number, keep its business object open, or
+// filter its listing its own way.
 class TListingExport : public TExportRun {
 public:
     struct TOptions {
@@ -97,6 +99,17 @@ public:
         bool WithStatus = false;
         // The per-record file name (before invalid characters are removed) from the row.
         std::function<std::string(TClientDataSet& listing)> FileName;
+        // The record's key is found through its "DocNo" (FindKeyByRef) instead of being read from
+        // the listing's "DocKey"; the listing then needs no "DocKey".
+        bool KeyByDocNo = false;
+        // The V5 edition's per-record dataset merges its change log before it is saved.
+        bool MergeChangeLog = true;
+        // The business object is closed after each record's file is written.
+        bool CloseRecord = true;
+        // A filter the listing always takes, in place of the export-status filter.
+        std::string FixedFilter;
+        // The marking pass's caption, filled with DocTypeText and the DocNo.
+        std::string StatusCaption = "Update Status %s No : %s";
     };
 
     TListingExport(TAutoObject app, std::string listingPacket, TOptions options);
