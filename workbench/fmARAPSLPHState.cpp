@@ -144,9 +144,10 @@ std::vector<TReportParam> BuildDocReportParams(const TDocReportInput& in) {
 void ApplyReportParams(const TAutoObject& report, const std::vector<TReportParam>& params) {
     TAutoObject list = report.Get("Params");
     for (const TReportParam& param : params) {
-        const char* member = param.Kind == TParamKind::AsBoolean ? "AsBoolean"
-                             : param.Kind == TParamKind::AsDate  ? "AsDate"
-                                                                 : "AsBlob";
+        const char* member = param.Kind == TParamKind::AsBoolean  ? "AsBoolean"
+                             : param.Kind == TParamKind::AsDate   ? "AsDate"
+                             : param.Kind == TParamKind::AsString ? "AsString"
+                                                                  : "AsBlob";
         list.Call("Find", {param.Name}).Put(member, param.Value);
     }
 }

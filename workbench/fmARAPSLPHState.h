@@ -61,7 +61,7 @@ struct TDocReportInput {
     TFrameChoice Agent, Area, Company, Currency, DocProject, CompanyCategory, DocNo;
 };
 
-enum class TParamKind { AsBoolean, AsDate, AsBlob };
+enum class TParamKind { AsBoolean, AsDate, AsBlob, AsString };
 
 struct TReportParam {
     std::string Name;
