@@ -1,0 +1,280 @@
+// The customer and supplier masters window on the real main window over a small demo company.
+
+#include "workbench/fmMaintainARAPUnit.h"
+
+#include "framework/App.Events.h"
+#include "framework/FWCommon.h"
+#include "framework/FileCtrlEx.h"
+#include "framework/VirtualKey.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/Application.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/Export.Road.h"
+#include "workbench/SqlComLookupUnit.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/fmMaintainARAPState.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frRecordSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <set>
+
+namespace {
+
+std::set<std::string> ArchiveNames(const std::string& path) {
+    std::set<std::string> names;
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr) << path;
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(z);
+    return names;
+}
+
+class MastersWindow : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        RegisterCustomerSupplierMastersWindow();
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        dm_.reset();
+        UnregisterExportWindow(TExportWindowKind::CustomerSupplierMasters);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    void StartMain(int buildNo = 776) {
+        THostSettings s = CurrentHostSettings();
+        s.buildNo = buildNo;
+        SetHostSettings(s);
+        main_ = std::make_unique<TfmMain>(nullptr, "QuorvelExport.exe");
+        Application().SetMainForm(main_.get());
+        main_->show();
+        dm_ = std::make_unique<TdmSQL>();
+        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
+    }
+    // Opens the window through the main window's command of the module.
+    TfmMaintainARAP* Open(bool customers) {
+        size_t before = main_->MDIChildren().size();
+        if (customers)
+            main_->actARMaintainExecute();
+        else
+            main_->actAPMaintainExecute();
+        auto children = main_->MDIChildren();
+        EXPECT_EQ(children.size(), before + 1);
+        return children.size() > before ? dynamic_cast<TfmMaintainARAP*>(children.back()) : nullptr;
+    }
+    std::set<std::string> Expected(const std::string& module, const std::string& where) {
+        std::set<std::string> names = {"Profile.txt"};
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "SELECT CODE FROM " + module + " WHERE " + where;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            names.insert(RemoveInvalidFileNameChars(
+                module + "." + reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) + ".xml"));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return names;
+    }
+    int64_t Marked() {
+        return Count("SELECT COUNT(*) FROM AR_Customer WHERE UDF_Exported='T'") +
+               Count("SELECT COUNT(*) FROM AP_Supplier WHERE UDF_Exported='T'");
+    }
+
+    TScopedModalScript script_;
+    std::unique_ptr<TfmMain> main_;
+    std::unique_ptr<TdmSQL> dm_;
+};
+
+TEST_F(MastersWindow, EachCommandOpensItsModule) {
+    StartMain();
+    struct TCase {
+        bool customers;
+        const char* caption;
+        const char* module;
+        const char* status;
+        uint32_t rgb;
+    } cases[] = {
+        {true, "Customer Maintainance...", "AR_Customer", "Customer Status :-", 0xECF8FDu},
+        {false, "Creditor Maintainance...", "AP_Supplier", "Supplier Status :-", 0xFFEBDFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        TfmMaintainARAP* fm = Open(c.customers);
+        ASSERT_NE(fm, nullptr);
+        EXPECT_EQ(fm->Caption(), c.caption);
+        EXPECT_EQ(fm->ModuleCode(), c.module);
+        EXPECT_EQ(fm->frRSARCustomer->isVisibleTo(fm), c.customers);
+        EXPECT_EQ(fm->frRSAPSupplier->isVisibleTo(fm), !c.customers);
+        EXPECT_EQ(fm->CompanyFrame(), c.customers ? fm->frRSARCustomer : fm->frRSAPSupplier);
+        EXPECT_EQ(fm->CompanyFrame()->LookupDataSet(),
+                  c.customers ? &dm_->cdsAR_Customer : &dm_->cdsAP_Supplier);
+        EXPECT_GT(fm->CompanyFrame()->LookupDataSet()->RecordCount(), 0);
+        EXPECT_EQ(fm->frRSAgent->LookupDataSet(), &dm_->cdsAgent);
+        EXPECT_EQ(fm->frRSArea->LookupDataSet(), &dm_->cdsArea);
+        EXPECT_EQ(fm->frRSCurrency->LookupDataSet(), &dm_->cdsCurrency);
+        EXPECT_EQ(fm->frRSTerms->LookupDataSet(), &dm_->cdsTerms);
+        EXPECT_GT(dm_->cdsTerms.RecordCount(), 0);
+        EXPECT_EQ(fm->lbStatus->text().toStdString(), c.status);
+        EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF, c.rgb);
+        EXPECT_EQ(fm->Shape2->palette().color(QPalette::Window).rgb() & 0xFFFFFF, c.rgb);
+        ASSERT_NE(fm->SubWindow(), nullptr);
+        EXPECT_EQ(fm->size(), QSize(435, 310));
+        EXPECT_EQ(fm->btnExportFile->text().toStdString(), "&Export");
+        struct TBox {
+            QCheckBox* box;
+            const char* caption;
+            bool ticked;
+        } boxes[] = {{fm->edActive, "Active", true},
+                     {fm->edProspect, "Prospect", false},
+                     {fm->edPending, "Pending", false},
+                     {fm->edSuspend, "Suspend", false},
+                     {fm->edInactive, "Inactive", false}};
+        for (const auto& b : boxes) {
+            EXPECT_EQ(b.box->text().toStdString(), b.caption);
+            EXPECT_EQ(b.box->isChecked(), b.ticked) << b.caption;
+        }
+        EXPECT_FALSE(fm->frDateSelector->IsDateSelected());
+        EXPECT_EQ(TfrDateSelector::EditDate(*fm->frDateSelector->edDateFrom()), NullDate);
+        EXPECT_EQ(TfrDateSelector::EditDate(*fm->frDateSelector->edDateTo()), NullDate);
+        EXPECT_EQ(fm->Condition(), "0=0 AND Status IN('A')");
+    }
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(MastersWindow, CompanyCategoryIsBoundOnlyAbove448) {
+    for (int build : {448, 449}) {
+        SCOPED_TRACE(build);
+        StartMain(build);
+        TfmMaintainARAP* fm = Open(true);
+        ASSERT_NE(fm, nullptr);
+        EXPECT_TRUE(fm->frRSCompanyCategory->isVisibleTo(fm));
+        EXPECT_EQ(fm->frRSCompanyCategory->LookupDataSet(), build > 448 ? &dm_->cdsCompanyCategory : nullptr);
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        dm_.reset();
+    }
+}
+
+TEST_F(MastersWindow, ConditionFollowsTheControls) {
+    StartMain();
+    TfmMaintainARAP* fm = Open(false);
+    ASSERT_NE(fm, nullptr);
+    fm->frRSAgent->State().SetText("A1");
+    fm->frRSARCustomer->State().SetText("NOT-MINE"); // the hidden frame of the other ledger
+    fm->frRSAPSupplier->State().SetText("O'Neil");
+    fm->edActive->setChecked(false);
+    fm->edSuspend->setChecked(true);
+    fm->edInactive->setChecked(true);
+    EXPECT_EQ(fm->StatusList(), "'S','I'");
+    fm->frDateSelector->SetDateSelected(true);
+    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 2, 1));
+    fm->frDateSelector->SetDateTo(EncodeDate(2026, 2, 28));
+    EXPECT_EQ(fm->Condition(), "0=0 AND CreationDate BETWEEN '01 Feb 2026' AND '28 Feb 2026'  AND Code IN "
+                               "('O''Neil') AND Agent IN ('A1') AND Status IN('S','I')");
+    fm->edSuspend->setChecked(false);
+    fm->edInactive->setChecked(false);
+    fm->frRSAgent->State().SetSelected(false);
+    fm->frDateSelector->SetDateSelected(false);
+    EXPECT_EQ(fm->StatusList(), "");
+    EXPECT_EQ(fm->Condition(), "0=0 AND Code IN ('O''Neil')");
+}
+
+TEST_F(MastersWindow, ExportWritesTheChosenRecordsAndMarksNothing) {
+    StartMain();
+    TfmMaintainARAP* fm = Open(true);
+    ASSERT_NE(fm, nullptr);
+    const std::string agent = dm_->cdsAgent.FieldByName("Code")->AsString();
+    ASSERT_FALSE(agent.empty());
+    fm->frRSAgent->State().SetText(agent);
+    fm->edProspect->setChecked(true);
+    const std::set<std::string> expected =
+        Expected("AR_Customer", "AGENT = '" + agent + "' AND Status IN ('A', 'P')");
+    ASSERT_GT(expected.size(), 1u);
+    const int64_t marked = Marked();
+    const std::string archive = dir_ + "/customers.zip";
+    script_->AnswerFileDialog(archive);
+    fm->btnExportFile->click();
+    EXPECT_EQ(ArchiveNames(archive), expected);
+    EXPECT_EQ(Marked(), marked);
+    ASSERT_EQ(script_->FileDialogs().size(), 1u);
+    EXPECT_EQ(script_->FileDialogs()[0].Filter, SZipFilter);
+    EXPECT_EQ(script_->FileDialogs()[0].DefaultExt, "zip");
+    EXPECT_EQ(script_->FileDialogs()[0].Title, "");
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(script_->Shown()[0].Text, SExportSucceeded);
+    EXPECT_FALSE(fm->ExportRunning());
+
+    // Filters stay for the next export.
+    EXPECT_TRUE(fm->frRSAgent->IsSelected());
+    EXPECT_TRUE(fm->edProspect->isChecked());
+}
+
+TEST_F(MastersWindow, CancelledDialogOrHostErrorWritesNoArchive) {
+    StartMain();
+    TfmMaintainARAP* fm = Open(false);
+    ASSERT_NE(fm, nullptr);
+    const std::string archive = dir_ + "/suppliers.zip";
+    // The export folder a failure leaves goes with the test's own folder.
+    TEnvGuard tmp("TMPDIR", dir_.c_str());
+    auto& diag = THostDiagnostics::Instance();
+    diag.SetLogging(true);
+
+    script_->AnswerFileDialog(std::nullopt);
+    fm->btnExportFileClick();
+    EXPECT_TRUE(script_->Shown().empty());
+    EXPECT_TRUE(diag.CallsOf("BizObject.Select").empty());
+
+    diag.FailOn("Select", 1, "condition refused");
+    script_->AnswerFileDialog(archive);
+    fm->btnExportFileClick();
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find("condition refused"), std::string::npos)
+        << script_->Shown()[0].Text;
+    EXPECT_FALSE(fm->ExportRunning());
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MastersWindowUnit, RegistrationSwitchesKeyboardNavigationOn) {
+    InitializeVirtualKey();
+    RegisterCustomerSupplierMastersWindow();
+    EXPECT_TRUE(IsExportWindowRegistered(TExportWindowKind::CustomerSupplierMasters));
+    EXPECT_TRUE(VirtualKeysEnabled());
+    EXPECT_TRUE(TAppEvents::Instance()->GetCatalog()->Find("OnMessage.256.40"));
+    // A second registration keeps the one switch.
+    RegisterCustomerSupplierMastersWindow();
+    EXPECT_TRUE(VirtualKeysEnabled());
+    UnregisterExportWindow(TExportWindowKind::CustomerSupplierMasters);
+    FinalizeVirtualKey();
+    FinalizeAppEvents();
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include "workbench/fmMaintainARAPUnit.h"
+
+#include "framework/VirtualKey.h"
+#include "platform/ui/Dialogs.h"
+#include "workbench/SqlComLookupUnit.h"
+#include "workbench/Workbench.Helpers.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/fmMaintainARAPState.h"
+#include "workbench/frAPSupplierSelectorUnit.h"
+#include "workbench/frARCustomerSelectorUnit.h"
+#include "workbench/frAgentSelectorUnit.h"
+#include "workbench/frAreaSelectorUnit.h"
+#include "workbench/frCoCategorySelectorUnit.h"
+#include "workbench/frCurrencySelectorUnit.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frTermsSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+namespace {
+
+uint32_t BgrToRgb(uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+void Bind(TfrRecordSelector& frame, TGridTableView* view) {
+    frame.SetKeyFieldName("Code");
+    frame.SetLookupView(view);
+    if (dmSQL)
+        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
+}
+
+// Runs one creation step; its error is shown and the next steps still run, so the window opens
+// with its size, colour and frames even when a lookup list could not be loaded.
+template <typename F> void Step(F&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+} // namespace
+
+TfmMaintainARAP::TfmMaintainARAP(TComponent* owner) : TfmExportBase(owner) {
+    setObjectName("fmMaintainARAP");
+    QWidget* client = Client();
+    auto frame = [&](TfrRecordSelector* f, const char* name, int y) {
+        f->setObjectName(name);
+        f->setGeometry(8, y, 290, 28);
+        return f;
+    };
+    frRSARCustomer = frame(NewComponent<TfrARCustomerSelector>(this, client), "frRSARCustomer", 8);
+    frRSAPSupplier = frame(NewComponent<TfrAPSupplierSelector>(this, client), "frRSAPSupplier", 8);
+    frRSAgent = frame(NewComponent<TfrAgentSelector>(this, client), "frRSAgent", 38);
+    frRSArea = frame(NewComponent<TfrAreaSelector>(this, client), "frRSArea", 68);
+    frRSCurrency = frame(NewComponent<TfrCurrencySelector>(this, client), "frRSCurrency", 98);
+    frRSTerms = frame(NewComponent<TfrTermsSelector>(this, client), "frRSTerms", 128);
+    frRSCompanyCategory =
+        frame(NewComponent<TfrCoCategorySelector>(this, client), "frRSCompanyCategory", 158);
+
+    lbStatus = new QLabel(client);
+    lbStatus->setObjectName("lbStatus");
+    lbStatus->setGeometry(306, 8, 116, 20);
+    Shape2 = new QFrame(client);
+    Shape2->setObjectName("Shape2");
+    Shape2->setFrameShape(QFrame::Box);
+    Shape2->setAutoFillBackground(true);
+    Shape2->setGeometry(306, 30, 116, 136);
+    auto status = [&](const char* name, const char* caption, bool ticked, int index) {
+        auto* box = new QCheckBox(caption, Shape2);
+        box->setObjectName(name);
+        box->setChecked(ticked);
+        box->setGeometry(8, 6 + index * 25, 100, 23);
+        return box;
+    };
+    edActive = status("edActive", "Active", true, 0);
+    edProspect = status("edProspect", "Prospect", false, 1);
+    edPending = status("edPending", "Pending", false, 2);
+    edSuspend = status("edSuspend", "Suspend", false, 3);
+    edInactive = status("edInactive", "Inactive", false, 4);
+
+    frDateSelector = NewComponent<TfrDateSelector>(this, client);
+    frDateSelector->setObjectName("frDateSelector");
+    frDateSelector->setGeometry(8, 190, 296, 50);
+    TfrDateSelector::SetEditDate(*frDateSelector->edDateFrom(), NullDate);
+    TfrDateSelector::SetEditDate(*frDateSelector->edDateTo(), NullDate);
+    frDateSelector->SetDateSelected(false);
+
+    btnExportFile = new QPushButton("&Export", client);
+    btnExportFile->setObjectName("btnExportFile");
+    btnExportFile->setCursor(Qt::PointingHandCursor);
+    btnExportFile->setGeometry(326, 236, 96, 27);
+    QObject::connect(btnExportFile, &QPushButton::clicked, btnExportFile, [this] { btnExportFileClick(); });
+
+    FormCreate();
+    if (TfmMain* main = fmMain())
+        buildNo_ = main->BuildNo();
+    Step([this] { SetupLookups(); });
+    if (SubWindow())
+        SubWindow()->resize(435, 310);
+    else
+        resize(435, 310);
+    ApplyModuleLook();
+
+    // The shown company frame comes first, the hidden one last.
+    bool customers = IsCustomerMasters(ModuleCode());
+    QWidget* order[] = {customers ? frRSARCustomer : frRSAPSupplier,
+                        frRSAgent,
+                        frRSArea,
+                        frRSCurrency,
+                        frRSTerms,
+                        frRSCompanyCategory,
+                        frDateSelector,
+                        edActive,
+                        edProspect,
+                        edPending,
+                        edSuspend,
+                        edInactive,
+                        btnExportFile,
+                        customers ? frRSAPSupplier : frRSARCustomer};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfmMaintainARAP::DoSetupLookups() {
+    if (dmSQL)
+        dmSQL->GetData("Tools");
+}
+
+void TfmMaintainARAP::SetupLookups() {
+    TSqlComLookup* lookup = GetSqlComLookup();
+    bool customers = IsCustomerMasters(ModuleCode());
+    TfrRecordSelector* shown = customers ? frRSARCustomer : frRSAPSupplier;
+    TfrRecordSelector* hidden = customers ? frRSAPSupplier : frRSARCustomer;
+    // The frames are placed before the list is asked for, so a host error leaves the right one.
+    shown->show();
+    hidden->hide();
+    if (dmSQL)
+        dmSQL->GetData(customers ? "AR" : "AP");
+    Bind(*shown, lookup ? (customers ? lookup->gvARCustomer : lookup->gvAPSupplier) : nullptr);
+    Bind(*frRSAgent, lookup ? lookup->gvAgent : nullptr);
+    Bind(*frRSArea, lookup ? lookup->gvArea : nullptr);
+    Bind(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr);
+    Bind(*frRSTerms, lookup ? lookup->gvTerms : nullptr);
+    if (BuildNoAtLeast(buildNo_, MastersCategoryBuildNo)) {
+        frRSCompanyCategory->show();
+        Bind(*frRSCompanyCategory, lookup ? lookup->gvCompanyCategory : nullptr);
+    }
+}
+
+void TfmMaintainARAP::ApplyModuleLook() {
+    uint32_t rgb = BgrToRgb(MastersWindowColor(ModuleCode()));
+    SetColor(rgb);
+    QPalette palette = Shape2->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(rgb));
+    Shape2->setPalette(palette);
+    lbStatus->setText(QString::fromStdString(MastersStatusCaption(ModuleCode())));
+}
+
+TMasterConditionInput TfmMaintainARAP::ConditionInput() const {
+    TMasterConditionInput in;
+    in.SelectDate = frDateSelector->IsDateSelected();
+    in.DateFrom = TfrDateSelector::EditDate(*frDateSelector->edDateFrom());
+    in.DateTo = TfrDateSelector::EditDate(*frDateSelector->edDateTo());
+    // Key lines in every edition: the condition needs the codes themselves.
+    auto filter = [](TfrRecordSelector* f) {
+        TCodeFilter c;
+        c.Ticked = f->IsSelected();
+        f->GetSelectedKeys(c.KeyLines);
+        return c;
+    };
+    in.Company = filter(CompanyFrame());
+    in.Agent = filter(frRSAgent);
+    in.Area = filter(frRSArea);
+    in.Currency = filter(frRSCurrency);
+    in.Terms = filter(frRSTerms);
+    in.CompanyCategory = filter(frRSCompanyCategory);
+    in.Status.Active = edActive->isChecked();
+    in.Status.Prospect = edProspect->isChecked();
+    in.Status.Pending = edPending->isChecked();
+    in.Status.Suspend = edSuspend->isChecked();
+    in.Status.Inactive = edInactive->isChecked();
+    return in;
+}
+
+std::string TfmMaintainARAP::StatusList() const {
+    return ::StatusList(ConditionInput().Status);
+}
+
+std::string TfmMaintainARAP::Condition() const {
+    return BuildMastersCondition(ConditionInput());
+}
+
+TfrRecordSelector* TfmMaintainARAP::CompanyFrame() const {
+    return IsCustomerMasters(ModuleCode()) ? frRSARCustomer : frRSAPSupplier;
+}
+
+std::unique_ptr<TMastersExport> TfmMaintainARAP::ExportRecords() {
+    TMastersExport::TOptions options;
+    options.ModuleCode = ModuleCode();
+    options.Condition = Condition();
+    options.Edition = GetVersionInfoString("InternalName");
+    return std::make_unique<TMastersExport>(BizApp(), std::move(options));
+}
+
+void TfmMaintainARAP::btnExportFileClick() {
+    RunExport([this]() -> std::unique_ptr<TExportRun> { return ExportRecords(); });
+}
+
+void RegisterCustomerSupplierMastersWindow() {
+    RegisterExportWindow(TExportWindowKind::CustomerSupplierMasters,
+                         [](TComponent* owner) -> TForm* { return NewComponent<TfmMaintainARAP>(owner); });
+    SetVirtualKeysEnabled(true);
+}
