@@ -288,6 +288,26 @@ TEST_F(MasterFilesExport, FailureOrCancelLeavesNoArchiveAndMarksNothing) {
     }
 }
 
+// A failed status update after the archive: the archive stays, the error says so, the documents
+// saved before it stay marked, and every status wait box is closed again.
+TEST_F(MasterFilesExport, FailedStatusUpdateKeepsTheArchiveAndClosesItsWaitBox) {
+    Exec("UPDATE ST_IS SET UDF_Exported = 'F'");
+    ASSERT_GE(Count("SELECT COUNT(*) FROM ST_IS"), 3);
+    TMaintainExport::TOptions o = Options(StockDocModule, "", true);
+    o.Entries = {{"Stock Issue", "ST_IS"}};
+    int shown = 0, closed = 0;
+    o.ShowStatusWait = [&](const std::string&, const std::string&) { ++shown; };
+    o.CloseStatusWait = [&] { ++closed; };
+    THostDiagnostics::Instance().FailOn("Save", 2, "record locked");
+    TExportResult r = Run(o);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+    EXPECT_NE(r.Message.find("record locked"), std::string::npos) << r.Message;
+    EXPECT_EQ(ReadArchive(archive_).size(), static_cast<size_t>(Count("SELECT COUNT(*) FROM ST_IS")) + 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_IS WHERE UDF_Exported='T'"), 1);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(closed, 2);
+}
+
 TEST_F(MasterFilesExport, RowsWithoutKeyAndEmptyListingsAddNoFile) {
     Exec("DELETE FROM Tax");
     Exec("INSERT INTO ST_AJ (DocKey, DocNo, DocDate, UDF_Exported) VALUES (990001, NULL, '2026-02-02', 'F')");
