@@ -51,6 +51,7 @@ public:
     void SetFeedback(TExportFeedback feedback) { feedback_ = std::move(feedback); }
     // Zip64 records where needed (Fast Export) or refused.
     void SetZip64Mode(TZip64Mode mode) { zip64_ = mode; }
+    TZip64Mode Zip64Mode() const { return zip64_; }
 
     // The whole road into archiveName. Never raises: the outcome tells what happened. While it runs
     // every other Execute is refused, since the progress boxes serve one export at a time.

@@ -5,7 +5,8 @@
 #include "workbench/Workbench.Popups.h"
 
 std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<TExportRun>()>& prepare,
-                                           const TExportFeedback& feedback, const std::string& profileLine) {
+                                           const TExportFeedback& feedback, const std::string& profileLine,
+                                           const std::string& initialDir) {
     if (TExportRun::AnyRunning()) {
         ShowInformation(SExportRunning);
         return std::nullopt;
@@ -19,6 +20,7 @@ std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<T
     }
     dialog.Filter = SZipFilter;
     dialog.DefaultExt = "zip";
+    dialog.InitialDir = initialDir;
     std::optional<std::string> archive = ModalService().SaveFileName(dialog);
     if (!archive)
         return std::nullopt;

@@ -83,7 +83,8 @@ void TfmExportBase::RemoveFromWindowList() noexcept {
 }
 
 std::optional<TExportResult>
-TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare) {
+TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare,
+                         const std::string& initialDir) {
     if (exporting_)
         return std::nullopt;
     exporting_ = true;
@@ -93,7 +94,7 @@ TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& pre
     } reset{exporting_};
     TfmMain* main = fmMain();
     return RunExportRoad(prepare, MakeExportFeedback(SharedProgressBar(), SharedZipProgress()),
-                         main ? main->ProfileLine() : std::string());
+                         main ? main->ProfileLine() : std::string(), initialDir);
 }
 
 void TfmExportBase::WndProc(const TMsg& msg) {

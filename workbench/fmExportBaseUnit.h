@@ -46,8 +46,10 @@ public:
     bool MaximiseToClientArea(const TMsg& msg);
     int MaximiseCounter() const { return maximiseCounter_; }
 
-    // The Export button's road; prepare runs the window's report and returns its run.
-    std::optional<TExportResult> RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare);
+    // The Export button's road; prepare runs the window's report and returns its run. initialDir:
+    // the folder the save dialog opens in, empty for the dialog's own choice.
+    std::optional<TExportResult> RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare,
+                                           const std::string& initialDir = {});
 
 protected:
     void WndProc(const TMsg& msg) override;
