@@ -52,6 +52,9 @@ template <typename F> void Step(F&& step) {
 TfmMaintainARAP::TfmMaintainARAP(TComponent* owner) : TfmExportBase(owner) {
     setObjectName("fmMaintainARAP");
     QWidget* client = Client();
+    // Controls are made in the order Tab moves through them: a frame's own controls follow it in the
+    // focus chain in the order they were made, and moving the frames afterwards would leave them
+    // behind. The two company frames share the first place; the hidden one takes no focus.
     auto frame = [&](TfrRecordSelector* f, const char* name, int y) {
         f->setObjectName(name);
         f->setGeometry(8, y, 290, 28);
@@ -65,6 +68,13 @@ TfmMaintainARAP::TfmMaintainARAP(TComponent* owner) : TfmExportBase(owner) {
     frRSTerms = frame(NewComponent<TfrTermsSelector>(this, client), "frRSTerms", 128);
     frRSCompanyCategory =
         frame(NewComponent<TfrCoCategorySelector>(this, client), "frRSCompanyCategory", 158);
+
+    frDateSelector = NewComponent<TfrDateSelector>(this, client);
+    frDateSelector->setObjectName("frDateSelector");
+    frDateSelector->setGeometry(8, 190, 296, 50);
+    TfrDateSelector::SetEditDate(*frDateSelector->edDateFrom(), NullDate);
+    TfrDateSelector::SetEditDate(*frDateSelector->edDateTo(), NullDate);
+    frDateSelector->SetDateSelected(false);
 
     lbStatus = new QLabel(client);
     lbStatus->setObjectName("lbStatus");
@@ -87,13 +97,6 @@ TfmMaintainARAP::TfmMaintainARAP(TComponent* owner) : TfmExportBase(owner) {
     edSuspend = status("edSuspend", "Suspend", false, 3);
     edInactive = status("edInactive", "Inactive", false, 4);
 
-    frDateSelector = NewComponent<TfrDateSelector>(this, client);
-    frDateSelector->setObjectName("frDateSelector");
-    frDateSelector->setGeometry(8, 190, 296, 50);
-    TfrDateSelector::SetEditDate(*frDateSelector->edDateFrom(), NullDate);
-    TfrDateSelector::SetEditDate(*frDateSelector->edDateTo(), NullDate);
-    frDateSelector->SetDateSelected(false);
-
     btnExportFile = new QPushButton("&Export", client);
     btnExportFile->setObjectName("btnExportFile");
     btnExportFile->setCursor(Qt::PointingHandCursor);
@@ -109,25 +112,6 @@ TfmMaintainARAP::TfmMaintainARAP(TComponent* owner) : TfmExportBase(owner) {
     else
         resize(435, 310);
     ApplyModuleLook();
-
-    // The shown company frame comes first, the hidden one last.
-    bool customers = IsCustomerMasters(ModuleCode());
-    QWidget* order[] = {customers ? frRSARCustomer : frRSAPSupplier,
-                        frRSAgent,
-                        frRSArea,
-                        frRSCurrency,
-                        frRSTerms,
-                        frRSCompanyCategory,
-                        frDateSelector,
-                        edActive,
-                        edProspect,
-                        edPending,
-                        edSuspend,
-                        edInactive,
-                        btnExportFile,
-                        customers ? frRSAPSupplier : frRSARCustomer};
-    for (size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TfmMaintainARAP::DoSetupLookups() {

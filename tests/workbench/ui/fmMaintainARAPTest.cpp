@@ -29,7 +29,9 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -161,6 +163,36 @@ TEST_F(MastersWindow, EachCommandOpensItsModule) {
     }
     EXPECT_EQ(script_->Unexpected(), 0);
     EXPECT_TRUE(script_->Shown().empty());
+}
+
+// The controls whose visible tab stops one round of Tab reaches, in order, from the first control
+// given; a control comes up again when its own tab stops are not together.
+std::vector<QWidget*> TabOrder(QWidget* form, const std::vector<QWidget*>& controls) {
+    std::vector<QWidget*> owners;
+    QWidget* w = controls.front();
+    do {
+        if (w->isVisibleTo(form) && (w->focusPolicy() & Qt::TabFocus)) {
+            for (QWidget* c : controls)
+                if ((c == w || c->isAncestorOf(w)) && (owners.empty() || owners.back() != c))
+                    owners.push_back(c);
+        }
+        w = w->nextInFocusChain();
+    } while (w != controls.front());
+    return owners;
+}
+
+TEST_F(MastersWindow, TabGoesThroughTheControlsInOrder) {
+    StartMain();
+    for (bool customers : {true, false}) {
+        SCOPED_TRACE(customers);
+        TfmMaintainARAP* fm = Open(customers);
+        ASSERT_NE(fm, nullptr);
+        std::vector<QWidget*> order = {
+            fm->CompanyFrame(),      fm->frRSAgent,      fm->frRSArea,     fm->frRSCurrency, fm->frRSTerms,
+            fm->frRSCompanyCategory, fm->frDateSelector, fm->edActive,     fm->edProspect,   fm->edPending,
+            fm->edSuspend,           fm->edInactive,     fm->btnExportFile};
+        EXPECT_EQ(TabOrder(fm, order), order);
+    }
 }
 
 TEST_F(MastersWindow, CompanyCategoryIsBoundOnlyAbove448) {
