@@ -1,0 +1,311 @@
+// The stock item masters window on the real main window over a small demo company.
+
+#include "workbench/fmSTItemUnit.h"
+
+#include "framework/FWCommon.h"
+#include "framework/FileCtrlEx.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bars.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/Export.Road.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/fmSTItemState.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frRecordSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+const char* Store = R"(<?xml version="1.0" standalone="yes"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
+<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
+<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
+</FIELDS><PARAMS/></METADATA><ROWDATA>
+<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
+<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="RmFsc2U="/>
+</ROWDATA></DATAPACKET>
+)";
+
+std::filesystem::path StorePath() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
+}
+
+std::set<std::string> ArchiveNames(const std::string& path) {
+    std::set<std::string> names;
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr) << path;
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(z);
+    return names;
+}
+
+class StockItemWindow : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        RegisterStockItemWindow();
+        MakeMain(EditionV5);
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        dm_.reset();
+        RemoveStore();
+        UnregisterExportWindow(TExportWindowKind::StockItemMasters);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    void MakeMain(const char* edition) {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        dm_.reset();
+        main_ = std::make_unique<TfmMain>(nullptr, edition);
+        Application().SetMainForm(main_.get());
+        main_->show();
+        dm_ = std::make_unique<TdmSQL>();
+        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
+    }
+    void WriteStore() {
+        std::filesystem::create_directories(StorePath().parent_path());
+        if (!std::filesystem::exists(StorePath()))
+            wroteStore_ = true;
+        std::ofstream(StorePath()) << Store;
+    }
+    void RemoveStore() {
+        if (wroteStore_)
+            std::filesystem::remove(StorePath());
+        wroteStore_ = false;
+    }
+    // Opens the window through the main window's stock item command.
+    TfmSTItem* Open() {
+        size_t before = main_->MDIChildren().size();
+        main_->dxbb_STItemClick();
+        auto children = main_->MDIChildren();
+        EXPECT_EQ(children.size(), before + 1);
+        return children.size() > before ? dynamic_cast<TfmSTItem*>(children.back()) : nullptr;
+    }
+    std::vector<std::string> Column(const std::string& sql) {
+        std::vector<std::string> rows;
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return rows;
+    }
+    std::vector<std::string> Flags() {
+        return Column("SELECT DocKey || '=' || COALESCE(UDF_Exported, '-') FROM ST_Item ORDER BY DocKey");
+    }
+    static Variant Param(const TAutoObject& report, const char* name, const char* member) {
+        return report.Get("Params").Call("Find", {name}).Get(member).Value();
+    }
+
+    TScopedModalScript script_;
+    std::unique_ptr<TfmMain> main_;
+    std::unique_ptr<TdmSQL> dm_;
+    bool wroteStore_ = false;
+};
+
+TEST_F(StockItemWindow, OpensAsDesignedWithTheStockLookups) {
+    EXPECT_TRUE(IsExportWindowRegistered(TExportWindowKind::StockItemMasters));
+    TfmSTItem* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    EXPECT_EQ(fm->Caption(), "Maintainance Stock Item...");
+    EXPECT_GE(main_->dxBarListWindows->Items().IndexOfObject(fm), 0);
+    EXPECT_TRUE(fm->BizApp().IsObject());
+    EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xECE1BDu);
+
+    struct TFrame {
+        TfrRecordSelector* frame;
+        const char* caption;
+        bool visible, enabled;
+        TClientDataSet* list;
+    } frames[] = {
+        {fm->frSTItem, "Item", true, true, &dm_->cdsSTItem},
+        {fm->frSTGroup, "Stock Group", true, true, &dm_->cdsSTGroup},
+        {fm->frSTCategory, "Category", false, true, &dm_->cdsSTCategory},
+        {fm->frSTPriceTagAR, "Customer Price", true, false, &dm_->cdsSTPriceTag},
+        {fm->frSTPriceTagAP, "Supplier Price", true, false, &dm_->cdsSTPriceTag},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.caption);
+        EXPECT_EQ(f.frame->edSelect()->text().toStdString(), f.caption);
+        EXPECT_EQ(f.frame->isVisibleTo(fm), f.visible);
+        EXPECT_EQ(f.frame->isEnabled(), f.enabled);
+        EXPECT_EQ(f.frame->edCode()->isEnabled(), f.enabled);
+        EXPECT_EQ(f.frame->btnMore()->isEnabled(), f.enabled);
+        EXPECT_FALSE(f.frame->IsSelected());
+        EXPECT_EQ(f.frame->LookupDataSet(), f.list);
+        EXPECT_EQ(f.frame->KeyFieldName(), "Code");
+    }
+    // The "ST" lists were loaded when the window was made.
+    EXPECT_EQ(dm_->cdsSTItem.RecordCount(), 60);
+    EXPECT_EQ(dm_->cdsSTPriceTag.RecordCount(),
+              static_cast<int>(Column("SELECT CODE FROM ST_PriceTag").size()));
+
+    struct TBox {
+        QCheckBox* box;
+        const char* caption;
+        bool checked;
+    } boxes[] = {
+        {fm->edPrintStockControlItem, "Print Stock Control Item", true},
+        {fm->edPrintNonStockControlItem, "    Non-Stock Control Item", true},
+        {fm->edPrintActiveItem, "Print Active Item", true},
+        {fm->edPrintInActiveItem, "    In-Active Item", true},
+        {fm->edHasSellingPrice, "Customer Price", false},
+        {fm->edHasPurchasePrice, "Supplier Price", false},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.caption);
+        EXPECT_EQ(b.box->text().toStdString(), b.caption);
+        EXPECT_EQ(b.box->isChecked(), b.checked);
+    }
+    EXPECT_FALSE(fm->frDS->IsDateSelected());
+    EXPECT_EQ(TfrDateSelector::EditDate(*fm->frDS->edDateFrom()), NullDate);
+    EXPECT_EQ(TfrDateSelector::EditDate(*fm->frDS->edDateTo()), NullDate);
+    EXPECT_EQ(fm->btnGetFile->text().toStdString(), "&Export");
+    EXPECT_TRUE(fm->btnGetFile->isEnabled());
+    EXPECT_EQ(fm->size(), QSize(460, 250));
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(StockItemWindow, PriceBoxesSwitchTheirFrameAndADisabledFrameStillCounts) {
+    TfmSTItem* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    struct TCase {
+        QCheckBox* box;
+        TfrRecordSelector* frame;
+        TfrRecordSelector* other;
+        bool TSTItemReportInput::*flag;
+        TFrameChoice TSTItemReportInput::*choice;
+    } cases[] = {
+        {fm->edHasSellingPrice, fm->frSTPriceTagAR, fm->frSTPriceTagAP, &TSTItemReportInput::HasSellingPrice,
+         &TSTItemReportInput::CustomerPriceTag},
+        {fm->edHasPurchasePrice, fm->frSTPriceTagAP, fm->frSTPriceTagAR,
+         &TSTItemReportInput::HasPurchasePrice, &TSTItemReportInput::SupplierPriceTag},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame->objectName().toStdString());
+        c.box->click();
+        EXPECT_TRUE(c.frame->isEnabled());
+        EXPECT_TRUE(c.frame->edCode()->isEnabled());
+        EXPECT_FALSE(c.other->isEnabled());
+        c.frame->State().SetText("TAG-1");
+        EXPECT_TRUE((fm->ReportInput().*c.flag));
+        c.box->click();
+        EXPECT_FALSE(c.frame->isEnabled());
+        EXPECT_FALSE(c.frame->btnMore()->isEnabled());
+        TSTItemReportInput in = fm->ReportInput();
+        EXPECT_FALSE(in.*c.flag);
+        EXPECT_TRUE((in.*c.choice).Ticked);
+        EXPECT_EQ((in.*c.choice).Text, "TAG-1\r\n");
+    }
+}
+
+TEST_F(StockItemWindow, OtherEditionsSendSelectionPackets) {
+    MakeMain(EditionSE);
+    TfmSTItem* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->frSTItem->State().SetText("ITM-0001");
+    TSTItemReportInput in = fm->ReportInput();
+    EXPECT_TRUE(in.Item.Ticked);
+    EXPECT_NE(in.Item.Text.find("<DATAPACKET"), std::string::npos);
+    EXPECT_NE(in.Item.Text.find("ITM-0001"), std::string::npos);
+    EXPECT_FALSE(in.StockGroup.Ticked);
+}
+
+TEST_F(StockItemWindow, ExportRunsTheReportAndArchivesTheChosenItems) {
+    WriteStore();
+    TfmSTItem* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    const std::string group = Column("SELECT STOCKGROUP FROM ST_Item WHERE DocKey = 5").at(0);
+    fm->frSTGroup->State().SetText(group);
+    fm->edPrintInActiveItem->setChecked(false);
+    fm->edHasPurchasePrice->setChecked(true);
+    std::set<std::string> expected = {"Profile.txt"};
+    for (const std::string& code :
+         Column("SELECT CODE FROM ST_Item WHERE STOCKGROUP = '" + group + "' AND ISACTIVE = 'T'"))
+        expected.insert(RemoveInvalidFileNameChars("ST_Item." + code + ".xml"));
+    ASSERT_GT(expected.size(), 1u);
+    const std::vector<std::string> flags = Flags();
+
+    const std::string archive = dir_ + "/items.zip";
+    script_->AnswerFileDialog(archive);
+    fm->btnGetFile->click();
+
+    ASSERT_EQ(script_->FileDialogs().size(), 1u);
+    EXPECT_EQ(script_->FileDialogs()[0].Filter, SZipFilter);
+    EXPECT_EQ(script_->FileDialogs()[0].DefaultExt, "zip");
+    EXPECT_EQ(ArchiveNames(archive), expected);
+    ASSERT_FALSE(script_->Texts().empty());
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+    EXPECT_EQ(Flags(), flags);
+    EXPECT_FALSE(fm->ExportRunning());
+
+    // The report the window ran holds what its controls said.
+    const TAutoObject& report = fm->ReportObject();
+    ASSERT_TRUE(report.IsObject());
+    EXPECT_FALSE(Param(report, "AllStockGroup", "AsBoolean").AsBoolean());
+    EXPECT_EQ(VarToStr(Param(report, "StockGroupData", "AsBlob")), group + "\r\n");
+    EXPECT_TRUE(Param(report, "AllItem", "AsBoolean").AsBoolean());
+    EXPECT_TRUE(Param(report, "AllSupplierPriceTag", "AsBoolean").AsBoolean());
+    EXPECT_FALSE(Param(report, "PrintInActive", "AsBoolean").AsBoolean());
+    EXPECT_TRUE(Param(report, "PrintActive", "AsBoolean").AsBoolean());
+    EXPECT_TRUE(Param(report, "HasPurchasePrice", "AsBoolean").AsBoolean());
+    EXPECT_FALSE(Param(report, "HasSellingPrice", "AsBoolean").AsBoolean());
+    EXPECT_FALSE(Param(report, "SelectDate", "AsBoolean").AsBoolean());
+    EXPECT_FALSE(Param(report, "SelectCategory", "AsBoolean").AsBoolean());
+}
+
+TEST_F(StockItemWindow, CancelledDialogOrFailedReportWritesNothing) {
+    WriteStore();
+    TfmSTItem* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    const std::string archive = dir_ + "/items.zip";
+    THostDiagnostics::Instance().SetLogging(true);
+
+    script_->AnswerFileDialog(std::nullopt);
+    fm->btnGetFileClick();
+    EXPECT_TRUE(THostDiagnostics::Instance().CallsOf("RptObjects.Find").empty());
+    EXPECT_FALSE(fm->ReportObject().IsObject());
+    EXPECT_TRUE(script_->Shown().empty());
+
+    THostDiagnostics::Instance().FailOn("CalculateReport", 1, "listing refused");
+    script_->AnswerFileDialog(archive);
+    fm->btnGetFileClick();
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find("listing refused"), std::string::npos);
+    EXPECT_TRUE(THostDiagnostics::Instance().CallsOf("BizObject.Open").empty());
+    EXPECT_FALSE(fm->ExportRunning());
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "workbench/fmSTItemUnit.h"
+
+#include "platform/ui/Dialogs.h"
+#include "workbench/SqlComLookupUnit.h"
+#include "workbench/Workbench.Helpers.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/fmSTItemState.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frSTCategorySelectorUnit.h"
+#include "workbench/frSTGroupSelectorUnit.h"
+#include "workbench/frSTItemSelectorUnit.h"
+#include "workbench/frSTPriceTagSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+namespace {
+
+// $BDE1EC in the platform's blue-green-red order: a pale beige.
+constexpr uint32_t STItemWindowColor = 12444140u;
+
+uint32_t BgrToRgb(uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+void Bind(TfrRecordSelector& frame, TGridTableView* view) {
+    frame.SetKeyFieldName("Code");
+    frame.SetLookupView(view);
+    if (dmSQL)
+        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
+}
+
+} // namespace
+
+TfmSTItem::TfmSTItem(TComponent* owner) : TfmExportBase(owner) {
+    setObjectName("fmSTItem");
+    QWidget* client = Client();
+    auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int y) {
+        f->setObjectName(name);
+        f->edSelect()->setText(caption);
+        f->setGeometry(8, y, 280, 28);
+        return f;
+    };
+    frSTItem = frame(NewComponent<TfrSTItemSelector>(this, client), "frSTItem", "Item", 8);
+    frSTGroup = frame(NewComponent<TfrSTGroupSelector>(this, client), "frSTGroup", "Stock Group", 38);
+    frSTCategory = frame(NewComponent<TfrSTCategorySelector>(this, client), "frSTCategory", "Category", 68);
+    frSTPriceTagAR =
+        frame(NewComponent<TfrSTPriceTagSelector>(this, client), "frSTPriceTagAR", "Customer Price", 68);
+    frSTPriceTagAP =
+        frame(NewComponent<TfrSTPriceTagSelector>(this, client), "frSTPriceTagAP", "Supplier Price", 98);
+    frSTCategory->hide();
+    frSTPriceTagAR->SetEnabled(false);
+    frSTPriceTagAP->SetEnabled(false);
+
+    auto box = [&](const char* name, const char* caption, bool checked, int y) {
+        auto* b = new QCheckBox(QString::fromUtf8(caption), client);
+        b->setObjectName(name);
+        b->setChecked(checked);
+        b->setGeometry(296, y, 150, 21);
+        return b;
+    };
+    edPrintStockControlItem = box("edPrintStockControlItem", "Print Stock Control Item", true, 8);
+    edPrintNonStockControlItem = box("edPrintNonStockControlItem", "    Non-Stock Control Item", true, 28);
+    edPrintActiveItem = box("edPrintActiveItem", "Print Active Item", true, 54);
+    edPrintInActiveItem = box("edPrintInActiveItem", "    In-Active Item", true, 74);
+    edHasSellingPrice = box("edHasSellingPrice", "Customer Price", false, 100);
+    edHasPurchasePrice = box("edHasPurchasePrice", "Supplier Price", false, 120);
+
+    frDS = NewComponent<TfrDateSelector>(this, client);
+    frDS->setObjectName("frDS");
+    frDS->setGeometry(8, 132, 280, 50);
+
+    btnGetFile = new QPushButton("&Export", client);
+    btnGetFile->setObjectName("btnGetFile");
+    btnGetFile->setGeometry(346, 178, 96, 27);
+    SetClientSize(450, 212);
+    SetColor(BgrToRgb(STItemWindowColor));
+
+    QObject::connect(edHasSellingPrice, &QCheckBox::toggled, edHasSellingPrice,
+                     [this] { edHasSellingPriceClick(); });
+    QObject::connect(edHasPurchasePrice, &QCheckBox::toggled, edHasPurchasePrice,
+                     [this] { edHasPurchasePriceClick(); });
+    QObject::connect(btnGetFile, &QPushButton::clicked, btnGetFile, [this] { btnGetFileClick(); });
+
+    FormCreate();
+    try {
+        TfmMain* main = fmMain();
+        edition_ = main ? main->Edition() : std::string();
+        SetupLookups();
+        if (SubWindow())
+            SubWindow()->resize(460, 250);
+        else
+            resize(460, 250);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void TfmSTItem::DoSetupLookups() {
+    if (dmSQL)
+        dmSQL->GetData("ST");
+}
+
+void TfmSTItem::SetupLookups() {
+    TSqlComLookup* lookup = GetSqlComLookup();
+    Bind(*frSTGroup, lookup ? lookup->gvSTGroup : nullptr);
+    Bind(*frSTItem, lookup ? lookup->gvSTItem : nullptr);
+    Bind(*frSTCategory, lookup ? lookup->gvSTCategory : nullptr);
+    // Both price-tag frames show the one list of price tags.
+    Bind(*frSTPriceTagAR, lookup ? lookup->gvSTPriceTag : nullptr);
+    Bind(*frSTPriceTagAP, lookup ? lookup->gvSTPriceTag : nullptr);
+}
+
+std::string TfmSTItem::GetSelectionText(TfrRecordSelector& frame) const {
+    std::string text;
+    if (edition_ == EditionV5)
+        frame.GetSelectedKeys(text);
+    else
+        frame.GetSelectionPacket(text);
+    return text;
+}
+
+void TfmSTItem::edHasSellingPriceClick() {
+    frSTPriceTagAR->SetEnabled(edHasSellingPrice->isChecked());
+}
+
+void TfmSTItem::edHasPurchasePriceClick() {
+    frSTPriceTagAP->SetEnabled(edHasPurchasePrice->isChecked());
+}
+
+TSTItemReportInput TfmSTItem::ReportInput() const {
+    TSTItemReportInput in;
+    // A disabled price-tag frame still sends its tick and selection.
+    auto choice = [this](TfrRecordSelector* f) {
+        return TFrameChoice{f->IsSelected(), GetSelectionText(*f)};
+    };
+    in.Item = choice(frSTItem);
+    in.StockGroup = choice(frSTGroup);
+    in.Category = choice(frSTCategory);
+    in.CustomerPriceTag = choice(frSTPriceTagAR);
+    in.SupplierPriceTag = choice(frSTPriceTagAP);
+    in.SelectDate = frDS->IsDateSelected();
+    in.DateFrom = TfrDateSelector::EditDate(*frDS->edDateFrom());
+    in.DateTo = TfrDateSelector::EditDate(*frDS->edDateTo());
+    in.PrintStockControl = edPrintStockControlItem->isChecked();
+    in.PrintNonStockControl = edPrintNonStockControlItem->isChecked();
+    in.PrintActive = edPrintActiveItem->isChecked();
+    in.PrintInActive = edPrintInActiveItem->isChecked();
+    in.HasSellingPrice = edHasSellingPrice->isChecked();
+    in.HasPurchasePrice = edHasPurchasePrice->isChecked();
+    return in;
+}
+
+void TfmSTItem::RunReport() {
+    report_ = TAutoObject();
+    TAutoObject report = BizApp().Get("RptObjects").Call("Find", {SSTItemReport});
+    report_ = report;
+    ApplyReportParams(report, BuildSTItemReportParams(ReportInput()));
+    report.Call("CalculateReport");
+}
+
+std::unique_ptr<TExportRun> TfmSTItem::ExportRecords() {
+    RunReport();
+    std::string listing = report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+    return std::make_unique<TSTItemExport>(BizApp(), std::move(listing),
+                                           GetVersionInfoString("InternalName"));
+}
+
+void TfmSTItem::btnGetFileClick() {
+    RunExport([this] { return ExportRecords(); });
+}
+
+void RegisterStockItemWindow() {
+    RegisterExportWindow(TExportWindowKind::StockItemMasters,
+                         [](TComponent* owner) -> TForm* { return NewComponent<TfmSTItem>(owner); });
+}
