@@ -528,7 +528,8 @@ void TfmOptions::NavCancel() {
 void ShowOptionsEditor(const std::string& relativeName) {
     std::unique_ptr<TfmOptions> form = MakeComponent<TfmOptions>();
     form->SetFileName(OptionsStorePath(relativeName));
-    if (QWidget* main = Application().MainForm())
+    // Centred on the main window, which lives as long as the program.
+    if (TfmMain* main = fmMain())
         form->move(main->geometry().center() - form->rect().center());
     form->ShowModal();
 }

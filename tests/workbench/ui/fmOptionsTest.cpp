@@ -1,0 +1,467 @@
+// The options editor window offscreen, over store files in a temporary folder.
+
+#include "workbench/fmOptionsUnit.h"
+
+#include "framework/FWCommon.h"
+#include "framework/SystemEx.h"
+#include "platform/rtl/Classes.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBGrids.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/platform/graphics/PictureFixtures.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/Workbench.Options.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/frDateSelectorUnit.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+std::string Bytes(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+struct TRow {
+    int seq;
+    std::string type;
+    std::string description;
+    std::string content;
+};
+
+void WriteStore(const std::string& file, const std::vector<TRow>& rows) {
+    TClientDataSet ds;
+    CreateOptionsDataSet(ds);
+    for (const auto& r : rows) {
+        ds.Append();
+        ds.FieldByName("SEQ")->SetAsInteger(r.seq);
+        ds.FieldByName("TYPE")->SetAsString(r.type);
+        ds.FieldByName("DESCRIPTION")->SetAsString(r.description);
+        ds.FieldByName("CONTENT")->SetAsString(r.content);
+        ds.Post();
+    }
+    SaveClientDataSetXML(ds, file);
+}
+
+// The file's rows as a fresh reader sees them, in SEQ order.
+std::vector<TRow> FileRows(const std::string& file) {
+    TClientDataSet ds;
+    ds.LoadFromFile(file);
+    ds.SetIndexFieldNames("SEQ");
+    std::vector<TRow> rows;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows.push_back({ds.FieldByName("SEQ")->AsInteger(), ds.FieldByName("TYPE")->AsString(),
+                        ds.FieldByName("DESCRIPTION")->AsString(), ds.FieldByName("CONTENT")->AsString()});
+    return rows;
+}
+
+TRow FileRow(const std::string& file, const std::string& description) {
+    for (const TRow& r : FileRows(file))
+        if (r.description == description)
+            return r;
+    ADD_FAILURE() << description << " not in the file";
+    return {};
+}
+
+// Runs check on the shown editor once it has loaded its store (or failed to), then lets it close.
+void WhenShown(const std::function<void(TfmOptions&)>& check, bool* ran) {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* fm = dynamic_cast<TfmOptions*>(w); fm && fm->isVisible() && fm->State().Loaded()) {
+                poll->stop();
+                *ran = true;
+                check(*fm);
+                fm->BtnCommit->click();
+            }
+        if (clock->elapsed() > 5000) {
+            poll->stop();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* fm = dynamic_cast<TfmOptions*>(w); fm && fm->isVisible())
+                    fm->BtnCommit->click();
+        }
+        if (!poll->isActive()) {
+            poll->deleteLater();
+            delete clock;
+        }
+    });
+    poll->start(10);
+}
+
+class OptionsWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeFWCommon();
+        dir_ = CreateTempFolder("");
+        std::filesystem::create_directories(dir_ + "/Common");
+        file_ = dir_ + "/Common/QuorvelExportOptions";
+    }
+    void TearDown() override {
+        RegisterOptionsEditor({});
+        DeleteDirectory(dir_);
+        FinalizeFWCommon();
+    }
+    // The window shown (not modal) and painted once, as the user first sees it.
+    std::unique_ptr<TfmOptions> Open() {
+        auto fm = MakeComponent<TfmOptions>();
+        fm->SetFileName(file_);
+        fm->show();
+        QApplication::processEvents();
+        fm->grab();
+        QApplication::processEvents();
+        return fm;
+    }
+    static QWidget* OpenEditor(TfmOptions& fm, int row, int column) {
+        QTableView* table = fm.cxTVOptions->Table();
+        QModelIndex index = table->model()->index(row, column);
+        table->setCurrentIndex(index);
+        table->edit(index);
+        return table->indexWidget(index);
+    }
+    static void CloseEditor(TfmOptions& fm, QWidget* editor, int column, bool commit) {
+        QAbstractItemDelegate* delegate = fm.cxTVOptions->Table()->itemDelegateForColumn(column);
+        if (commit)
+            emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor);
+        QApplication::processEvents();
+    }
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        std::string path = dir_ + "/" + name;
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    TScopedModalScript script_;
+    std::string dir_;
+    std::string file_;
+};
+
+TEST_F(OptionsWindow, AnInstanceNeverShownReadsAndWritesNothing) {
+    {
+        auto fm = MakeComponent<TfmOptions>();
+        fm->SetFileName(file_);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file_));
+    WriteFileBytes(file_, "not a store");
+    {
+        auto fm = MakeComponent<TfmOptions>();
+        fm->SetFileName(file_);
+        EXPECT_FALSE(fm->State().Loaded());
+    }
+    EXPECT_EQ(ReadFileBytes(file_), "not a store");
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, FirstUseShowsAnEmptyGridAndLeavesAnEmptyStore) {
+    bool ran = false;
+    int rows = -1;
+    bool existed = false;
+    std::string caption;
+    WhenShown(
+        [&](TfmOptions& fm) {
+            rows = fm.cxTVOptions->Model().rowCount();
+            existed = std::filesystem::exists(file_);
+            caption = fm.Caption();
+        },
+        &ran);
+    ShowOptionsEditor(file_);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(caption, "Options");
+    TClientDataSet written;
+    written.LoadFromFile(file_);
+    EXPECT_EQ(written.FieldCount(), 4);
+    EXPECT_EQ(written.RecordCount(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<TfmOptions*>(w)) << "the editor outlived its modal run";
+}
+
+TEST_F(OptionsWindow, EachRowEditsItsContentWithItsTypesEditor) {
+    WriteStore(file_, {{1, "String", "DefaultPath", "/old/out.zip"},
+                       {2, "Integer", "Copies", "2"},
+                       {3, "Date", "Since", "05/01/2026"},
+                       {4, "Icon", "AppIcon", Bytes(kIco)},
+                       {5, "JPG", "Logo", Bytes(kJpeg)},
+                       {6, "Memo", "Notes", "a\r\nb"},
+                       {7, "GIF", "Banner", Bytes(kGif)},
+                       {8, "Other", "Free", "x"}});
+    auto fm = Open();
+    ASSERT_TRUE(fm->State().Loaded());
+    ASSERT_EQ(fm->cxTVOptions->Model().rowCount(), 8);
+    const char* headers[] = {"SEQ", "TYPE", "DESCRIPTION", "CONTENT"};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(fm->cxTVOptions->Model().headerData(c, Qt::Horizontal).toString().toStdString(),
+                  headers[c]);
+
+    struct TCase {
+        int row;
+        std::string editor;
+        std::function<bool(QWidget*)> kind;
+    } cases[] = {
+        {0, "cxEditRepositoryString", [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w) != nullptr; }},
+        {1, "cxEditRepositoryInteger", [](QWidget* w) { return qobject_cast<QSpinBox*>(w) != nullptr; }},
+        {2, "cxEditRepositoryDate", [](QWidget* w) { return qobject_cast<QDateEdit*>(w) != nullptr; }},
+        {3, "cxEditRepositoryIcon",
+         [](QWidget* w) { return w->findChild<QToolButton*>("btnLoad") != nullptr; }},
+        {4, "cxEditRepositoryJPG",
+         [](QWidget* w) { return w->findChild<QToolButton*>("btnLoad") != nullptr; }},
+        {5, "cxEditRepositoryMemo",
+         [](QWidget* w) {
+             auto* memo = qobject_cast<QPlainTextEdit*>(w);
+             return memo && memo->lineWrapMode() == QPlainTextEdit::NoWrap;
+         }},
+        {6, "cxEditRepositoryGIF",
+         [](QWidget* w) { return w->findChild<QToolButton*>("btnLoad") != nullptr; }},
+        // A type outside the list keeps the column's own editor.
+        {7, "", [](QWidget* w) { return w->objectName().isEmpty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editor);
+        QWidget* editor = OpenEditor(*fm, c.row, TfmOptions::ColCONTENT);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->objectName().toStdString(), c.editor);
+        EXPECT_TRUE(c.kind(editor));
+        CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    }
+    // The editors show the content they edit.
+    auto* spin = qobject_cast<QSpinBox*>(OpenEditor(*fm, 1, TfmOptions::ColCONTENT));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 2);
+    spin->setValue(7);
+    CloseEditor(*fm, spin, TfmOptions::ColCONTENT, true);
+    EXPECT_EQ(ReadOptionText(file_, "Copies"), "7");
+
+    auto* date = qobject_cast<QDateEdit*>(OpenEditor(*fm, 2, TfmOptions::ColCONTENT));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(TfrDateSelector::EditDate(*date), EncodeDate(2026, 1, 5));
+    TfrDateSelector::SetEditDate(*date, EncodeDate(2027, 3, 4));
+    CloseEditor(*fm, date, TfmOptions::ColCONTENT, true);
+    EXPECT_EQ(ReadOptionText(file_, "Since"), "04/03/2027");
+
+    auto* memo = qobject_cast<QPlainTextEdit*>(OpenEditor(*fm, 0, TfmOptions::ColCONTENT));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText().toStdString(), "/old/out.zip");
+    memo->setPlainText("/home/u/new.zip");
+    CloseEditor(*fm, memo, TfmOptions::ColCONTENT, true);
+    EXPECT_EQ(ReadOptionText(file_, "DefaultPath"), "/home/u/new.zip");
+
+    // Opening and leaving an editor without a change writes nothing new.
+    auto before = std::filesystem::last_write_time(file_);
+    QWidget* untouched = OpenEditor(*fm, 1, TfmOptions::ColCONTENT);
+    CloseEditor(*fm, untouched, TfmOptions::ColCONTENT, true);
+    EXPECT_EQ(std::filesystem::last_write_time(file_), before);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, ABadPictureIsRefusedWithAClearErrorAndTheRowKeepsItsPicture) {
+    WriteStore(file_, {{1, "JPG", "Logo", Bytes(kJpeg)}, {2, "Bitmap", "Banner", ""}});
+    auto fm = Open();
+    const std::string gif = WriteFile("logo.gif", Bytes(kGif));
+    const std::string bmp = WriteFile("banner.bmp", Bytes(kBmp24));
+
+    QWidget* editor = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(editor, nullptr);
+    script_->AnswerFileDialog(gif);
+    editor->findChild<QToolButton*>("btnLoad")->click();
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find("Not a valid JPEG picture"), std::string::npos)
+        << script_->Shown()[0].Text;
+    EXPECT_NE(script_->Shown()[0].Text.find(gif), std::string::npos);
+    EXPECT_EQ(FileRow(file_, "Logo").content, Bytes(kJpeg));
+    EXPECT_EQ(script_->FileDialogs().back().Filter,
+              "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg");
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+
+    // A picture of the row's class is taken and written at once.
+    editor = OpenEditor(*fm, 1, TfmOptions::ColCONTENT);
+    script_->AnswerFileDialog(bmp);
+    editor->findChild<QToolButton*>("btnLoad")->click();
+    EXPECT_EQ(FileRow(file_, "Banner").content, Bytes(kBmp24));
+    EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    EXPECT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+TEST_F(OptionsWindow, AnIconRowChangedToBlobLoadsAnyFileAndF3PostsIt) {
+    WriteStore(file_, {{1, "Icon", "AppIcon", Bytes(kIco)}});
+    auto fm = Open();
+    QWidget* editor = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName().toStdString(), "cxEditRepositoryIcon");
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+
+    auto* combo = qobject_cast<QComboBox*>(OpenEditor(*fm, 0, TfmOptions::ColTYPE));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 9);
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->currentText().toStdString(), "Icon");
+    combo->setCurrentText("Blob");
+    CloseEditor(*fm, combo, TfmOptions::ColTYPE, true);
+    EXPECT_EQ(FileRow(file_, "AppIcon").type, "Blob");
+
+    editor = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName().toStdString(), "cxEditRepositoryBlob");
+    const std::string bytes("\x00\x01\xfe\xff any bytes", 14);
+    script_->AnswerFileDialog(WriteFile("any.bin", bytes));
+    editor->findChild<QToolButton*>("btnBlob")->click();
+    const TFileDialogOptions& dialog = script_->FileDialogs().back();
+    EXPECT_EQ(dialog.Filter, "All File|*.*");
+    EXPECT_EQ(dialog.DefaultExt, "*.*");
+    EXPECT_EQ(dialog.Title, "Save As...");
+    EXPECT_EQ(dialog.InitialDir, ".");
+    // Loaded into the row in edit mode; the file gets it when the row is posted.
+    EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsEdit);
+    EXPECT_EQ(FileRow(file_, "AppIcon").content, Bytes(kIco));
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    fm->cxTVOptions->Table()->setFocus();
+    QTest::keyClick(fm->cxTVOptions->Table(), Qt::Key_F3);
+    EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(FileRow(file_, "AppIcon").content, bytes);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {
+    WriteStore(file_, {{1, "String", "DefaultPath", "/a.zip"},
+                       {2, "String", "WithStatus", "False"},
+                       {4, "Integer", "Copies", "2"}});
+    auto fm = Open();
+    fm->btnNavAppend->click();
+    // The new row takes the free number 3, shows between 2 and 4 and is in the file at once.
+    EXPECT_EQ(fm->cxTVOptions->FocusedRow(), 2);
+    EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), 3);
+    EXPECT_EQ(fm->cdsOptions().FieldByName("TYPE")->AsString(), "String");
+    ASSERT_EQ(FileRows(file_).size(), 4u);
+    EXPECT_EQ(FileRows(file_)[2].seq, 3);
+
+    QAbstractItemModel* model = fm->cxTVOptions->Table()->model();
+    EXPECT_TRUE(model->setData(model->index(2, TfmOptions::ColDESCRIPTION), "Added"));
+    EXPECT_EQ(FileRows(file_)[2].description, "Added");
+
+    // Deleting asks first, and waits for the close to reach the file.
+    fm->cxTVOptions->SetFocusedRow(1);
+    script_->AnswerConfirm(false);
+    fm->btnNavDelete->click();
+    EXPECT_EQ(fm->cxTVOptions->Model().rowCount(), 4);
+    script_->AnswerConfirm(true);
+    fm->btnNavDelete->click();
+    EXPECT_EQ(fm->cxTVOptions->Model().rowCount(), 3);
+    EXPECT_EQ(FileRows(file_).size(), 4u);
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{"Delete record?", "Delete record?"}));
+    fm->Close();
+    fm.reset();
+
+    std::vector<int> seqs;
+    for (const TRow& r : FileRows(file_))
+        seqs.push_back(r.seq);
+    EXPECT_EQ(seqs, (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(ReadOptionText(file_, "WithStatus"), "");
+
+    // Opened again, the window shows what was saved.
+    auto again = Open();
+    ASSERT_EQ(again->cxTVOptions->Model().rowCount(), 3);
+    EXPECT_EQ(again->State().RowContent(0), "/a.zip");
+    EXPECT_EQ(
+        again->cxTVOptions->Model().data(again->cxTVOptions->Model().index(1, 2)).toString().toStdString(),
+        "Added");
+    EXPECT_EQ(again->State().RowContent(2), "2");
+}
+
+TEST_F(OptionsWindow, ADamagedStoreIsReportedOnceAndNeverOverwritten) {
+    WriteFileBytes(file_, "<DATAPACKET Version=\"2.0\"><METADATA>");
+    auto fm = Open();
+    for (int i = 0; i < 3; ++i) {
+        fm->grab();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find(file_), std::string::npos) << script_->Shown()[0].Text;
+    EXPECT_EQ(fm->cxTVOptions->Model().rowCount(), 0);
+    // Keys and navigator on the closed store do nothing, and the close writes nothing.
+    fm->btnNavAppend->click();
+    QTest::keyClick(fm.get(), Qt::Key_F3);
+    fm->Close();
+    fm.reset();
+    EXPECT_EQ(ReadFileBytes(file_), "<DATAPACKET Version=\"2.0\"><METADATA>");
+    EXPECT_EQ(script_->Shown().size(), 1u);
+}
+
+class OptionsCommand : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        store_ =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
+        existed_ = std::filesystem::exists(store_);
+        if (existed_)
+            saved_ = ReadFileBytes(store_.string());
+        std::filesystem::create_directories(store_.parent_path());
+        WriteStore(store_.string(), {{1, "String", "DefaultPath", "/x.zip"}});
+    }
+    void TearDown() override {
+        RegisterOptionsEditor({});
+        if (existed_)
+            WriteFileBytes(store_.string(), saved_);
+        else
+            std::filesystem::remove(store_);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    std::filesystem::path store_;
+    bool existed_ = false;
+    std::string saved_;
+};
+
+TEST_F(OptionsCommand, TheMainWindowsOptionsCommandOpensTheStoreBesideTheProgram) {
+    TScopedModalScript script;
+    auto main = std::make_unique<TfmMain>(nullptr, EditionV5);
+    main->ActionList1->UpdateActions();
+    EXPECT_FALSE(main->actOptions->Enabled());
+    RegisterOptionsWindow();
+    main->ActionList1->UpdateActions();
+    EXPECT_TRUE(main->actOptions->Enabled());
+
+    bool ran = false;
+    std::string fileName;
+    std::string content;
+    WhenShown(
+        [&](TfmOptions& fm) {
+            fileName = fm.FileName();
+            content = fm.State().RowContent(0);
+        },
+        &ran);
+    main->actOptionsExecute();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(std::filesystem::path(fileName), store_);
+    EXPECT_EQ(content, "/x.zip");
+    EXPECT_EQ(ReadOptionText(store_.string(), "DefaultPath"), "/x.zip");
+    EXPECT_TRUE(script->Shown().empty()) << script->Shown()[0].Text;
+}
+
+} // namespace
