@@ -1,11 +1,12 @@
 #include "platform/data/DataPacket.h"
 
-#include <pugixml.hpp>
+#include "platform/data/PacketScanner.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -372,9 +373,35 @@ struct TRowWriter {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::string_view Attr(const pugi::xml_node& node, const char* name) {
-    pugi::xml_attribute a = node.attribute(name);
-    return a ? std::string_view(a.value()) : std::string_view();
+// METADATA is small: it is read into a little tree first; the rows are read straight off the text.
+struct TNode {
+    std::string name;
+    TAttributeList attrs;
+    std::vector<TNode> children;
+
+    const TNode* Child(std::string_view n) const {
+        for (const TNode& c : children)
+            if (c.name == n)
+                return &c;
+        return nullptr;
+    }
+    const std::string* Attr(std::string_view n) const {
+        for (const auto& [k, v] : attrs)
+            if (k == n)
+                return &v;
+        return nullptr;
+    }
+};
+
+TNode ReadTree(TPacketScanner& s) {
+    TNode node;
+    node.name = s.Name();
+    std::string_view n, v;
+    while (s.NextAttribute(n, v))
+        node.attrs.emplace_back(std::string(n), std::string(v));
+    while (s.NextChild())
+        node.children.push_back(ReadTree(s));
+    return node;
 }
 
 int ParseWidth(const TFieldDef& def, std::string_view name, std::string_view text) {
@@ -385,35 +412,33 @@ int ParseWidth(const TFieldDef& def, std::string_view name, std::string_view tex
     return static_cast<int>(v);
 }
 
-void ReadFields(const pugi::xml_node& fieldsNode, std::vector<TFieldDef>& out, TAttributeList* params,
-                int depth) {
+// `params`, when given, takes the attributes of the first PARAMS after `fieldsNode` among `siblings`.
+void ReadFields(const TNode& fieldsNode, const std::vector<TNode>& siblings, std::vector<TFieldDef>& out,
+                TAttributeList* params, int depth) {
     if (depth > kMaxDepth)
         Fail("nested fields go deeper than " + std::to_string(kMaxDepth) + " levels");
     TFieldDefs defs;
-    for (pugi::xml_node f = fieldsNode.first_child(); f; f = f.next_sibling()) {
-        if (f.type() != pugi::node_element)
-            continue;
-        if (std::strcmp(f.name(), "FIELD") != 0)
-            Fail(std::string("unexpected element <") + f.name() + "> in FIELDS");
+    for (const TNode& f : fieldsNode.children) {
+        if (f.name != "FIELD")
+            Fail("unexpected element <" + f.name + "> in FIELDS");
         TFieldDef def;
-        pugi::xml_attribute nameAttr = f.attribute("attrname");
-        if (!nameAttr || !*nameAttr.value())
+        const std::string* nameAttr = f.Attr("attrname");
+        if (!nameAttr || nameAttr->empty())
             Fail("a FIELD has no attrname");
-        def.Name = nameAttr.value();
+        def.Name = *nameAttr;
         if (!IsWritableName(def.Name))
             Fail("the field name '" + def.Name + "' is not usable as an attribute name");
-        pugi::xml_attribute typeAttr = f.attribute("fieldtype");
+        const std::string* typeAttr = f.Attr("fieldtype");
         if (!typeAttr)
             Fail("field '" + def.Name + "' has no fieldtype");
-        std::string_view subtype = Attr(f, "SUBTYPE");
-        def.DataType = TypeFromPacket(typeAttr.value(), subtype);
+        const std::string* subtype = f.Attr("SUBTYPE");
+        def.DataType = TypeFromPacket(*typeAttr, subtype ? std::string_view(*subtype) : std::string_view());
         if (def.DataType == TFieldType::ftUnknown)
-            Fail("field '" + def.Name + "' has the unknown fieldtype \"" + typeAttr.value() + "\"");
-        for (pugi::xml_attribute a = f.first_attribute(); a; a = a.next_attribute()) {
-            def.PacketAttributes.emplace_back(a.name(), a.value());
-            std::string_view n = a.name();
+            Fail("field '" + def.Name + "' has the unknown fieldtype \"" + *typeAttr + "\"");
+        for (const auto& [n, v] : f.attrs) {
+            def.PacketAttributes.emplace_back(n, v);
             if (n == "WIDTH") {
-                int w = ParseWidth(def, n, a.value());
+                int w = ParseWidth(def, n, v);
                 if (def.DataType == TFieldType::ftWideString)
                     def.Size = w / 2;
                 else if (def.DataType == TFieldType::ftBCD || def.DataType == TFieldType::ftFMTBcd)
@@ -421,18 +446,18 @@ void ReadFields(const pugi::xml_node& fieldsNode, std::vector<TFieldDef>& out, T
                 else
                     def.Size = w;
             } else if (n == "DECIMALS") {
-                def.Size = ParseWidth(def, n, a.value());
+                def.Size = ParseWidth(def, n, v);
             } else if (n == "required") {
-                def.Required = SameName(a.value(), "true");
+                def.Required = SameName(v, "true");
             } else if (n == "readonly") {
-                def.ReadOnly = SameName(a.value(), "true");
+                def.ReadOnly = SameName(v, "true");
             }
         }
         if (def.DataType == TFieldType::ftDataSet) {
-            pugi::xml_node childFields = f.child("FIELDS");
+            const TNode* childFields = f.Child("FIELDS");
             if (!childFields)
                 Fail("nested field '" + def.Name + "' has no FIELDS");
-            ReadFields(childFields, def.ChildDefs, &def.Params, depth + 1);
+            ReadFields(*childFields, f.children, def.ChildDefs, &def.Params, depth + 1);
         }
         if (defs.IndexOf(def.Name) >= 0)
             Fail("field '" + def.Name + "' is defined twice");
@@ -441,23 +466,43 @@ void ReadFields(const pugi::xml_node& fieldsNode, std::vector<TFieldDef>& out, T
     if (defs.Count() == 0)
         Fail("FIELDS defines no field");
     out = std::move(defs.Items());
-    if (params)
-        if (pugi::xml_node p = fieldsNode.next_sibling("PARAMS"))
-            for (pugi::xml_attribute a = p.first_attribute(); a; a = a.next_attribute())
-                if (std::strcmp(a.name(), "CHANGE_LOG") != 0)
-                    params->emplace_back(a.name(), a.value());
+    if (!params)
+        return;
+    bool after = false;
+    for (const TNode& sibling : siblings) {
+        if (&sibling == &fieldsNode) {
+            after = true;
+        } else if (after && sibling.name == "PARAMS") {
+            for (const auto& [n, v] : sibling.attrs)
+                if (n != "CHANGE_LOG")
+                    params->emplace_back(n, v);
+            return;
+        }
+    }
+}
+
+// Names are short: a plain loop beats a call to memcmp.
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // Field lookup for row attributes: they usually come in field order, so try the next one first.
 class TFieldMatcher {
 public:
     explicit TFieldMatcher(const std::vector<TFieldDef>& defs) : defs_(defs) {}
-    int Find(const char* name) {
+    int Find(std::string_view name) {
         size_t n = defs_.size();
-        // Exact spelling first, without measuring the name; other letter case only when that fails.
+        // Exact spelling first; other letter case only when that fails.
         for (size_t k = 0; k < n; ++k) {
-            size_t i = (next_ + k) % n;
-            if (std::strcmp(defs_[i].Name.c_str(), name) == 0) {
+            size_t i = next_ + k;
+            if (i >= n)
+                i -= n;
+            if (SameBytes(defs_[i].Name, name)) {
                 next_ = i + 1;
                 return static_cast<int>(i);
             }
@@ -476,24 +521,27 @@ private:
     size_t next_ = 0;
 };
 
-TCell ParseValue(const TFieldDef& def, std::string_view text, int rowNo) {
-    auto bad = [&](const char* what) -> TCell {
+// Into a cell that holds nothing yet.
+void ParseValue(const TFieldDef& def, std::string_view text, int rowNo, TCell& out) {
+    auto bad = [&](const char* what) {
         Fail("row " + std::to_string(rowNo) + ", field '" + def.Name + "': \"" +
              std::string(text.substr(0, 60)) + "\" is not " + what);
     };
     switch (ValueKindOf(def.DataType)) {
     case TValueKind::Text:
-        return std::string(text);
+        out.emplace<std::string>(text);
+        return;
     case TValueKind::Blob: {
         std::string bytes;
         if (!Base64Decode(text, bytes))
-            return bad("base64");
-        return bytes;
+            bad("base64");
+        out.emplace<std::string>(std::move(bytes));
+        return;
     }
     case TValueKind::Integer: {
         int64_t v = 0;
         if (!ParseIntText(text, v))
-            return bad("a whole number");
+            bad("a whole number");
         bool ok = true;
         switch (def.DataType) {
         case TFieldType::ftShortint:
@@ -519,21 +567,24 @@ TCell ParseValue(const TFieldDef& def, std::string_view text, int rowNo) {
             break;
         }
         if (!ok)
-            return bad("in the field's range");
-        return v;
+            bad("in the field's range");
+        out.emplace<int64_t>(v);
+        return;
     }
     case TValueKind::Float: {
         double v = 0;
         if (!ParseFloatText(text, v))
-            return bad("a number");
-        return v;
+            bad("a number");
+        out.emplace<double>(v);
+        return;
     }
     case TValueKind::Boolean:
-        if (SameName(text, "TRUE"))
-            return true;
-        if (SameName(text, "FALSE"))
-            return false;
-        return bad("TRUE or FALSE");
+        if (SameName(text, "TRUE") || SameName(text, "FALSE")) {
+            out.emplace<bool>(text.size() == 4);
+            return;
+        }
+        bad("TRUE or FALSE");
+        return;
     case TValueKind::Date:
     case TValueKind::Time:
     case TValueKind::DateTime: {
@@ -564,38 +615,43 @@ TCell ParseValue(const TFieldDef& def, std::string_view text, int rowNo) {
                 ok = num(3, ms);
         }
         if (!ok || pos != text.size() || h > 23 || mi > 59 || s > 59)
-            return bad(kind == TValueKind::Date   ? "a date (yyyymmdd)"
+            bad(kind == TValueKind::Date   ? "a date (yyyymmdd)"
                        : kind == TValueKind::Time ? "a time (hhnnsszzz)"
                                                   : "a date-time (yyyymmddThh:nn:sszzz)");
-        return SerialFromParts(y, mo, d, h, mi, s, ms);
+        out.emplace<double>(SerialFromParts(y, mo, d, h, mi, s, ms));
+        return;
     }
     case TValueKind::Nested:
         break;
     }
-    return bad("a value");
+    bad("a value");
 }
 
 struct TRowReader {
+    explicit TRowReader(TPacketScanner& s) : scanner(s) {}
+
+    TPacketScanner& scanner;
     int rowNo = 0;
     std::vector<std::vector<char>> seenByDepth; // reused across rows
 
-    std::vector<TCell> Row(const std::vector<TFieldDef>& defs, TFieldMatcher& matcher,
-                           const pugi::xml_node& row, int& state, int depth) {
+    // Reads the row element the scanner has just opened into `values`.
+    void Row(const std::vector<TFieldDef>& defs, TFieldMatcher& matcher, std::vector<TCell>& values,
+             int& state, int depth) {
         ++rowNo;
         int thisRow = rowNo;
-        std::vector<TCell> values(defs.size());
+        values.resize(defs.size());
         if (seenByDepth.size() <= static_cast<size_t>(depth))
             seenByDepth.resize(static_cast<size_t>(depth) + 1);
         std::vector<char>& seen = seenByDepth[static_cast<size_t>(depth)];
         seen.assign(defs.size(), 0);
         state = 0;
         matcher.Reset();
-        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            if (std::strcmp(name, "RowState") == 0) {
+        std::string_view name, value;
+        while (scanner.NextAttribute(name, value)) {
+            if (name == "RowState") {
                 int64_t v = 0;
-                if (!ParseIntText(a.value(), v) || v < 0 || v > 255)
-                    Fail("row " + std::to_string(thisRow) + " has RowState \"" + a.value() + "\"");
+                if (!ParseIntText(value, v) || v < 0 || v > 255)
+                    Fail("row " + std::to_string(thisRow) + " has RowState \"" + std::string(value) + "\"");
                 state = static_cast<int>(v);
                 continue;
             }
@@ -607,51 +663,46 @@ struct TRowReader {
                 Fail("row " + std::to_string(thisRow) + " gives field '" + defs[static_cast<size_t>(i)].Name +
                      "' twice");
             seen[static_cast<size_t>(i)] = 1;
-            values[static_cast<size_t>(i)] = ParseValue(defs[static_cast<size_t>(i)], a.value(), thisRow);
+            ParseValue(defs[static_cast<size_t>(i)], value, thisRow, values[static_cast<size_t>(i)]);
         }
         for (size_t i = 0; i < defs.size(); ++i)
             if (defs[i].DataType == TFieldType::ftDataSet)
                 values[i] = std::make_shared<TRecordStore>();
-        for (pugi::xml_node child = row.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element)
-                continue;
+        while (scanner.NextChild()) {
+            std::string_view child = scanner.Name();
             int i = -1;
             for (size_t k = 0; k < defs.size(); ++k)
-                if (defs[k].DataType == TFieldType::ftDataSet && SameName(defs[k].Name, child.name()))
+                if (defs[k].DataType == TFieldType::ftDataSet && SameName(defs[k].Name, child))
                     i = static_cast<int>(k);
             if (i < 0)
-                Fail("row " + std::to_string(thisRow) + " holds <" + child.name() +
+                Fail("row " + std::to_string(thisRow) + " holds <" + std::string(child) +
                      ">, which is no nested field");
             const TFieldDef& def = defs[static_cast<size_t>(i)];
             auto& store = std::get<std::shared_ptr<TRecordStore>>(values[static_cast<size_t>(i)]);
             if (!store->rows.empty())
-                Fail("row " + std::to_string(thisRow) + " holds <" + child.name() + "> twice");
-            Rows(def.ChildDefs, child, *store, depth + 1);
+                Fail("row " + std::to_string(thisRow) + " holds <" + std::string(child) + "> twice");
+            Rows(def.ChildDefs, *store, depth + 1);
         }
-        return values;
     }
 
-    void Rows(const std::vector<TFieldDef>& defs, const pugi::xml_node& parent, TRecordStore& store,
-              int depth) {
+    // Reads the rows of the element the scanner has just opened (ROWDATA or a nested field's).
+    void Rows(const std::vector<TFieldDef>& defs, TRecordStore& store, int depth) {
         if (depth > kMaxDepth)
             Fail("nested rows go deeper than " + std::to_string(kMaxDepth) + " levels");
         TFieldMatcher matcher(defs);
-        std::string prefix = "ROW";
         bool nested = depth > 0;
-        std::string parentName = parent.name();
+        std::string parentName(scanner.Name());
         std::unique_ptr<TRecordData> pendingOriginal;
-        for (pugi::xml_node row = parent.first_child(); row; row = row.next_sibling()) {
-            if (row.type() != pugi::node_element)
-                continue;
-            std::string_view name = row.name();
+        while (scanner.NextChild()) {
+            std::string_view name = scanner.Name();
             bool ok = nested ? (name.size() == 3 + parentName.size() && name.substr(0, 3) == "ROW" &&
                                 SameName(name.substr(3), parentName))
                              : name == "ROW";
             if (!ok)
-                Fail(std::string("unexpected element <") + row.name() + "> in <" + parent.name() + ">");
+                Fail("unexpected element <" + std::string(name) + "> in <" + parentName + ">");
             int state = 0;
             auto rec = std::make_unique<TRecordData>();
-            rec->values = Row(defs, matcher, row, state, depth);
+            Row(defs, matcher, rec->values, state, depth);
             int thisRow = rowNo;
             int base = state & ~64;
             if (pendingOriginal && base != 8)
@@ -713,30 +764,55 @@ bool Base64Decode(std::string_view text, std::string& bytes) {
 }
 
 TDataPacketContent ReadDataPacket(std::string_view xml) {
-    pugi::xml_document doc;
-    pugi::xml_parse_result r =
-        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!r)
-        Fail(std::string("not well-formed XML (") + r.description() + " at offset " +
-             std::to_string(r.offset) + ")");
-    pugi::xml_node root = doc.document_element();
-    if (std::strcmp(root.name(), "DATAPACKET") != 0)
-        Fail(std::string("the root element is <") + root.name() + ">, not <DATAPACKET>");
-    pugi::xml_node meta = root.child("METADATA");
+    TPacketScanner scanner(xml);
+    scanner.Root();
+    if (scanner.Name() != "DATAPACKET")
+        Fail("the root element is <" + std::string(scanner.Name()) + ">, not <DATAPACKET>");
+    TDataPacketContent content;
+    std::optional<TNode> meta;
+    // ROWDATA is read as it comes when METADATA came first, as it always does in written packets;
+    // otherwise it is passed over and read again from where it began.
+    std::optional<TPacketScanner> rowsAhead;
+    bool rowsRead = false;
+    auto prepareFields = [&] {
+        const TNode* fields = meta->Child("FIELDS");
+        if (!fields)
+            Fail("METADATA/FIELDS is missing");
+        ReadFields(*fields, meta->children, content.defs.Items(), &content.params, 0);
+        content.store = std::make_shared<TRecordStore>();
+    };
+    auto readRows = [&](TPacketScanner& s) {
+        TRowReader reader(s);
+        reader.Rows(content.defs.Items(), *content.store, 0);
+        rowsRead = true;
+    };
+    while (scanner.NextChild()) {
+        std::string_view name = scanner.Name();
+        if (name == "METADATA" && !meta) {
+            meta = ReadTree(scanner);
+        } else if (name == "ROWDATA" && !rowsRead && !rowsAhead) {
+            if (meta) {
+                prepareFields();
+                readRows(scanner);
+            } else {
+                rowsAhead = scanner;
+                scanner.SkipElement();
+            }
+        } else {
+            scanner.SkipElement();
+        }
+    }
+    scanner.End();
     if (!meta)
         Fail("METADATA is missing");
-    pugi::xml_node fields = meta.child("FIELDS");
-    if (!fields)
-        Fail("METADATA/FIELDS is missing");
-    pugi::xml_node rowData = root.child("ROWDATA");
-    if (!rowData)
-        Fail("ROWDATA is missing");
-
-    TDataPacketContent content;
-    ReadFields(fields, content.defs.Items(), &content.params, 0);
-    content.store = std::make_shared<TRecordStore>();
-    TRowReader reader;
-    reader.Rows(content.defs.Items(), rowData, *content.store, 0);
+    if (!rowsRead) {
+        if (!meta->Child("FIELDS"))
+            Fail("METADATA/FIELDS is missing");
+        if (!rowsAhead)
+            Fail("ROWDATA is missing");
+        prepareFields();
+        readRows(*rowsAhead);
+    }
     return content;
 }
 

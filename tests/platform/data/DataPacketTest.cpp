@@ -14,6 +14,13 @@ std::string Packet(const std::string& fields, const std::string& rows, const std
            fields + "</FIELDS><PARAMS" + params + "/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
 }
 
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
 std::string AllBytes() {
     std::string s;
     for (int i = 0; i < 256; ++i)
@@ -228,6 +235,78 @@ TEST(DataPacket, MalformedPacketIsRefusedAndDatasetKept) {
         }
         EXPECT_EQ(ds.XMLData(), before);
         EXPECT_EQ(ds.FieldByName("Code")->AsString(), "KEEP");
+    }
+}
+
+// The reader walks the text itself: what XML allows around and inside a packet is read, what it
+// forbids is refused with the offset of the fault.
+TEST(DataPacket, XmlRulesOfTheReader) {
+    const std::string f = "<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"20\"/>";
+    const std::string meta = "<METADATA><FIELDS>" + f + "</FIELDS><PARAMS/></METADATA>";
+    struct Accepted {
+        std::string packet;
+        std::string value; // of S in the one row
+    } accepted[] = {
+        {"\xEF\xBB\xBF" + Packet(f, "<ROW S=\"bom\"/>"), "bom"},
+        {"<!-- first -->" + Packet(f, "<!-- c --><?pi x?><![CDATA[<ROW S=\"no\"/>]]>text<ROW S='single'/>") +
+             "<!-- last -->\n",
+         "single"},
+        {"<!DOCTYPE DATAPACKET [<!ELEMENT ROW ANY>]>" + Packet(f, "<ROW S=\"dt\"/>"), "dt"},
+        {Packet(f, "<ROW S=\"&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#xe9;\"/>"), "<>&'\"AB\xC3\xA9"},
+        {Packet(f, "<ROW S=\"a&#0;b\"/>"), std::string("a\0b", 3)},
+        {Packet(f, "<ROW S=\"&unknown; & &#xZZ;\"/>"), "&unknown; & &#xZZ;"},
+        {Packet(f, "<ROW S=\"a\r\nb\tc\nd\"/>"), "a b c d"},
+        {Packet(f, "<ROW\n  S = \"spaced\"\n/>"), "spaced"},
+        {"<DATAPACKET><ROWDATA><ROW S=\"late\"/></ROWDATA>" + meta + "</DATAPACKET>", "late"},
+        {"<DATAPACKET><OTHER><ROW/></OTHER>" + meta +
+             "<ROWDATA><ROW S=\"first\"/></ROWDATA><ROWDATA><ROW S=\"x\"/><ROW/></ROWDATA></DATAPACKET>",
+         "first"},
+    };
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.packet);
+        TClientDataSet ds;
+        ds.SetXMLData(c.packet);
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(ds.FieldByName("S")->AsString(), c.value);
+    }
+
+    const std::string rows = "<ROWDATA><ROW S=\"a\"/></ROWDATA>";
+    struct Refused {
+        std::string packet;
+        const char* error;
+    } refused[] = {
+        {"   ", "no document element found at offset 3"},
+        {"junk<DATAPACKET/>", "text before the root element at offset 0"},
+        {"<DATAPACKET>" + meta + rows + "</DATAPACKET><DATAPACKET/>", "a second root element"},
+        {"<DATAPACKET>" + meta + rows + "</DATAPACKET>junk", "text after the root element"},
+        {"<DATAPACKET>" + meta + rows + "</DATAPACKETS>", "</DATAPACKETS> does not close <DATAPACKET>"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><ROW S=\"a\"></ROWDATA></DATAPACKET>", "does not close <ROW>"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><ROW S=a/></ROWDATA></DATAPACKET>", "is not quoted"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><ROW S=\"a<b\"/></ROWDATA></DATAPACKET>", "'<' in the value"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><ROW S=\"a\"S=\"b\"/></ROWDATA></DATAPACKET>",
+         "parted by blanks"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><ROW S/></ROWDATA></DATAPACKET>", "has no '='"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><ROW S=\"a", "is not closed"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><ROW S=\"a\" /", "'/' is not followed by '>'"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><!-- open", "a comment is not closed"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><![CDATA[ open", "a CDATA section is not closed"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><!ELEMENT x>", "a markup declaration is out of place"},
+        {"<DATAPACKET>" + meta + "<ROWDATA><1ROW/></ROWDATA></DATAPACKET>", "a name was expected"},
+        {"<DATAPACKET>" + meta + rows, "the element <DATAPACKET> is not closed"},
+        {"<DATAPACKET>" + Repeat("<a>", 300),
+         "elements nest deeper than 256 levels"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.packet.substr(0, 120));
+        TClientDataSet ds;
+        try {
+            ds.SetXMLData(c.packet);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDBClient& e) {
+            EXPECT_NE(e.Message().find("not well-formed XML"), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(c.error), std::string::npos) << e.Message();
+        }
+        EXPECT_FALSE(ds.Active());
     }
 }
 
