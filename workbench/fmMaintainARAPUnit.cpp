@@ -120,24 +120,25 @@ void TfmMaintainARAP::DoSetupLookups() {
 }
 
 void TfmMaintainARAP::SetupLookups() {
-    TSqlComLookup* lookup = GetSqlComLookup();
     bool customers = IsCustomerMasters(ModuleCode());
     TfrRecordSelector* shown = customers ? frRSARCustomer : frRSAPSupplier;
     TfrRecordSelector* hidden = customers ? frRSAPSupplier : frRSARCustomer;
-    // The frames are placed before the list is asked for, so a host error leaves the right one.
     shown->show();
     hidden->hide();
+    bool categories = BuildNoAtLeast(buildNo_, MastersCategoryBuildNo);
+    if (categories)
+        frRSCompanyCategory->show();
+    TSqlComLookup* lookup = GetSqlComLookup();
+    // These lists came with "Tools"; they stay bound when the company list fails to load.
+    Bind(*frRSAgent, lookup->gvAgent);
+    Bind(*frRSArea, lookup->gvArea);
+    Bind(*frRSCurrency, lookup->gvCurrency);
+    Bind(*frRSTerms, lookup->gvTerms);
+    if (categories)
+        Bind(*frRSCompanyCategory, lookup->gvCompanyCategory);
     if (dmSQL)
         dmSQL->GetData(customers ? "AR" : "AP");
-    Bind(*shown, lookup ? (customers ? lookup->gvARCustomer : lookup->gvAPSupplier) : nullptr);
-    Bind(*frRSAgent, lookup ? lookup->gvAgent : nullptr);
-    Bind(*frRSArea, lookup ? lookup->gvArea : nullptr);
-    Bind(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr);
-    Bind(*frRSTerms, lookup ? lookup->gvTerms : nullptr);
-    if (BuildNoAtLeast(buildNo_, MastersCategoryBuildNo)) {
-        frRSCompanyCategory->show();
-        Bind(*frRSCompanyCategory, lookup ? lookup->gvCompanyCategory : nullptr);
-    }
+    Bind(*shown, customers ? lookup->gvARCustomer : lookup->gvAPSupplier);
 }
 
 void TfmMaintainARAP::ApplyModuleLook() {

@@ -195,6 +195,30 @@ TEST_F(MastersWindow, TabGoesThroughTheControlsInOrder) {
     }
 }
 
+TEST_F(MastersWindow, FailingCompanyListStillOpensAUsableWindow) {
+    StartMain();
+    auto& diag = THostDiagnostics::Instance();
+    diag.SetLogging(true);
+    dm_->GetData("Tools");
+    const int toolsSelects = static_cast<int>(diag.CallsOf("Select").size());
+    ASSERT_GT(toolsSelects, 0);
+    // The window loads "Tools" again, then the customer list, whose Select fails.
+    diag.FailOn("Select", toolsSelects + 1, "customer list unavailable");
+    TfmMaintainARAP* fm = Open(true);
+    ASSERT_NE(fm, nullptr);
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find("customer list unavailable"), std::string::npos);
+    EXPECT_EQ(fm->Caption(), "Customer Maintainance...");
+    EXPECT_EQ(fm->size(), QSize(435, 310));
+    EXPECT_EQ(fm->lbStatus->text().toStdString(), "Customer Status :-");
+    EXPECT_TRUE(fm->frRSARCustomer->isVisibleTo(fm));
+    EXPECT_FALSE(fm->frRSAPSupplier->isVisibleTo(fm));
+    EXPECT_EQ(fm->frRSAgent->LookupDataSet(), &dm_->cdsAgent);
+    EXPECT_EQ(fm->frRSTerms->LookupDataSet(), &dm_->cdsTerms);
+    EXPECT_EQ(fm->Condition(), "0=0 AND Status IN('A')");
+}
+
 TEST_F(MastersWindow, CompanyCategoryIsBoundOnlyAbove448) {
     for (int build : {448, 449}) {
         SCOPED_TRACE(build);
