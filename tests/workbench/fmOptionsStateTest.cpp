@@ -210,6 +210,17 @@ TEST_F(OptionsEditorStore, FirstUseWritesAnEmptyStoreWithTheFourFields) {
     EXPECT_EQ(ReadOptionText(file_, "DefaultPath"), "");
 }
 
+TEST_F(OptionsEditorStore, AStoreThatCannotBeWrittenReachesTheCallerButStaysOpen) {
+    TOptionsEditorState state;
+    state.SetFileName(dir_ + "/NoSuchFolder/QuorvelExportOptions");
+    EXPECT_THROW(state.Load(), Exception);
+    // The empty store is shown; the next post tries the file again.
+    EXPECT_TRUE(state.Loaded());
+    EXPECT_THROW(state.AppendRow(), Exception);
+    EXPECT_EQ(state.cdsOptions.RecordCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/NoSuchFolder"));
+}
+
 TEST_F(OptionsEditorStore, AFileThatIsNoStoreIsReportedAndLeftAlone) {
     struct TCase {
         const char* name;

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -301,9 +302,37 @@ TEST_F(OptionsWindow, ABadPictureIsRefusedWithAClearErrorAndTheRowKeepsItsPictur
     editor->findChild<QToolButton*>("btnLoad")->click();
     EXPECT_EQ(FileRow(file_, "Banner").content, Bytes(kBmp24));
     EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
+    editor->findChild<QToolButton*>("btnClear")->click();
+    EXPECT_EQ(FileRow(file_, "Banner").content, "");
     CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
     EXPECT_EQ(script_->Shown().size(), 1u);
     EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+TEST_F(OptionsWindow, PictureRowsShowTheirPictureStretchedOverTheCell) {
+    // kJpeg is a plain rgb(200, 40, 40) square; the third row's bytes are no JPEG.
+    WriteStore(file_, {{1, "JPG", "Logo", Bytes(kJpeg)},
+                       {2, "String", "Text", "plain"},
+                       {3, "JPG", "Broken", Bytes(kJpeg).substr(0, 90)}});
+    auto fm = Open();
+    fm->resize(494, 368);
+    QTableView* table = fm->cxTVOptions->Table();
+    QImage shot = table->viewport()->grab().toImage();
+    auto colourAt = [&](int row, double fx, double fy) {
+        QRect cell = table->visualRect(table->model()->index(row, TfmOptions::ColCONTENT));
+        return shot.pixelColor(cell.left() + int(cell.width() * fx), cell.top() + int(cell.height() * fy));
+    };
+    for (double fx : {0.1, 0.5, 0.9}) {
+        QColor c = colourAt(0, fx, 0.5);
+        EXPECT_NEAR(c.red(), 200, 8) << fx;
+        EXPECT_NEAR(c.green(), 40, 8) << fx;
+        EXPECT_NEAR(c.blue(), 40, 8) << fx;
+    }
+    QColor broken = colourAt(2, 0.9, 0.5);
+    EXPECT_FALSE(std::abs(broken.red() - 200) < 8 && std::abs(broken.green() - 40) < 8);
+    // Drawing a broken picture changes nothing in the row.
+    EXPECT_EQ(FileRow(file_, "Broken").content, Bytes(kJpeg).substr(0, 90));
+    EXPECT_TRUE(script_->Shown().empty());
 }
 
 TEST_F(OptionsWindow, AnIconRowChangedToBlobLoadsAnyFileAndF3PostsIt) {
