@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFont>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
@@ -42,16 +43,16 @@ TfmSTItem::TfmSTItem(TComponent* owner) : TfmExportBase(owner) {
     auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int y) {
         f->setObjectName(name);
         f->edSelect()->setText(caption);
-        f->setGeometry(8, y, 280, 28);
+        f->setGeometry(4, y, 267, 25);
         return f;
     };
     frSTItem = frame(NewComponent<TfrSTItemSelector>(this, client), "frSTItem", "Item", 8);
-    frSTGroup = frame(NewComponent<TfrSTGroupSelector>(this, client), "frSTGroup", "Stock Group", 38);
-    frSTCategory = frame(NewComponent<TfrSTCategorySelector>(this, client), "frSTCategory", "Category", 68);
+    frSTGroup = frame(NewComponent<TfrSTGroupSelector>(this, client), "frSTGroup", "Stock Group", 36);
+    frSTCategory = frame(NewComponent<TfrSTCategorySelector>(this, client), "frSTCategory", "Category", 64);
     frSTPriceTagAR =
-        frame(NewComponent<TfrSTPriceTagSelector>(this, client), "frSTPriceTagAR", "Customer Price", 68);
+        frame(NewComponent<TfrSTPriceTagSelector>(this, client), "frSTPriceTagAR", "Customer Price", 92);
     frSTPriceTagAP =
-        frame(NewComponent<TfrSTPriceTagSelector>(this, client), "frSTPriceTagAP", "Supplier Price", 98);
+        frame(NewComponent<TfrSTPriceTagSelector>(this, client), "frSTPriceTagAP", "Supplier Price", 120);
     frSTCategory->hide();
     frSTPriceTagAR->SetEnabled(false);
     frSTPriceTagAP->SetEnabled(false);
@@ -60,25 +61,29 @@ TfmSTItem::TfmSTItem(TComponent* owner) : TfmExportBase(owner) {
         auto* b = new QCheckBox(QString::fromUtf8(caption), client);
         b->setObjectName(name);
         b->setChecked(checked);
-        b->setGeometry(296, y, 150, 21);
+        b->setGeometry(280, y, 166, 19);
         return b;
     };
     edPrintStockControlItem = box("edPrintStockControlItem", "Print Stock Control Item", true, 8);
-    edPrintNonStockControlItem = box("edPrintNonStockControlItem", "    Non-Stock Control Item", true, 28);
-    edPrintActiveItem = box("edPrintActiveItem", "Print Active Item", true, 54);
-    edPrintInActiveItem = box("edPrintInActiveItem", "    In-Active Item", true, 74);
-    edHasSellingPrice = box("edHasSellingPrice", "Customer Price", false, 100);
-    edHasPurchasePrice = box("edHasPurchasePrice", "Supplier Price", false, 120);
+    edPrintNonStockControlItem = box("edPrintNonStockControlItem", "    Non-Stock Control Item", true, 27);
+    edPrintActiveItem = box("edPrintActiveItem", "Print Active Item", true, 50);
+    edPrintInActiveItem = box("edPrintInActiveItem", "    In-Active Item", true, 69);
+    edHasSellingPrice = box("edHasSellingPrice", "Customer Price", false, 95);
+    edHasPurchasePrice = box("edHasPurchasePrice", "Supplier Price", false, 123);
 
     frDS = NewComponent<TfrDateSelector>(this, client);
     frDS->setObjectName("frDS");
-    frDS->setGeometry(8, 132, 280, 50);
+    frDS->setGeometry(4, 152, 340, 25);
 
     btnGetFile = new QPushButton("&Export", client);
     btnGetFile->setObjectName("btnGetFile");
     btnGetFile->setGeometry(346, 178, 96, 27);
     SetClientSize(450, 212);
     SetColor(BgrToRgb(STItemWindowColor));
+    // The window's 11-pixel font: the frames' fixed geometry is laid out for it.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
 
     QObject::connect(edHasSellingPrice, &QCheckBox::toggled, edHasSellingPrice,
                      [this] { edHasSellingPriceClick(); });
