@@ -143,10 +143,14 @@ TEST_F(FastExport, SeveralFamiliesOverARangeGoIntoOneArchiveAndNothingIsMarked) 
         jobs.push_back(Job(biz, from, to));
     std::set<std::string> expected = {"Profile.txt"};
     size_t records = 0;
+    // The bar counts each job's records from 1 up to the size of its listing.
+    std::vector<std::pair<int, int>> bar;
     for (const TFastJob& job : jobs) {
         std::set<std::string> names = ExpectedNames(job, "2026-01-01", "2026-08-31");
         EXPECT_FALSE(names.empty()) << job.BizObject;
         records += names.size();
+        for (size_t i = 1; i <= names.size(); ++i)
+            bar.emplace_back(static_cast<int>(names.size()), static_cast<int>(i));
         expected.insert(names.begin(), names.end());
     }
     ASSERT_EQ(expected.size(), records + 1) << "two records share a file name";
@@ -165,8 +169,12 @@ TEST_F(FastExport, SeveralFamiliesOverARangeGoIntoOneArchiveAndNothingIsMarked) 
         TFastExportRun run(app_, jobs, o);
         run.SetProfileLine("\"Demo Company\";Remark");
         std::vector<std::string> progress;
+        std::vector<std::pair<int, int>> positions;
         TExportFeedback feedback;
-        feedback.RecordProgress = [&](const std::string& caption, int, int) { progress.push_back(caption); };
+        feedback.RecordProgress = [&](const std::string& caption, int maximum, int position) {
+            progress.push_back(caption);
+            positions.emplace_back(maximum, position);
+        };
         run.SetFeedback(feedback);
         const std::string archive = dir_ + "/fast.zip";
         TExportResult result = run.Execute(archive);
@@ -195,7 +203,7 @@ TEST_F(FastExport, SeveralFamiliesOverARangeGoIntoOneArchiveAndNothingIsMarked) 
         ASSERT_EQ(captions.size(), jobs.size() + 1);
         EXPECT_EQ(captions.front(), "Fast Export... - GL Cash Book - Official Receipt");
         EXPECT_EQ(captions.back(), "Fast Export...");
-        EXPECT_EQ(progress.size(), records);
+        EXPECT_EQ(positions, bar);
         EXPECT_NE(std::find(progress.begin(), progress.end(),
                             "Export Maintain Agent No : " + Column("SELECT MIN(CODE) FROM Agent")[0]),
                   progress.end());
