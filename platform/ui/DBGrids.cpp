@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -357,6 +358,8 @@ protected:
             p.drawRect(cell.adjusted(0, 0, -1, -1));
             const TGridColumn& col = view_->Columns()[static_cast<size_t>(c)];
             QString text = QString::fromStdString(view_->FooterText(c));
+            if (col.OnCustomDrawFooterCell && CustomDrawn(col, p, cell, c, text))
+                continue;
             if (col.FooterShowsSearchText) {
                 // The search text stands out in bold blue, left-aligned.
                 QFont bold = font();
@@ -370,6 +373,46 @@ protected:
                 p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
             }
         }
+    }
+
+private:
+    bool CustomDrawn(const TGridColumn& col, QPainter& p, const QRect& cell, int column,
+                     const QString& text) {
+        TGridFooterDraw draw{p, cell, column, text.toStdString()};
+        p.save();
+        try {
+            col.OnCustomDrawFooterCell(*view_, draw);
+        } catch (...) {
+            // A failing handler must not take the paint event down; the default drawing stands.
+            draw.Done = false;
+        }
+        p.restore();
+        return draw.Done;
+    }
+
+    TGridTableView* view_;
+};
+
+// Hands each data cell to the view's custom-draw handlers before the default painting.
+class TGridCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TGridCellDelegate(TGridTableView* view) : QStyledItemDelegate(view), view_(view) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        TGridCellDraw cell;
+        cell.Row = view_->DataSetRowOf(index.row());
+        cell.Column = index.column();
+        cell.Selected = option->state & QStyle::State_Selected;
+        cell.Font = option->font;
+        view_->CustomDrawCell(cell);
+        option->font = cell.Font;
+        option->fontMetrics = QFontMetrics(cell.Font);
+        if (cell.Background.isValid())
+            option->backgroundBrush = cell.Background;
+        if (cell.TextColor.isValid())
+            option->palette.setColor(QPalette::Text, cell.TextColor);
     }
 
 private:
@@ -396,6 +439,7 @@ TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
     proxy_.setSortRole(RawValueRole);
     proxy_.setDynamicSortFilter(true);
     table_->setModel(&proxy_);
+    table_->setItemDelegate(new TGridCellDelegate(this));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -527,6 +571,7 @@ void TGridTableView::AssignFrom(const TGridTableView& other) {
     SetAutoWidth(other.autoWidth_);
     columnsCustomizable_ = other.columnsCustomizable_;
     OnFooterText = other.OnFooterText;
+    OnCustomDrawCell = other.OnCustomDrawCell;
 }
 
 void TGridTableView::SetGridMode(bool value) {
@@ -736,6 +781,38 @@ std::string TGridTableView::FooterText(int column) const {
 
 void TGridTableView::RefreshFooter() {
     footer_->update();
+}
+
+void TGridTableView::CustomDrawCell(TGridCellDraw& cell) {
+    if (cell.Column < 0 || cell.Column >= static_cast<int>(Columns().size()) || cell.Row < 0)
+        return;
+    const TGridColumn& col = Columns()[static_cast<size_t>(cell.Column)];
+    if (!col.OnCustomDrawCell && !OnCustomDrawCell)
+        return;
+    // A handler that fails leaves the cell as it was: painting goes on.
+    TGridCellDraw before = cell;
+    try {
+        if (col.OnCustomDrawCell)
+            col.OnCustomDrawCell(*this, cell);
+        if (OnCustomDrawCell)
+            OnCustomDrawCell(*this, cell);
+    } catch (...) {
+        cell = before;
+    }
+}
+
+TGridCellDraw TGridTableView::CellDraw(int shownRow, int column) {
+    TGridCellDraw cell;
+    if (shownRow < 0 || shownRow >= ShownRowCount() || column < 0 ||
+        column >= static_cast<int>(Columns().size()))
+        return cell;
+    // What the delegate starts from when it paints the cell.
+    cell.Row = DataSetRowOf(shownRow);
+    cell.Column = column;
+    cell.Selected = table_->selectionModel()->isSelected(proxy_.index(shownRow, column));
+    cell.Font = table_->font();
+    CustomDrawCell(cell);
+    return cell;
 }
 
 void TGridTableView::BeginUpdate() {

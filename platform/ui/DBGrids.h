@@ -9,6 +9,9 @@
 #include "platform/data/DBClient.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QRect>
 #include <QSortFilterProxyModel>
 #include <QWidget>
 
@@ -17,10 +20,36 @@
 #include <vector>
 
 class QLineEdit;
+class QPainter;
 class QTableView;
 class TGridFooter;
+class TGridTableView;
 
 enum class TSummaryKind { skNone, skCount, skSum };
+
+// One data cell about to be painted: a custom-draw handler may change its font and colours.
+struct TGridCellDraw {
+    int Row = -1; // dataset row, 0-based
+    int Column = -1;
+    bool Selected = false;
+    QFont Font;
+    QColor Background; // invalid: the view's own
+    QColor TextColor;  // invalid: the view's own
+};
+
+// One footer cell about to be painted: a handler may paint it on Canvas itself and set Done, so
+// that the default drawing is skipped.
+struct TGridFooterDraw {
+    QPainter& Canvas;
+    QRect Bounds;
+    int Column = -1;
+    std::string Text;
+    bool Done = false;
+};
+
+// The sender is the view the column stands in, also when the column was copied from another view.
+using TGridCustomDrawCellEvent = std::function<void(TGridTableView& sender, TGridCellDraw& cell)>;
+using TGridCustomDrawFooterCellEvent = std::function<void(TGridTableView& sender, TGridFooterDraw& cell)>;
 
 struct TGridColumn {
     std::string Name;      // the column's own name, e.g. "gvAgentCode"
@@ -40,6 +69,9 @@ struct TGridColumn {
     std::string FooterFormat;
     // The footer shows the view's incremental search text instead of a summary.
     bool FooterShowsSearchText = false;
+    // The column's own events travel with it when it is copied into another view.
+    TGridCustomDrawCellEvent OnCustomDrawCell;
+    TGridCustomDrawFooterCellEvent OnCustomDrawFooterCell;
 };
 
 // The role that gives a cell's raw value (number, date serial, flag or text) for sorting.
@@ -199,6 +231,13 @@ public:
     void EndUpdate();
 
     std::function<void(int row, int column)> OnCellClick;
+
+    // Runs for each data cell before it is painted, after the column's own handler.
+    TGridCustomDrawCellEvent OnCustomDrawCell;
+    // A shown cell's look as it will be painted: the view's font and colours after the handlers.
+    TGridCellDraw CellDraw(int shownRow, int column);
+    // Lets the column's and the view's handlers adjust cell.
+    void CustomDrawCell(TGridCellDraw& cell);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
