@@ -1,5 +1,6 @@
 #include "framework/AppStyle.h"
 
+#include "platform/data/DBClient.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Forms.h"
 
@@ -40,6 +41,11 @@ void InitializeAppStyle() {
 
 // ---- decorators
 
+void TObjectDecorator::ApplyObject(TObject* object, TComponent* context) {
+    if (auto* component = dynamic_cast<TComponent*>(object))
+        Apply(component, context);
+}
+
 TObjectDecoratorManager::TObjectDecoratorManager(TComponent* owner) : TComponent(owner), active_(true) {}
 
 TObjectDecoratorManager::~TObjectDecoratorManager() {
@@ -67,17 +73,19 @@ void TObjectDecoratorManager::RegisterDecoratorClass(const std::string& componen
     InsertSorted(classes_, std::make_pair(componentClassName, meta));
 }
 
-void TObjectDecoratorManager::Decorate(TComponent* component, TComponent* form) {
-    if (!active_ || !component)
+void TObjectDecoratorManager::Decorate(TObject* object, TComponent* form) {
+    if (!active_ || !object)
         return;
-    TComponent* context = form ? form : component;
+    TComponent* context = form ? form : dynamic_cast<TComponent*>(object);
     auto applyClass = [&](const TObjectDecoratorMeta* meta) {
+        if (!context)
+            return;
         auto* decorator = static_cast<TObjectDecorator*>(meta->Create(context));
-        decorator->Apply(component, context);
+        decorator->ApplyObject(object, context);
     };
-    std::string name = component->ClassName();
+    std::string name = object->ClassName();
     if (auto it = FindByName(instances_, name); it != instances_.end()) {
-        it->second->Apply(component, context);
+        it->second->ApplyObject(object, context);
         return;
     }
     if (auto it = FindByName(classes_, name); it != classes_.end()) {
@@ -86,13 +94,13 @@ void TObjectDecoratorManager::Decorate(TComponent* component, TComponent* form) 
     }
     for (auto& [served, decorator] : instances_) {
         auto meta = static_cast<const TObjectDecoratorMeta*>(decorator->ClassType());
-        if (component->InheritsFrom(meta->ServedClass())) {
-            decorator->Apply(component, context);
+        if (object->InheritsFrom(meta->ServedClass())) {
+            decorator->ApplyObject(object, context);
             return;
         }
     }
     for (auto& [served, meta] : classes_)
-        if (component->InheritsFrom(meta->ServedClass())) {
+        if (object->InheritsFrom(meta->ServedClass())) {
             applyClass(meta);
             return;
         }
@@ -134,6 +142,15 @@ void DecorateComponentTree(TComponent* component) {
     manager.Decorate(component, nullptr);
     if (form)
         manager.RememberForm(form);
+}
+
+void DecorateDataSet(TClientDataSet* dataSet, TComponent* context) {
+    TObjectDecoratorManager& manager = ObjectDecoratorManager();
+    if (!manager.Active() || !dataSet)
+        return;
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        manager.Decorate(dataSet->Fields(i), context);
+    manager.Decorate(dataSet, context);
 }
 
 void FinalizeAppStyle() {

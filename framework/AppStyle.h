@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class TClientDataSet;
 class TForm;
 
 // Class-level operations of decorators: the component class a decorator serves.
@@ -38,6 +39,9 @@ public:
     explicit TObjectDecorator(TComponent* owner = nullptr) : TComponent(owner) {}
     // Adjusts component; context is the component under which the decoration happens.
     virtual void Apply(TComponent* component, TComponent* context) = 0;
+    // Every decoration arrives here. Datasets and fields are no components in this program; a
+    // decorator serving them overrides this. The default hands components on to Apply.
+    virtual void ApplyObject(TObject* object, TComponent* context);
     static TClass ServedClass() { RaiseAbstractError(); }
 };
 
@@ -49,8 +53,10 @@ public:
 
     bool Active() const { return active_; }
     // Chooses and applies the decorator for one component: an exact class name before an
-    // ancestor's, a registered instance before a registered class.
-    void Decorate(TComponent* component, TComponent* form);
+    // ancestor's, a registered instance before a registered class. An object that is no component
+    // is decorated under form; without one, only registered instances can serve it, since a
+    // decorator made from a class needs a component to own it.
+    void Decorate(TObject* object, TComponent* form);
     void RememberForm(TForm* form);
     TForm* LastDecoratedForm() const { return lastForm_; }
 
@@ -74,6 +80,9 @@ private:
 TObjectDecoratorManager& ObjectDecoratorManager();
 // Decorates component and everything it owns, owned components first.
 void DecorateComponentTree(TComponent* component);
+// Decorates a dataset and the fields it owns, fields first, under context (the component the
+// dataset lives in): the dataset's own tree, as DecorateComponentTree walks a component's.
+void DecorateDataSet(TClientDataSet* dataSet, TComponent* context);
 
 // Sets the short date format "dd/MM/yyyy" and an empty currency symbol; finalisation puts back
 // what it found and frees the decorator manager.
