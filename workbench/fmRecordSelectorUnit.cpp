@@ -1,5 +1,6 @@
 #include "workbench/fmRecordSelectorUnit.h"
 
+#include "framework/AppStyle.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrids.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <sys/resource.h>
@@ -281,6 +283,9 @@ bool TRecordSelectorRows::IsChecked(int row) {
 }
 
 void TRecordSelectorRows::SetChecked(int row, bool value) {
+    // SetRecNo ignores a number out of range, which would tick the current record instead.
+    if (row < 0 || row >= cdsData_.RecordCount())
+        throw Exception(Format("Row %d is out of range", row));
     cdsData_.SetRecNo(row + 1);
     cdsData_.Edit();
     cdsData_.FieldByName(CheckedField)->SetAsBoolean(value);
@@ -322,14 +327,36 @@ void TRecordSelectorRows::ClearAll() {
     }
 }
 
-void TRecordSelectorRows::MarkRows(const std::vector<int>& rows) {
+void TRecordSelectorRows::MarkRows(const std::vector<int>& rows, int focusedRow) {
     if (!cdsData_.Active())
         return;
     THourGlass hourGlass;
     TControlsDisabled disabled(cdsData_);
-    TKeepRecNo keep(cdsData_);
-    for (int row : rows)
-        SetChecked(row, true);
+    const int recNo = cdsData_.RecNo();
+    std::exception_ptr failure;
+    try {
+        for (int row : rows)
+            SetChecked(row, true);
+    } catch (...) {
+        failure = std::current_exception();
+        if (cdsData_.State() == TDataSetState::dsEdit)
+            cdsData_.Cancel();
+    }
+    // The focused row counts as highlighted even when it is not among the selected ones.
+    try {
+        if (recNo > 0 && recNo <= cdsData_.RecordCount()) {
+            cdsData_.SetRecNo(recNo);
+            if (focusedRow + 1 == recNo)
+                SetChecked(focusedRow, true);
+        }
+    } catch (...) {
+        if (cdsData_.State() == TDataSetState::dsEdit)
+            cdsData_.Cancel();
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TRecordSelectorRows::ToggleRow(int row) {
@@ -427,6 +454,9 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
     gvRecord_->SetDataSource(&dsData_);
     gvRecord_->SetColumns({CheckedColumn()});
     gvRecord_->OnCellClick = [this](int row, int) { gvRecordCellClick(row); };
+    gvRecord_->OnCustomDrawCell = [this](TGridTableView& sender, TGridCellDraw& cell) {
+        gvRecordCustomDrawCell(sender, cell);
+    };
     gvRecord_->OnFilterChanged = [this] { gvRecordDataControllerFilterChanged(); };
     // The check-box column's footer counts the rows, loaded so far or all.
     gvRecord_->OnFooterText = [this](int column, const std::string& text) {
@@ -498,6 +528,7 @@ TfmRecordSelector::~TfmRecordSelector() {
 }
 
 void TfmRecordSelector::SetupColumns(const TGridTableView& view) {
+    // Each column comes whole, its event handlers too; they are told about this grid as sender.
     std::vector<TGridColumn> columns{CheckedColumn()};
     for (TGridColumn c : view.Columns()) {
         c.ReadOnly = true;
@@ -521,6 +552,17 @@ void TfmRecordSelector::gvRecordCellClick(int row) {
     rows_.ToggleRow(row);
 }
 
+void TfmRecordSelector::gvRecordCustomDrawCell(TGridTableView&, TGridCellDraw& cell) {
+    TClientDataSet& data = rows_.Data();
+    if (!data.Active() || cell.Row < 0 || cell.Row >= data.RecordCount() || !rows_.IsChecked(cell.Row))
+        return;
+    cell.Font.setBold(true);
+    if (!cell.Selected) {
+        cell.Background = QToolTip::palette().color(QPalette::Inactive, QPalette::ToolTipBase);
+        cell.TextColor = Qt::black;
+    }
+}
+
 void TfmRecordSelector::gvRecordDataControllerFilterChanged() {
     // Setting or changing a filter removes every tick.
     if (gvRecord_->FilterActive())
@@ -530,7 +572,7 @@ void TfmRecordSelector::gvRecordDataControllerFilterChanged() {
 void TfmRecordSelector::actMarkHighlightedExecute() {
     gvRecord_->BeginUpdate();
     try {
-        rows_.MarkRows(gvRecord_->SelectedRows());
+        rows_.MarkRows(gvRecord_->SelectedRows(), gvRecord_->FocusedRow());
     } catch (...) {
         gvRecord_->EndUpdate();
         throw;
@@ -575,7 +617,8 @@ void TfmRecordSelector::FetchCompleted(TIncFetchDataThread&) {
     THourGlass hourGlass;
     MarkSelection();
     SetGridMode(IsFastSelect());
-    // DecorateComponentTree(cdsData) belongs here once the framework offers component decorators.
+    // The dataset is no component here: it is decorated with its fields under this dialog.
+    DecorateDataSet(&rows_.Data(), this);
     if (OnFetchCompleted)
         OnFetchCompleted();
 }

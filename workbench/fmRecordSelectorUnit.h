@@ -24,6 +24,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 class TGridTableView;
+struct TGridCellDraw;
 
 // One pass of the dialog's worker. Created suspended; Resume starts it. It may suspend itself
 // before its pass when a pause was asked for; it ends after one pass and runs OnCompleted on the
@@ -94,8 +95,9 @@ public:
     // Ticks every row, or only the rows given (0-based dataset rows) when a view filters them.
     void MarkAll(const std::optional<std::vector<int>>& shownRows = std::nullopt);
     void ClearAll();
-    // Ticks the given rows (the view's highlighted ones).
-    void MarkRows(const std::vector<int>& rows);
+    // Ticks the given rows (the view's highlighted ones), then returns to the current record and
+    // ticks it too when it is the focused row (0-based; -1 for none), also after a failure.
+    void MarkRows(const std::vector<int>& rows, int focusedRow = -1);
     void ToggleRow(int row);
     int CheckedCount();
     // The footer under the check-box column: "%d loaded" until the worker is done, then "%d".
@@ -141,6 +143,8 @@ public:
     std::string FooterText() const;
 
     void gvRecordCellClick(int row);
+    // Ticked rows are drawn bold, and unless selected in black on the tooltip colour.
+    void gvRecordCustomDrawCell(TGridTableView& sender, TGridCellDraw& cell);
     void gvRecordDataControllerFilterChanged();
     void actMarkHighlightedExecute();
     void actSelectAllExecute();

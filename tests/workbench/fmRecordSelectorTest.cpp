@@ -246,6 +246,38 @@ TEST(RecordSelectorRows, MarkAllClearAllMarkRowsAndToggle) {
     EXPECT_EQ(CheckedKeys(rows), (std::vector<std::string>{"B-2", "C-3"}));
 }
 
+TEST(RecordSelectorRows, MarkRowsTicksTheFocusedCurrentRecordTooEvenAfterAFailure) {
+    // Rows in key order: A-1, B-2, C-3, D-4.
+    struct Case {
+        std::vector<int> highlighted;
+        int recNo, focused;
+        std::vector<std::string> ticked;
+        bool fails;
+    } cases[] = {
+        {{0}, 3, 2, {"A-1", "C-3"}, false},      // focused, current, not highlighted: ticked too
+        {{0}, 3, 1, {"A-1"}, false},             // focus elsewhere than the current record
+        {{}, 2, 1, {"B-2"}, false},              // nothing highlighted but the focused row
+        {{0, 2}, 4, -1, {"A-1", "C-3"}, false},  // no focused row
+        {{0, 9, 1}, 4, 3, {"A-1", "D-4"}, true}, // a bad row stops the walk; the focused one still ticked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "recNo " << c.recNo << " focused " << c.focused);
+        TClientDataSet list;
+        AgentList(list);
+        TRecordSelectorRows rows;
+        rows.SetKeyFieldName("Code");
+        rows.LoadRecords(list);
+        rows.Data().SetRecNo(c.recNo);
+        if (c.fails)
+            EXPECT_THROW(rows.MarkRows(c.highlighted, c.focused), Exception);
+        else
+            rows.MarkRows(c.highlighted, c.focused);
+        EXPECT_EQ(CheckedKeys(rows), c.ticked);
+        EXPECT_EQ(rows.Data().RecNo(), c.recNo);
+        EXPECT_EQ(rows.Data().State(), TDataSetState::dsBrowse);
+    }
+}
+
 TEST(RecordSelectorRows, ListWithoutTheKeyFieldRefusedAndSelectionKept) {
     TClientDataSet list, sel;
     AgentList(list);
