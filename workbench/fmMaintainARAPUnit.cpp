@@ -168,16 +168,22 @@ TMasterConditionInput TfmMaintainARAP::ConditionInput() const {
     in.Currency = filter(frRSCurrency);
     in.Terms = filter(frRSTerms);
     in.CompanyCategory = filter(frRSCompanyCategory);
-    in.Status.Active = edActive->isChecked();
-    in.Status.Prospect = edProspect->isChecked();
-    in.Status.Pending = edPending->isChecked();
-    in.Status.Suspend = edSuspend->isChecked();
-    in.Status.Inactive = edInactive->isChecked();
+    in.Status = StatusTicks();
     return in;
 }
 
+TMasterStatusTicks TfmMaintainARAP::StatusTicks() const {
+    TMasterStatusTicks ticks;
+    ticks.Active = edActive->isChecked();
+    ticks.Prospect = edProspect->isChecked();
+    ticks.Pending = edPending->isChecked();
+    ticks.Suspend = edSuspend->isChecked();
+    ticks.Inactive = edInactive->isChecked();
+    return ticks;
+}
+
 std::string TfmMaintainARAP::StatusList() const {
-    return ::StatusList(ConditionInput().Status);
+    return ::StatusList(StatusTicks());
 }
 
 std::string TfmMaintainARAP::Condition() const {

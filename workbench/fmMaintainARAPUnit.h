@@ -15,6 +15,7 @@ class TfrDateSelector;
 class TfrRecordSelector;
 class TMastersExport;
 struct TMasterConditionInput;
+struct TMasterStatusTicks;
 
 // The unit's initialisation: the customer and supplier maintenance commands open this window, and
 // keyboard navigation is switched on for the rest of the run. Called by the main block after the
@@ -49,6 +50,7 @@ protected:
     void DoSetupLookups() override;
 
 private:
+    TMasterStatusTicks StatusTicks() const;
     std::unique_ptr<TMastersExport> ExportRecords();
 
     Variant buildNo_;
