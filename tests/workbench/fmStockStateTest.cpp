@@ -1,0 +1,176 @@
+#include "workbench/fmStockState.h"
+
+#include "framework/FileCtrlEx.h"
+#include "framework/StrUtilsEx.h"
+#include "platform/rtl/DateUtils.h"
+#include "workbench/fmMainState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+TEST(StockBOMTypes, EntriesByIndex) {
+    struct TCase {
+        int index;
+        const char* name; // nullptr: no type at that index
+        const char* entry;
+        const char* report;
+        const char* biz;
+    } cases[] = {
+        {0, "Stock Assembly", "Stock.AS.RO;ST_AS;", "Stock.AS.RO", "ST_AS"},
+        {1, "Stock DisAssembly", "Stock.DS.RO;ST_DS;", "Stock.DS.RO", "ST_DS"},
+        {2, nullptr, "", "", ""},
+        {-1, nullptr, "", "", ""},
+    };
+    ASSERT_EQ(StockDocTypes().size(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        std::string entry = GetStockDocTypeEntry(c.index);
+        EXPECT_EQ(entry, c.entry);
+        EXPECT_EQ(GetSemicolonItem(entry, 0), c.report);
+        EXPECT_EQ(GetSemicolonItem(entry, 1), c.biz);
+        if (c.name) {
+            EXPECT_STREQ(StockDocTypes()[static_cast<size_t>(c.index)].Name, c.name);
+        }
+    }
+}
+
+std::vector<std::string> Names(const std::vector<TReportParam>& params) {
+    std::vector<std::string> names;
+    for (const auto& p : params)
+        names.push_back(p.Name);
+    return names;
+}
+
+const TReportParam* Find(const std::vector<TReportParam>& params, const std::string& name) {
+    auto it =
+        std::find_if(params.begin(), params.end(), [&](const TReportParam& p) { return p.Name == name; });
+    return it == params.end() ? nullptr : &*it;
+}
+
+TEST(StockBOMReport, ParameterOrderByEdition) {
+    const std::vector<std::string> common = {"SelectDate",
+                                             "DateFrom",
+                                             "DateTo",
+                                             "AllDocument",
+                                             "DocumentData",
+                                             "IncludeCancelled",
+                                             "PrintDocumentStyle",
+                                             "AllMasterItem",
+                                             "MasterItemData",
+                                             "AllMasterLocation",
+                                             "MasterLocationData",
+                                             "AllMasterProject",
+                                             "MasterProjectData",
+                                             "AllMasterStockGroup",
+                                             "MasterStockGroupData",
+                                             "AllDetailLocation",
+                                             "AllDetailProject",
+                                             "AllDetailStockGroup",
+                                             "AllDetailItem"};
+    std::vector<std::string> v5 = common;
+    v5.push_back("AllMasterBatch");
+    struct TCase {
+        const char* edition;
+        std::vector<std::string> names;
+    } cases[] = {{EditionV5, v5}, {EditionSE, common}, {"QuorvelExport.exe", common}, {"", common}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edition);
+        TStockReportInput in;
+        in.Edition = c.edition;
+        EXPECT_EQ(Names(BuildStockReportParams(in)), c.names);
+    }
+}
+
+TEST(StockBOMReport, FramesGiveAllFlagsAndTheirSelections) {
+    TStockReportInput in;
+    in.Edition = EditionV5;
+    in.DocNo = {true, "AS-001\r\nAS-002\r\n"};
+    in.BOMItem = {false, ""};
+    in.Location = {true, "<DATAPACKET/>"};
+    in.DocProject = {false, ""};
+    in.STGroup = {true, "FG\r\n"};
+    auto params = BuildStockReportParams(in);
+    struct TCase {
+        const char* all;
+        const char* data;
+        bool allValue;
+        const char* text;
+    } cases[] = {
+        {"AllDocument", "DocumentData", false, "AS-001\r\nAS-002\r\n"},
+        {"AllMasterItem", "MasterItemData", true, ""},
+        {"AllMasterLocation", "MasterLocationData", false, "<DATAPACKET/>"},
+        {"AllMasterProject", "MasterProjectData", true, ""},
+        {"AllMasterStockGroup", "MasterStockGroupData", false, "FG\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.all);
+        const TReportParam* all = Find(params, c.all);
+        const TReportParam* data = Find(params, c.data);
+        ASSERT_TRUE(all && data);
+        EXPECT_EQ(all->Kind, TParamKind::AsBoolean);
+        EXPECT_EQ(all->Value.AsBoolean(), c.allValue);
+        EXPECT_EQ(data->Kind, TParamKind::AsBlob);
+        EXPECT_EQ(VarToStr(data->Value), c.text);
+    }
+    struct TFixed {
+        const char* name;
+        bool value;
+    } fixed[] = {{"IncludeCancelled", true}, {"PrintDocumentStyle", false}, {"AllDetailLocation", true},
+                 {"AllDetailProject", true}, {"AllDetailStockGroup", true}, {"AllDetailItem", true},
+                 {"AllMasterBatch", true}};
+    for (const auto& f : fixed) {
+        SCOPED_TRACE(f.name);
+        ASSERT_NE(Find(params, f.name), nullptr);
+        EXPECT_EQ(Find(params, f.name)->Kind, TParamKind::AsBoolean);
+        EXPECT_EQ(Find(params, f.name)->Value.AsBoolean(), f.value);
+    }
+}
+
+TEST(StockBOMReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
+    TDateTime from = EncodeDate(2026, 5, 1), to = EncodeDate(2026, 5, 31);
+    struct TCase {
+        bool ticked;
+        TDateTime from, to, sentFrom, sentTo;
+    } cases[] = {
+        {true, from, to, from, to},
+        {false, from, to, 0, 0},
+        {true, EmptyDocDate, to, 0, to},
+        {true, from, EmptyDocDate, from, LastDocDate},
+        {true, EmptyDocDate, EmptyDocDate, 0, LastDocDate},
+    };
+    for (const auto& c : cases) {
+        TStockReportInput in;
+        in.SelectDate = c.ticked;
+        in.DateFrom = c.from;
+        in.DateTo = c.to;
+        auto params = BuildStockReportParams(in);
+        EXPECT_EQ(Find(params, "SelectDate")->Value.AsBoolean(), c.ticked);
+        EXPECT_EQ(Find(params, "DateFrom")->Kind, TParamKind::AsDate);
+        EXPECT_DOUBLE_EQ(Find(params, "DateFrom")->Value.AsDateTime(), c.sentFrom);
+        EXPECT_DOUBLE_EQ(Find(params, "DateTo")->Value.AsDateTime(), c.sentTo);
+    }
+}
+
+TEST(StockBOMFiles, ThreePartNamesCleanedOfInvalidCharacters) {
+    struct TCase {
+        const char* biz;
+        const char* docNo;
+        const char* name;
+        const char* clean;
+    } cases[] = {
+        {"ST_AS", "AS-00012", "ST_AS.AS-00012.xml", "ST_AS.AS-00012.xml"},
+        {"ST_DS", "DS/2026:07", "ST_DS.DS/2026:07.xml", "ST_DS.DS202607.xml"},
+        {"ST_AS", "A*B?\"<>|\\C", "ST_AS.A*B?\"<>|\\C.xml", "ST_AS.ABC.xml"},
+        {"ST_DS", "", "ST_DS..xml", "ST_DS..xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.docNo);
+        EXPECT_EQ(StockFileName(c.biz, c.docNo), c.name);
+        EXPECT_EQ(RemoveInvalidFileNameChars(StockFileName(c.biz, c.docNo)), c.clean);
+    }
+}
+
+} // namespace
