@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -145,6 +146,11 @@ TfmFastExport::TfmFastExport(TComponent* owner) : TfmExportBase(owner) {
     gvGrid->SetDataSource(&dsMain);
     gvGrid->SetColumns(JobColumns());
     gvGrid->SetSearchColumn(gvGrid->ColumnIndex("gvGridDESCRIPTION"));
+    // The tick column keeps its width while the others share the rest; the grid has no filter row.
+    const int checkedColumn = gvGrid->ColumnIndex("gvGridCHECKED");
+    gvGrid->Table()->horizontalHeader()->setSectionResizeMode(checkedColumn, QHeaderView::Fixed);
+    gvGrid->Table()->setColumnWidth(checkedColumn, 20);
+    gvGrid->FilterBox()->hide();
     // The row indicator.
     gvGrid->Table()->verticalHeader()->setVisible(true);
     auto* dates = new TJobDateDelegate(*this, gvGrid->Table());
