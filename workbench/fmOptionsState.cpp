@@ -1,5 +1,6 @@
 #include "workbench/fmOptionsState.h"
 
+#include "framework/GraphicTester.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbench/Workbench.Options.h"
@@ -127,6 +128,22 @@ TRGBAImage DecodeContentPicture(TContentEditor editor, std::string_view bytes) {
         throw EInvalidGraphic(Format("Not a valid %s picture (%s).", PictureKindName(editor), e.what()));
     }
     throw EInvalidGraphic("Not a picture editor");
+}
+
+std::string RecognisedPictureKind(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (const IGraphicTesterPtr& tester : TGraphicTester::Testers()) {
+        if (!tester->Test(data, bytes.size()))
+            continue;
+        TClass graphic = tester->GraphicClass();
+        if (graphic == &TBitmapImage::StaticClass())
+            return "bitmap";
+        if (graphic == &TJPEGImage::StaticClass())
+            return "JPEG";
+        if (graphic == &TGIFImage::StaticClass())
+            return "GIF";
+    }
+    return {};
 }
 
 std::optional<int32_t> IntegerFromContent(std::string_view content) {
@@ -290,7 +307,11 @@ void TOptionsEditorState::LoadPictureIntoContent(int row, const std::string& fil
     try {
         DecodeContentPicture(editor, bytes);
     } catch (const EInvalidGraphic& e) {
-        throw EInvalidGraphic(Format("Cannot load \"%s\": %s", fileName, e.what()));
+        std::string message = Format("Cannot load \"%s\": %s", fileName, e.what());
+        std::string found = RecognisedPictureKind(bytes);
+        if (!found.empty() && found != PictureKindName(editor))
+            message += Format(" The file holds a %s picture.", found);
+        throw EInvalidGraphic(message);
     }
     SetRowContent(row, bytes);
 }

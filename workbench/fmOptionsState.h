@@ -32,6 +32,9 @@ std::string PictureFileFilter(TContentEditor editor);
 // The picture a picture row's content holds, decoded by that editor's class only (a JPEG in a
 // bitmap row is not a bitmap). EInvalidGraphic names the class when the bytes are not one.
 TRGBAImage DecodeContentPicture(TContentEditor editor, std::string_view bytes);
+// The picture the registered graphic testers recognise in the bytes ("bitmap", "JPEG" or "GIF");
+// empty when none does.
+std::string RecognisedPictureKind(std::string_view bytes);
 
 // Whole-number content is its decimal text; text that is not one reads as none.
 std::optional<int32_t> IntegerFromContent(std::string_view content);
@@ -86,7 +89,8 @@ public:
     // mode with its content as it was.
     void LoadFileIntoContent(int row, const std::string& fileName);
     // A picture row's file: only a picture of the row's class is taken, and posted at once. A file
-    // that cannot be read or is not such a picture raises; the row keeps its content.
+    // that cannot be read or is not such a picture raises (naming the picture it does hold, when
+    // the graphic testers know it); the row keeps its content.
     void LoadPictureIntoContent(int row, const std::string& fileName);
     // Text, whole-number and date editors: the content set and posted.
     void SetRowContent(int row, std::string_view content);

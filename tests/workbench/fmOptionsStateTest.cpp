@@ -1,6 +1,7 @@
 #include "workbench/fmOptionsState.h"
 
 #include "framework/FWCommon.h"
+#include "framework/GraphicTester.h"
 #include "framework/SystemEx.h"
 #include "platform/rtl/Classes.h"
 #include "tests/platform/graphics/PictureFixtures.h"
@@ -366,6 +367,41 @@ TEST_F(OptionsEditorStore, APictureRowTakesOnlyAPictureOfItsClass) {
     std::vector<TRow> rows = FileRows();
     EXPECT_EQ(rows[0].content, Bytes(kJpeg));
     EXPECT_EQ(rows[1].content, Bytes(kBmp24));
+}
+
+TEST_F(OptionsEditorStore, ARefusedPictureNamesWhatTheFileHolds) {
+    WriteStore({{1, "JPG", "Logo", ""}});
+    state_.Load();
+    InitializeGraphicTester();
+    struct TCase {
+        std::string name;
+        std::string bytes;
+        std::string told; // the sentence about the file's own picture; empty for none
+    } cases[] = {
+        {"a.gif", Bytes(kGif), " The file holds a GIF picture."},
+        {"a.bmp", Bytes(kBmp24), " The file holds a bitmap picture."},
+        // A JPEG cut short is still recognised as one: no sentence that says otherwise.
+        {"cut.jpg", Bytes(kJpeg).substr(0, 60), ""},
+        {"a.txt", "plain text", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir_ + "/" + c.name;
+        WriteFileBytes(file, c.bytes);
+        try {
+            state_.LoadPictureIntoContent(0, file);
+            ADD_FAILURE() << "taken";
+        } catch (const EInvalidGraphic& e) {
+            std::string text = e.what();
+            EXPECT_EQ(text.rfind("Cannot load \"" + file + "\": Not a valid JPEG picture", 0), 0u) << text;
+            EXPECT_EQ(text.find("The file holds") != std::string::npos, !c.told.empty()) << text;
+            if (!c.told.empty()) {
+                EXPECT_EQ(text.substr(text.size() - c.told.size()), c.told);
+            }
+        }
+    }
+    FinalizeGraphicTester();
+    EXPECT_EQ(RecognisedPictureKind(Bytes(kGif)), "");
 }
 
 TEST_F(OptionsEditorStore, ARowsEditorFollowsItsType) {
