@@ -101,7 +101,10 @@ protected:
         sqlite3_stmt* st = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
         while (st && sqlite3_step(st) == SQLITE_ROW)
-            rows.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (const unsigned char* text = sqlite3_column_text(st, 0))
+                rows.insert(reinterpret_cast<const char*>(text));
+            else
+                rows.insert("<null>");
         sqlite3_finalize(st);
         sqlite3_close(h);
         return rows;

@@ -1,0 +1,385 @@
+// The GL documents window on the real main window over a small demo company.
+
+#include "workbench/fmGLUnit.h"
+
+#include "framework/FWCommon.h"
+#include "framework/FileCtrlEx.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bars.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmARAPSLPHState.h"
+#include "workbench/fmGLState.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frRecordSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// An options store that asks for export status: the GL window must not take it.
+const char* StoreWithStatus = R"(<?xml version="1.0" standalone="yes"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
+<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
+<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
+</FIELDS><PARAMS/></METADATA><ROWDATA>
+<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
+<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="VHJ1ZQ=="/>
+</ROWDATA></DATAPACKET>
+)";
+
+std::filesystem::path StorePath() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::set<std::string> ArchiveNames(const std::string& path) {
+    std::set<std::string> names;
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr) << path;
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(z);
+    return names;
+}
+
+class GLWindow : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        // Twelve documents of every family; the first receipt and payment come from other documents.
+        std::filesystem::remove(db_);
+        TDemoCompanyOptions o;
+        o.seed = 7;
+        o.documents = 37 * 12;
+        o.year = 2026;
+        TDemoCompany::Create(db_, o);
+        Exec("UPDATE GL_CB SET FromDocType = NULL, UDF_Exported = 'F'");
+        Exec("UPDATE GL_CB SET FromDocType = 'PM' WHERE DocKey IN (SELECT MIN(DocKey) FROM GL_CB GROUP BY "
+             "DocType)");
+        Exec("UPDATE GL_CB SET UDF_Exported = 'T' WHERE DocKey IN (SELECT MAX(DocKey) FROM GL_CB GROUP BY "
+             "DocType)");
+        InitializeFWCommon();
+        RegisterGLWindow();
+        main_ = std::make_unique<TfmMain>(nullptr, EditionV5);
+        Application().SetMainForm(main_.get());
+        main_->show();
+        dm_ = std::make_unique<TdmSQL>();
+        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
+        WriteStore();
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        dm_.reset();
+        RemoveStore();
+        UnregisterExportWindow(TExportWindowKind::GL);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    void WriteStore() {
+        std::filesystem::create_directories(StorePath().parent_path());
+        if (!std::filesystem::exists(StorePath()))
+            wroteStore_ = true;
+        else
+            oldStore_ = ReadAll(StorePath());
+        std::ofstream(StorePath(), std::ios::binary) << StoreWithStatus;
+    }
+    void RemoveStore() {
+        if (wroteStore_)
+            std::filesystem::remove(StorePath());
+        else
+            std::ofstream(StorePath(), std::ios::binary) << oldStore_;
+        wroteStore_ = false;
+    }
+    void Exec(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    std::set<std::string> Rows(const std::string& sql) {
+        std::set<std::string> rows;
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            if (const unsigned char* text = sqlite3_column_text(st, 0))
+                rows.insert(reinterpret_cast<const char*>(text));
+            else
+                rows.insert("<null>");
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return rows;
+    }
+    // Opens the window through the main window's GL command.
+    TfmGL* Open() {
+        size_t before = main_->MDIChildren().size();
+        main_->actGLExecute();
+        auto children = main_->MDIChildren();
+        EXPECT_EQ(children.size(), before + 1);
+        return children.size() > before ? dynamic_cast<TfmGL*>(children.back()) : nullptr;
+    }
+
+    TScopedModalScript script_;
+    std::unique_ptr<TfmMain> main_;
+    std::unique_ptr<TdmSQL> dm_;
+    bool wroteStore_ = false;
+    std::string oldStore_;
+};
+
+TEST_F(GLWindow, OpensWithItsTypesFramesAndLookups) {
+    TfmGL* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    EXPECT_EQ(fm->Caption(), "GL Documents...");
+    EXPECT_EQ(fm->ModuleCode(), "");
+    ASSERT_EQ(fm->edDocType->count(), 4);
+    const char* names[] = {"Receipt Voucher", "Payment Voucher", "Journal Voucher",
+                           "Foreign Bank Adjustment"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(fm->edDocType->itemText(i).toStdString(), names[i]);
+    EXPECT_EQ(fm->edDocType->currentIndex(), -1);
+    EXPECT_FALSE(fm->btnExportFile->isEnabled());
+    EXPECT_EQ(fm->btnExportFile->text().toStdString(), "&Export");
+    // The store asks for export status; this window starts unticked all the same.
+    EXPECT_FALSE(fm->cxCBStatus->isChecked());
+    EXPECT_EQ(fm->cxCBStatus->text().toStdString(), " With Export Status");
+    EXPECT_TRUE(fm->frDateSelector->IsDateSelected());
+    EXPECT_EQ(fm->frDateSelector->GetDateFrom(), FirstDayOfMonth(main_->WorkingDate()));
+    EXPECT_EQ(fm->frDateSelector->GetDateTo(), LastDayOfMonth(main_->WorkingDate()));
+    EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xDCFFDCu);
+    EXPECT_EQ(fm->size(), QSize(610, 220));
+    EXPECT_TRUE(fm->frRSDocNo->isVisibleTo(fm));
+    EXPECT_FALSE(fm->frRSGLJEDocNo->isVisibleTo(fm));
+    EXPECT_EQ(fm->frRSDocNo->geometry(), fm->frRSGLJEDocNo->geometry());
+
+    struct TCase {
+        TfrRecordSelector* frame;
+        const char* caption;
+        TClientDataSet* list;
+        const char* key;
+    } cases[] = {
+        {fm->frRSDocNo, "DocNo", &dm_->cdsDocNo, "DocNo"},
+        {fm->frRSGLJEDocNo, "DocNo", &dm_->cdsDocNo, "DocNo"},
+        {fm->frRSCurrency, "Currency", &dm_->cdsCurrency, "Code"},
+        {fm->frRSDocProject, "Doc Project", &dm_->cdsProject, "Code"},
+        {fm->frRSPaymentMethod, "Payment Method", &dm_->cdsPMMethod, "Code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(c.frame->edSelect()->text().toStdString(), c.caption);
+        EXPECT_EQ(c.frame->LookupDataSet(), c.list);
+        EXPECT_EQ(c.frame->KeyFieldName(), c.key);
+    }
+    // The GL and general lists are loaded at creation.
+    EXPECT_GT(dm_->cdsPMMethod.RecordCount(), 0);
+    EXPECT_GT(dm_->cdsCurrency.RecordCount(), 0);
+    EXPECT_GT(dm_->cdsProject.RecordCount(), 0);
+    EXPECT_GE(main_->dxBarListWindows->Items().IndexOfObject(fm), 0);
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+
+    // Closing neither reads nor writes the store's export status.
+    fm->Close();
+    QApplication::processEvents();
+    EXPECT_EQ(ReadAll(StorePath()), StoreWithStatus);
+}
+
+TEST_F(GLWindow, ChoosingTypesSwapsTheDocumentNumberFramesAndLoadsTheirList) {
+    TfmGL* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    struct TCase {
+        int index;
+        const char* report;
+        const char* biz;
+        const char* glType;
+        const char* count; // what the document-number list holds
+    } cases[] = {
+        {2, "GL.JE.RO", "GL_JE", "JE", "SELECT COUNT(*) FROM GL_JE"},
+        {0, "GL.CB.RO", "GL_OR", "OR",
+         "SELECT COUNT(*) FROM GL_CB WHERE DocType='OR' AND FromDocType IS NULL"},
+        {3, "GL.BA.RO", "GL_BA", "BA", "SELECT COUNT(*) FROM GL_BA"},
+        {1, "GL.CB.RO", "GL_PV", "PV",
+         "SELECT COUNT(*) FROM GL_CB WHERE DocType='PV' AND FromDocType IS NULL"},
+        {2, "GL.JE.RO", "GL_JE", "JE", "SELECT COUNT(*) FROM GL_JE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        // Whatever was picked in the frame on show goes with the switch.
+        TfrRecordSelector* before = fm->frRSDocNo->isVisibleTo(fm) ? fm->frRSDocNo : fm->frRSGLJEDocNo;
+        before->State().SetText("PICKED");
+        ASSERT_TRUE(before->IsSelected());
+        fm->edDocType->setCurrentIndex(c.index);
+        bool cash = c.index < 2;
+        TfrRecordSelector* shown = cash ? fm->frRSDocNo : fm->frRSGLJEDocNo;
+        TfrRecordSelector* hidden = cash ? fm->frRSGLJEDocNo : fm->frRSDocNo;
+        EXPECT_TRUE(shown->isVisibleTo(fm));
+        EXPECT_FALSE(hidden->isVisibleTo(fm));
+        EXPECT_FALSE(shown->IsSelected());
+        EXPECT_EQ(fm->TabOrderOf(shown), 2);
+        EXPECT_EQ(fm->TabOrderOf(hidden), 8);
+        EXPECT_EQ(fm->frRSPaymentMethod->isVisibleTo(fm), cash);
+        EXPECT_EQ(fm->frRSDocProject->isVisibleTo(fm), cash);
+        EXPECT_EQ(fm->frRSCurrency->isVisibleTo(fm), c.index != 3);
+        EXPECT_EQ(fm->ReportObjectName(), c.report);
+        EXPECT_EQ(fm->BizObjectName(), c.biz);
+        EXPECT_EQ(fm->GLDocType(), c.glType);
+        EXPECT_TRUE(fm->btnExportFile->isEnabled());
+        EXPECT_EQ(dm_->cdsDocNo.RecordCount(), Count(c.count));
+        EXPECT_EQ(shown->LookupDataSet(), &dm_->cdsDocNo);
+    }
+
+    // A ticked range narrows the list to the vouchers dated in it.
+    fm->frDateSelector->SetDateSelected(true);
+    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 1, 1));
+    fm->frDateSelector->SetDateTo(EncodeDate(2026, 6, 30));
+    fm->edDocType->setCurrentIndex(0);
+    const int64_t dated = Count("SELECT COUNT(*) FROM GL_CB WHERE DocType='OR' AND FromDocType IS NULL AND "
+                                "DocDate BETWEEN '2026-01-01' AND '2026-06-30 23:59:59'");
+    EXPECT_GT(dated, 0);
+    EXPECT_LT(dated, Count("SELECT COUNT(*) FROM GL_CB WHERE DocType='OR' AND FromDocType IS NULL"));
+    EXPECT_EQ(dm_->cdsDocNo.RecordCount(), dated);
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+// The parameters the report got, by name, in the order they were found.
+std::vector<std::string> ReportParamNames() {
+    std::vector<std::string> names;
+    for (const THostCall& call : THostDiagnostics::Instance().Calls()) {
+        if (call.member == "RptObject.CalculateReport")
+            break;
+        if (call.member == "Params.Find" && !call.args.empty())
+            names.push_back(call.args[0]);
+    }
+    return names;
+}
+
+TEST_F(GLWindow, ExportRunsTheReportOfTheChosenTypeAndMarksWhatItWrote) {
+    TfmGL* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    struct TCase {
+        int index;
+        bool status;
+        std::vector<std::string> params;
+        const char* exported;
+        const char* markedAfter;
+    } cases[] = {
+        {0,
+         true,
+         {"SelectDate", "DateFrom", "DateTo", "DocType", "AllCurrency", "CurrencyData", "DocumentData",
+          "AllDocument", "AllItemProject", "AllDocProject", "DocProjectData", "AllPaymentMethod",
+          "PaymentMethodData", "IncludeCancelled", "PrintDocumentStyle", "AllItemArea", "AllItemAgent",
+          "AllDocArea", "AllDocAgent"},
+         "SELECT 'GL_OR.' || DocNo || '.xml' FROM GL_CB WHERE DocType='OR' AND FromDocType IS NULL",
+         "SELECT DocNo FROM GL_CB WHERE DocType='OR' AND FromDocType IS NULL"},
+        {3,
+         false,
+         {"SelectDate", "DateFrom", "DateTo", "DocType", "DocumentData", "AllDocument", "AllItemProject",
+          "IncludeCancelled", "PrintDocumentStyle", "AllItemArea", "AllItemAgent", "AllDocArea",
+          "AllDocAgent"},
+         "SELECT 'GL_BA.' || DocNo || '.xml' FROM GL_BA",
+         "SELECT DocNo FROM GL_BA WHERE UDF_Exported='T'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        fm->edDocType->setCurrentIndex(c.index);
+        fm->cxCBStatus->setChecked(c.status);
+        std::set<std::string> expected = {"Profile.txt"};
+        for (const std::string& name : Rows(c.exported))
+            expected.insert(RemoveInvalidFileNameChars(name));
+        const std::set<std::string> marked = Rows(c.markedAfter);
+        const std::string table = c.index < 2 ? "GL_CB" : fm->BizObjectName();
+        const std::string scope = c.index < 2 ? " WHERE DocType='" + fm->GLDocType() + "' AND " : " WHERE ";
+        const std::string archive = dir_ + "/gl" + std::to_string(c.index) + ".zip";
+        script_->Clear();
+        script_->AnswerFileDialog(archive);
+        THostDiagnostics::Instance().ClearCalls();
+        THostDiagnostics::Instance().SetLogging(true);
+        fm->btnExportFileClick();
+        THostDiagnostics::Instance().SetLogging(false);
+
+        EXPECT_EQ(ReportParamNames(), c.params);
+        bool sentType = false;
+        for (const THostCall& call : THostDiagnostics::Instance().CallsOf("Param.AsString"))
+            sentType = sentType || (!call.args.empty() && call.args.back() == fm->GLDocType());
+        EXPECT_TRUE(sentType);
+        EXPECT_TRUE(fm->ReportObject().IsObject());
+        EXPECT_EQ(ArchiveNames(archive), expected);
+        EXPECT_EQ(Rows("SELECT DocNo FROM " + table + scope + "UDF_Exported='T'"), marked);
+        ASSERT_FALSE(script_->FileDialogs().empty());
+        EXPECT_EQ(script_->FileDialogs().back().Filter, "Zip files (*.zip)|*.ZIP");
+        EXPECT_EQ(script_->FileDialogs().back().DefaultExt, "zip");
+        ASSERT_EQ(script_->Texts().size(), 1u);
+        EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+    }
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+TEST_F(GLWindow, CancelledDialogRunsNothingAndAHostFailureLeavesNoArchive) {
+    TfmGL* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->edDocType->setCurrentIndex(2);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->cxCBStatus->setChecked(true);
+    const std::set<std::string> before = Rows("SELECT DocNo || UDF_Exported FROM GL_JE");
+    script_->AnswerFileDialog(std::nullopt);
+    fm->btnExportFileClick();
+    EXPECT_FALSE(fm->ReportObject().IsObject());
+    EXPECT_TRUE(script_->Shown().empty());
+
+    const std::string archive = dir_ + "/failed.zip";
+    script_->AnswerFileDialog(archive);
+    THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
+    fm->btnExportFileClick();
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    EXPECT_EQ(Rows("SELECT DocNo || UDF_Exported FROM GL_JE"), before);
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    const std::string& error = script_->Shown()[0].Text;
+    EXPECT_NE(error.find("host went away"), std::string::npos);
+    // The files written before the failure are kept for the user, named in the message.
+    const std::string kept = "kept in ";
+    ASSERT_NE(error.find(kept), std::string::npos) << error;
+    std::string folder = error.substr(error.find(kept) + kept.size());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Profile.txt"));
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_FALSE(TExportRun::AnyRunning());
+}
+
+TEST(GLWindowUnit, RegistrationEnablesTheGLCommand) {
+    EXPECT_FALSE(IsExportWindowRegistered(TExportWindowKind::GL));
+    RegisterGLWindow();
+    EXPECT_TRUE(IsExportWindowRegistered(TExportWindowKind::GL));
+    UnregisterExportWindow(TExportWindowKind::GL);
+}
+
+} // namespace
