@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -422,9 +421,30 @@ bool TfmOptions::eventFilter(QObject* watched, QEvent* event) {
             int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_F2 || key == Qt::Key_F3 || key == Qt::Key_F5)
                 Guarded([&] { FormKeyDown(key); });
+            // Enter on the grid itself (not in an open editor) moves to the next cell.
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && widget == cxTVOptions->Table() &&
+                static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+                MoveToNextCell();
+                return true;
+            }
         }
     }
     return TForm::eventFilter(watched, event);
+}
+
+void TfmOptions::MoveToNextCell() {
+    QTableView* table = cxTVOptions->Table();
+    QAbstractItemModel* model = table->model();
+    QModelIndex current = table->currentIndex();
+    if (!current.isValid())
+        return;
+    int row = current.row(), column = current.column() + 1;
+    if (column >= model->columnCount()) {
+        column = 0;
+        ++row;
+    }
+    if (row < model->rowCount())
+        table->setCurrentIndex(model->index(row, column));
 }
 
 void TfmOptions::FormKeyDown(int key) {

@@ -36,6 +36,8 @@ public:
     void FormPaint();
     // F2 edit, F3 post, F5 refresh; the key goes on to the focused control either way.
     void FormKeyDown(int key);
+    // Enter on the grid: the next cell, the next row's first after the last column.
+    void MoveToNextCell();
     void FormClose();
     // The content editor of a row (0-based, grid order).
     TContentEditor cxTVOptionsCONTENTGetProperties(int row) const;

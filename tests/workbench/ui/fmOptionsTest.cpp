@@ -420,6 +420,28 @@ TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {
     EXPECT_EQ(again->State().RowContent(2), "2");
 }
 
+TEST_F(OptionsWindow, EnterOnTheGridMovesToTheNextCell) {
+    WriteStore(file_, {{1, "String", "A", "a"}, {2, "String", "B", "b"}});
+    auto fm = Open();
+    QTableView* table = fm->cxTVOptions->Table();
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, TfmOptions::ColDESCRIPTION));
+    struct TStep {
+        int row, column;
+    } steps[] = {{0, TfmOptions::ColCONTENT}, {1, TfmOptions::ColSEQ}, {1, TfmOptions::ColTYPE}};
+    for (const auto& s : steps) {
+        QTest::keyClick(table, Qt::Key_Return);
+        EXPECT_EQ(table->currentIndex().row(), s.row);
+        EXPECT_EQ(table->currentIndex().column(), s.column);
+    }
+    // The last cell of the last row stays where it is.
+    table->setCurrentIndex(table->model()->index(1, TfmOptions::ColCONTENT));
+    QTest::keyClick(table, Qt::Key_Enter);
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_EQ(table->currentIndex().column(), TfmOptions::ColCONTENT);
+    EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
+}
+
 TEST_F(OptionsWindow, ADamagedStoreIsReportedOnceAndNeverOverwritten) {
     WriteFileBytes(file_, "<DATAPACKET Version=\"2.0\"><METADATA>");
     auto fm = Open();
