@@ -29,226 +29,213 @@ namespace {
 // $DCFFDC, a pale green; the same bytes in either colour order.
 constexpr uint32_t GLWindowColor = 14483420u;
 
-void Bind(TfrRecordSelector &frame, TGridTableView *view,
-          const std::string &keyField) {
-  frame.SetKeyFieldName(keyField);
-  frame.SetLookupView(view);
-  if (dmSQL)
-    frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
+void Bind(TfrRecordSelector& frame, TGridTableView* view, const std::string& keyField) {
+    frame.SetKeyFieldName(keyField);
+    frame.SetLookupView(view);
+    if (dmSQL)
+        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
 }
 
 } // namespace
 
-TfmGL::TfmGL(TComponent *owner) : TfmExportBase(owner) {
-  setObjectName("fmGL");
-  QWidget *client = Client();
-  Label1 = new QLabel("Documents :", client);
-  Label1->setObjectName("Label1");
-  Label1->setGeometry(8, 12, 70, 21);
-  edDocType = new QComboBox(client);
-  edDocType->setObjectName("edDocType");
-  edDocType->setEditable(false);
-  edDocType->setMaxVisibleItems(9);
-  edDocType->setGeometry(84, 10, 220, 23);
-  frDateSelector = NewComponent<TfrDateSelector>(this, client);
-  frDateSelector->setObjectName("frDateSelector");
-  frDateSelector->setGeometry(8, 38, 296, 50);
+TfmGL::TfmGL(TComponent* owner) : TfmExportBase(owner) {
+    setObjectName("fmGL");
+    QWidget* client = Client();
+    Label1 = new QLabel("Documents :", client);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(8, 12, 70, 21);
+    edDocType = new QComboBox(client);
+    edDocType->setObjectName("edDocType");
+    edDocType->setEditable(false);
+    edDocType->setMaxVisibleItems(9);
+    edDocType->setGeometry(84, 10, 220, 23);
+    frDateSelector = NewComponent<TfrDateSelector>(this, client);
+    frDateSelector->setObjectName("frDateSelector");
+    frDateSelector->setGeometry(8, 38, 296, 50);
 
-  auto frame = [&](TfrRecordSelector *f, const char *name, const char *caption,
-                   int x, int y) {
-    f->setObjectName(name);
-    f->edSelect()->setText(caption);
-    f->setGeometry(x, y, 290, 28);
-    return f;
-  };
-  frRSDocNo = frame(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo",
-                    "DocNo", 8, 92);
-  frRSGLJEDocNo = frame(NewComponent<TfrGLJEDocNoSelector>(this, client),
-                        "frRSGLJEDocNo", "DocNo", 8, 92);
-  frRSGLJEDocNo->hide();
-  frRSCurrency = frame(NewComponent<TfrCurrencySelector>(this, client),
-                       "frRSCurrency", "Currency", 8, 122);
-  frRSDocProject = frame(NewComponent<TfrProjectSelector>(this, client),
-                         "frRSDocProject", "Doc Project", 310, 10);
-  frRSPaymentMethod =
-      frame(NewComponent<TfrPaymentMethodSelector>(this, client),
-            "frRSPaymentMethod", "Payment Method", 310, 40);
+    auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int x, int y) {
+        f->setObjectName(name);
+        f->edSelect()->setText(caption);
+        f->setGeometry(x, y, 290, 28);
+        return f;
+    };
+    frRSDocNo = frame(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
+    frRSGLJEDocNo = frame(NewComponent<TfrGLJEDocNoSelector>(this, client), "frRSGLJEDocNo", "DocNo", 8, 92);
+    frRSGLJEDocNo->hide();
+    frRSCurrency = frame(NewComponent<TfrCurrencySelector>(this, client), "frRSCurrency", "Currency", 8, 122);
+    frRSDocProject =
+        frame(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject", "Doc Project", 310, 10);
+    frRSPaymentMethod = frame(NewComponent<TfrPaymentMethodSelector>(this, client), "frRSPaymentMethod",
+                              "Payment Method", 310, 40);
 
-  cxCBStatus = new QCheckBox(" With Export Status", client);
-  cxCBStatus->setObjectName("cxCBStatus");
-  cxCBStatus->setGeometry(310, 152, 180, 23);
-  btnExportFile = new QPushButton("&Export", client);
-  btnExportFile->setObjectName("btnExportFile");
-  btnExportFile->setCursor(Qt::PointingHandCursor);
-  btnExportFile->setEnabled(false);
-  btnExportFile->setGeometry(500, 150, 96, 27);
-  SetClientSize(604, 186);
-  SetColor(GLWindowColor);
-  SetTabOrder(false);
+    cxCBStatus = new QCheckBox(" With Export Status", client);
+    cxCBStatus->setObjectName("cxCBStatus");
+    cxCBStatus->setGeometry(310, 152, 180, 23);
+    btnExportFile = new QPushButton("&Export", client);
+    btnExportFile->setObjectName("btnExportFile");
+    btnExportFile->setCursor(Qt::PointingHandCursor);
+    btnExportFile->setEnabled(false);
+    btnExportFile->setGeometry(500, 150, 96, 27);
+    SetClientSize(604, 186);
+    SetColor(GLWindowColor);
+    SetTabOrder(false);
 
-  QObject::connect(edDocType, &QComboBox::currentIndexChanged, edDocType,
-                   [this] {
-                     edDocTypePropertiesEditValueChanged();
-                     edDocTypePropertiesChange();
-                   });
-  QObject::connect(btnExportFile, &QPushButton::clicked, btnExportFile,
-                   [this] { btnExportFileClick(); });
+    QObject::connect(edDocType, &QComboBox::currentIndexChanged, edDocType, [this] {
+        edDocTypePropertiesEditValueChanged();
+        edDocTypePropertiesChange();
+    });
+    QObject::connect(btnExportFile, &QPushButton::clicked, btnExportFile, [this] { btnExportFileClick(); });
 
-  FormCreate();
-  try {
-    TfmMain *main = fmMain();
-    workingDate_ = WorkingDate();
-    edition_ = main ? main->Edition() : std::string();
-    frDateSelector->SetDateSelected(true);
-    frDateSelector->SetDateFrom(FirstDayOfMonth(workingDate_));
-    frDateSelector->SetDateTo(LastDayOfMonth(workingDate_));
-    SetupLookups();
-    if (SubWindow())
-      SubWindow()->resize(610, 220);
-    else
-      resize(610, 220);
-    FillDocTypes();
-  } catch (const std::exception &e) {
-    ShowError(e.what());
-  }
+    FormCreate();
+    try {
+        TfmMain* main = fmMain();
+        workingDate_ = WorkingDate();
+        edition_ = main ? main->Edition() : std::string();
+        frDateSelector->SetDateSelected(true);
+        frDateSelector->SetDateFrom(FirstDayOfMonth(workingDate_));
+        frDateSelector->SetDateTo(LastDayOfMonth(workingDate_));
+        SetupLookups();
+        if (SubWindow())
+            SubWindow()->resize(610, 220);
+        else
+            resize(610, 220);
+        FillDocTypes();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
 }
 
 void TfmGL::DoSetupLookups() {
-  if (dmSQL) {
-    dmSQL->GetData("GL");
-    dmSQL->GetData("Tools");
-  }
+    if (dmSQL) {
+        dmSQL->GetData("GL");
+        dmSQL->GetData("Tools");
+    }
 }
 
 void TfmGL::SetupLookups() {
-  TSqlComLookup *lookup = GetSqlComLookup();
-  Bind(*frRSDocNo, lookup ? lookup->gvGLCB : nullptr, "DocNo");
-  Bind(*frRSGLJEDocNo, lookup ? lookup->gvGLJE : nullptr, "DocNo");
-  Bind(*frRSPaymentMethod, lookup ? lookup->gvPaymentMethod : nullptr, "Code");
-  Bind(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr, "Code");
-  Bind(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
+    TSqlComLookup* lookup = GetSqlComLookup();
+    Bind(*frRSDocNo, lookup ? lookup->gvGLCB : nullptr, "DocNo");
+    Bind(*frRSGLJEDocNo, lookup ? lookup->gvGLJE : nullptr, "DocNo");
+    Bind(*frRSPaymentMethod, lookup ? lookup->gvPaymentMethod : nullptr, "Code");
+    Bind(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr, "Code");
+    Bind(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
 }
 
 void TfmGL::FillDocTypes() {
-  QSignalBlocker block(edDocType);
-  edDocType->clear();
-  for (const TDocType &t : GLDocTypes())
-    edDocType->addItem(QString::fromUtf8(t.Name));
-  edDocType->setCurrentIndex(-1);
-  edDocTypePropertiesChange();
+    QSignalBlocker block(edDocType);
+    edDocType->clear();
+    for (const TDocType& t : GLDocTypes())
+        edDocType->addItem(QString::fromUtf8(t.Name));
+    edDocType->setCurrentIndex(-1);
+    edDocTypePropertiesChange();
 }
 
 std::string TfmGL::GetDocTypeEntry() const {
-  return GetGLDocTypeEntry(edDocType->currentIndex());
+    return GetGLDocTypeEntry(edDocType->currentIndex());
 }
 
-std::string TfmGL::GetSelectionText(TfrRecordSelector &frame) const {
-  std::string text;
-  if (edition_ == EditionV5)
-    frame.GetSelectedKeys(text);
-  else
-    frame.GetSelectionPacket(text);
-  return text;
+std::string TfmGL::GetSelectionText(TfrRecordSelector& frame) const {
+    std::string text;
+    if (edition_ == EditionV5)
+        frame.GetSelectedKeys(text);
+    else
+        frame.GetSelectionPacket(text);
+    return text;
 }
 
 void TfmGL::SetTabOrder(bool journalDocNo) {
-  TfrRecordSelector *shown = journalDocNo ? frRSGLJEDocNo : frRSDocNo;
-  TfrRecordSelector *hidden = journalDocNo ? frRSDocNo : frRSGLJEDocNo;
-  // The shown document-number frame comes third, the hidden one last.
-  tabOrder_ = {edDocType,     frDateSelector, shown,
-               frRSCurrency,  frRSDocProject, frRSPaymentMethod,
-               btnExportFile, cxCBStatus,     hidden};
-  for (size_t i = 1; i < tabOrder_.size(); ++i)
-    QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+    TfrRecordSelector* shown = journalDocNo ? frRSGLJEDocNo : frRSDocNo;
+    TfrRecordSelector* hidden = journalDocNo ? frRSDocNo : frRSGLJEDocNo;
+    // The shown document-number frame comes third, the hidden one last.
+    tabOrder_ = {edDocType,         frDateSelector, shown,      frRSCurrency, frRSDocProject,
+                 frRSPaymentMethod, btnExportFile,  cxCBStatus, hidden};
+    for (size_t i = 1; i < tabOrder_.size(); ++i)
+        QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
 }
 
-int TfmGL::TabOrderOf(const QWidget *control) const {
-  auto it = std::find(tabOrder_.begin(), tabOrder_.end(), control);
-  return it == tabOrder_.end() ? -1 : static_cast<int>(it - tabOrder_.begin());
+int TfmGL::TabOrderOf(const QWidget* control) const {
+    auto it = std::find(tabOrder_.begin(), tabOrder_.end(), control);
+    return it == tabOrder_.end() ? -1 : static_cast<int>(it - tabOrder_.begin());
 }
 
 void TfmGL::edDocTypePropertiesEditValueChanged() {
-  try {
-    const int index = edDocType->currentIndex();
-    std::string entry = GetDocTypeEntry();
-    reportObject_ = GetSemicolonItem(entry, 0);
-    bizObject_ = GetSemicolonItem(entry, 1);
-    TGLFrameLayout layout = GLFrameLayout(index);
-    frRSPaymentMethod->setVisible(layout.PaymentMethod);
-    frRSDocProject->setVisible(layout.DocProject);
-    frRSCurrency->setVisible(layout.Currency);
-    glDocType_ = GLDocTypeOf(bizObject_);
-    std::string filter =
-        GLDocNoFilter(index, frDateSelector->IsDateSelected(),
-                      TfrDateSelector::EditDate(*frDateSelector->edDateFrom()),
-                      TfrDateSelector::EditDate(*frDateSelector->edDateTo()));
-    if (layout.JournalDocNo) {
-      bool journal = *layout.JournalDocNo;
-      TfrRecordSelector *shown = journal ? frRSGLJEDocNo : frRSDocNo;
-      TfrRecordSelector *hidden = journal ? frRSDocNo : frRSGLJEDocNo;
-      shown->show();
-      shown->edSelect()->setChecked(false);
-      hidden->hide();
-      SetTabOrder(journal);
+    try {
+        const int index = edDocType->currentIndex();
+        std::string entry = GetDocTypeEntry();
+        reportObject_ = GetSemicolonItem(entry, 0);
+        bizObject_ = GetSemicolonItem(entry, 1);
+        TGLFrameLayout layout = GLFrameLayout(index);
+        frRSPaymentMethod->setVisible(layout.PaymentMethod);
+        frRSDocProject->setVisible(layout.DocProject);
+        frRSCurrency->setVisible(layout.Currency);
+        glDocType_ = GLDocTypeOf(bizObject_);
+        std::string filter = GLDocNoFilter(index, frDateSelector->IsDateSelected(),
+                                           TfrDateSelector::EditDate(*frDateSelector->edDateFrom()),
+                                           TfrDateSelector::EditDate(*frDateSelector->edDateTo()));
+        // The frames are swapped before the list loads, so that a failed load never leaves the
+        // report reading a hidden frame.
+        if (layout.JournalDocNo) {
+            bool journal = *layout.JournalDocNo;
+            TfrRecordSelector* shown = journal ? frRSGLJEDocNo : frRSDocNo;
+            TfrRecordSelector* hidden = journal ? frRSDocNo : frRSGLJEDocNo;
+            shown->show();
+            shown->edSelect()->setChecked(false);
+            hidden->hide();
+            SetTabOrder(journal);
+        }
+        if (!Trim(bizObject_).empty() && dmSQL) {
+            dmSQL->GetData("GL", bizObject_, filter);
+            frRSDocNo->SetLookupDataSet(&dmSQL->cdsDocNo);
+            frRSGLJEDocNo->SetLookupDataSet(&dmSQL->cdsDocNo);
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
     }
-    if (!Trim(bizObject_).empty() && dmSQL) {
-      dmSQL->GetData("GL", bizObject_, filter);
-      frRSDocNo->SetLookupDataSet(&dmSQL->cdsDocNo);
-      frRSGLJEDocNo->SetLookupDataSet(&dmSQL->cdsDocNo);
-    }
-  } catch (const std::exception &e) {
-    ShowError(e.what());
-  }
 }
 
 void TfmGL::edDocTypePropertiesChange() {
-  btnExportFile->setEnabled(
-      !Trim(edDocType->currentText().toStdString()).empty());
+    btnExportFile->setEnabled(!Trim(edDocType->currentText().toStdString()).empty());
 }
 
 TGLReportInput TfmGL::ReportInput() const {
-  TGLReportInput in;
-  in.TypeIndex = edDocType->currentIndex();
-  in.Edition = edition_;
-  in.SelectDate = frDateSelector->IsDateSelected();
-  in.DateFrom = TfrDateSelector::EditDate(*frDateSelector->edDateFrom());
-  in.DateTo = TfrDateSelector::EditDate(*frDateSelector->edDateTo());
-  auto choice = [this](TfrRecordSelector *f) {
-    return TFrameChoice{f->IsSelected(), GetSelectionText(*f)};
-  };
-  in.Currency = choice(frRSCurrency);
-  in.DocNo = choice(IsCashBookType(in.TypeIndex) ? frRSDocNo : frRSGLJEDocNo);
-  in.DocProject = choice(frRSDocProject);
-  in.PaymentMethod = choice(frRSPaymentMethod);
-  return in;
+    TGLReportInput in;
+    in.TypeIndex = edDocType->currentIndex();
+    in.Edition = edition_;
+    in.SelectDate = frDateSelector->IsDateSelected();
+    in.DateFrom = TfrDateSelector::EditDate(*frDateSelector->edDateFrom());
+    in.DateTo = TfrDateSelector::EditDate(*frDateSelector->edDateTo());
+    auto choice = [this](TfrRecordSelector* f) {
+        return TFrameChoice{f->IsSelected(), GetSelectionText(*f)};
+    };
+    in.Currency = choice(frRSCurrency);
+    in.DocNo = choice(IsCashBookType(in.TypeIndex) ? frRSDocNo : frRSGLJEDocNo);
+    in.DocProject = choice(frRSDocProject);
+    in.PaymentMethod = choice(frRSPaymentMethod);
+    return in;
 }
 
 void TfmGL::RunReport() {
-  report_ = TAutoObject();
-  TAutoObject report = BizApp().Get("RptObjects").Call("Find", {reportObject_});
-  report_ = report;
-  ApplyReportParams(report, BuildGLReportParams(ReportInput()));
-  report.Call("CalculateReport");
+    report_ = TAutoObject();
+    TAutoObject report = BizApp().Get("RptObjects").Call("Find", {reportObject_});
+    report_ = report;
+    ApplyReportParams(report, BuildGLReportParams(ReportInput()));
+    report.Call("CalculateReport");
 }
 
 std::unique_ptr<TExportRun> TfmGL::ExportRecords() {
-  RunReport();
-  TListingExport::TOptions options = GLExportOptions(
-      edDocType->currentIndex(), bizObject_,
-      edDocType->currentText().toStdString(),
-      GetVersionInfoString("InternalName"), cxCBStatus->isChecked());
-  std::string listing =
-      report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
-  return std::make_unique<TListingExport>(BizApp(), std::move(listing),
-                                          std::move(options));
+    RunReport();
+    TListingExport::TOptions options =
+        GLExportOptions(edDocType->currentIndex(), bizObject_, edDocType->currentText().toStdString(),
+                        GetVersionInfoString("InternalName"), cxCBStatus->isChecked());
+    std::string listing = report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+    return std::make_unique<TListingExport>(BizApp(), std::move(listing), std::move(options));
 }
 
 void TfmGL::btnExportFileClick() {
-  RunExport([this] { return ExportRecords(); });
+    RunExport([this] { return ExportRecords(); });
 }
 
 void RegisterGLWindow() {
-  RegisterExportWindow(TExportWindowKind::GL, [](TComponent *owner) -> TForm * {
-    return NewComponent<TfmGL>(owner);
-  });
+    RegisterExportWindow(TExportWindowKind::GL,
+                         [](TComponent* owner) -> TForm* { return NewComponent<TfmGL>(owner); });
 }

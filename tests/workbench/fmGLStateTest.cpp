@@ -11,244 +11,230 @@
 namespace {
 
 TEST(GLWindowTypes, EntriesAndGLDocTypesByIndex) {
-  struct TCase {
-    int index;
-    const char *name; // nullptr: no type at that index
-    const char *entry;
-    const char *report;
-    const char *biz;
-    const char *glType;
-    bool cashBook;
-  } cases[] = {
-      {0, "Receipt Voucher", "GL.CB.RO;GL_OR;", "GL.CB.RO", "GL_OR", "OR",
-       true},
-      {1, "Payment Voucher", "GL.CB.RO;GL_PV;", "GL.CB.RO", "GL_PV", "PV",
-       true},
-      {2, "Journal Voucher", "GL.JE.RO;GL_JE;", "GL.JE.RO", "GL_JE", "JE",
-       false},
-      {3, "Foreign Bank Adjustment", "GL.BA.RO;GL_BA;", "GL.BA.RO", "GL_BA",
-       "BA", false},
-      {4, nullptr, "", "", "", "", false},
-      {-1, nullptr, "", "", "", "", false},
-  };
-  ASSERT_EQ(GLDocTypes().size(), 4u);
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.index);
-    std::string entry = GetGLDocTypeEntry(c.index);
-    EXPECT_EQ(entry, c.entry);
-    if (c.name) {
-      EXPECT_STREQ(GLDocTypes()[static_cast<size_t>(c.index)].Name, c.name);
+    struct TCase {
+        int index;
+        const char* name; // nullptr: no type at that index
+        const char* entry;
+        const char* report;
+        const char* biz;
+        const char* glType;
+        bool cashBook;
+    } cases[] = {
+        {0, "Receipt Voucher", "GL.CB.RO;GL_OR;", "GL.CB.RO", "GL_OR", "OR", true},
+        {1, "Payment Voucher", "GL.CB.RO;GL_PV;", "GL.CB.RO", "GL_PV", "PV", true},
+        {2, "Journal Voucher", "GL.JE.RO;GL_JE;", "GL.JE.RO", "GL_JE", "JE", false},
+        {3, "Foreign Bank Adjustment", "GL.BA.RO;GL_BA;", "GL.BA.RO", "GL_BA", "BA", false},
+        {4, nullptr, "", "", "", "", false},
+        {-1, nullptr, "", "", "", "", false},
+    };
+    ASSERT_EQ(GLDocTypes().size(), 4u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        std::string entry = GetGLDocTypeEntry(c.index);
+        EXPECT_EQ(entry, c.entry);
+        if (c.name) {
+            EXPECT_STREQ(GLDocTypes()[static_cast<size_t>(c.index)].Name, c.name);
+        }
+        EXPECT_EQ(GetSemicolonItem(entry, 0), c.report);
+        EXPECT_EQ(GetSemicolonItem(entry, 1), c.biz);
+        EXPECT_EQ(GLDocTypeOf(GetSemicolonItem(entry, 1)), c.glType);
+        EXPECT_EQ(IsCashBookType(c.index), c.cashBook);
     }
-    EXPECT_EQ(GetSemicolonItem(entry, 0), c.report);
-    EXPECT_EQ(GetSemicolonItem(entry, 1), c.biz);
-    EXPECT_EQ(GLDocTypeOf(GetSemicolonItem(entry, 1)), c.glType);
-    EXPECT_EQ(IsCashBookType(c.index), c.cashBook);
-  }
 }
 
 TEST(GLWindowTypes, FramesEachTypeShows) {
-  struct TCase {
-    int index;
-    bool payment, project, currency;
-    std::optional<bool> journalDocNo;
-  } cases[] = {
-      {0, true, true, true, false},           {1, true, true, true, false},
-      {2, false, false, true, true},          {3, false, false, false, true},
-      {-1, false, false, true, std::nullopt},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.index);
-    TGLFrameLayout l = GLFrameLayout(c.index);
-    EXPECT_EQ(l.PaymentMethod, c.payment);
-    EXPECT_EQ(l.DocProject, c.project);
-    EXPECT_EQ(l.Currency, c.currency);
-    EXPECT_EQ(l.JournalDocNo, c.journalDocNo);
-  }
+    struct TCase {
+        int index;
+        bool payment, project, currency;
+        std::optional<bool> journalDocNo;
+    } cases[] = {
+        {0, true, true, true, false},   {1, true, true, true, false},           {2, false, false, true, true},
+        {3, false, false, false, true}, {-1, false, false, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        TGLFrameLayout l = GLFrameLayout(c.index);
+        EXPECT_EQ(l.PaymentMethod, c.payment);
+        EXPECT_EQ(l.DocProject, c.project);
+        EXPECT_EQ(l.Currency, c.currency);
+        EXPECT_EQ(l.JournalDocNo, c.journalDocNo);
+    }
 }
 
 TEST(GLWindowFilter, DateRangeAndSourceDocumentCondition) {
-  const TDateTime from = EncodeDate(2019, 1, 1), to = EncodeDate(2019, 1, 31);
-  struct TCase {
-    int index;
-    bool ticked;
-    TDateTime from, to;
-    const char *filter;
-  } cases[] = {
-      {0, true, from, to,
-       "DocDate BETWEEN '01 Jan 2019' AND '31 Jan 2019'  AND FromDocType is "
-       "NULL AND DocType='OR'"},
-      {1, false, from, to, "FromDocType is NULL AND DocType='PV'"},
-      {2, true, from, to, "DocDate BETWEEN '01 Jan 2019' AND '31 Jan 2019' "},
-      {3, false, from, to, ""},
-      // a cleared end leaves that side open; both cleared leave no date
-      // condition
-      {1, true, EmptyDocDate, to,
-       "DocDate <= '31 Jan 2019'  AND FromDocType is NULL AND DocType='PV'"},
-      {0, true, EmptyDocDate, EmptyDocDate,
-       "FromDocType is NULL AND DocType='OR'"},
-      {3, true, from, EmptyDocDate, "DocDate >= '01 Jan 2019' "},
-      {-1, true, from, to, "DocDate BETWEEN '01 Jan 2019' AND '31 Jan 2019' "},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(std::to_string(c.index) + (c.ticked ? " ticked" : ""));
-    EXPECT_EQ(GLDocNoFilter(c.index, c.ticked, c.from, c.to), c.filter);
-  }
+    const TDateTime from = EncodeDate(2019, 1, 1), to = EncodeDate(2019, 1, 31);
+    struct TCase {
+        int index;
+        bool ticked;
+        TDateTime from, to;
+        const char* filter;
+    } cases[] = {
+        {0, true, from, to,
+         "DocDate BETWEEN '01 Jan 2019' AND '31 Jan 2019'  AND FromDocType is "
+         "NULL AND DocType='OR'"},
+        {1, false, from, to, "FromDocType is NULL AND DocType='PV'"},
+        {2, true, from, to, "DocDate BETWEEN '01 Jan 2019' AND '31 Jan 2019' "},
+        {3, false, from, to, ""},
+        // a cleared end leaves that side open; both cleared leave no date
+        // condition
+        {1, true, EmptyDocDate, to, "DocDate <= '31 Jan 2019'  AND FromDocType is NULL AND DocType='PV'"},
+        {0, true, EmptyDocDate, EmptyDocDate, "FromDocType is NULL AND DocType='OR'"},
+        {3, true, from, EmptyDocDate, "DocDate >= '01 Jan 2019' "},
+        {-1, true, from, to, "DocDate BETWEEN '01 Jan 2019' AND '31 Jan 2019' "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + (c.ticked ? " ticked" : ""));
+        EXPECT_EQ(GLDocNoFilter(c.index, c.ticked, c.from, c.to), c.filter);
+    }
 }
 
-std::vector<std::string> Names(const std::vector<TReportParam> &params) {
-  std::vector<std::string> names;
-  for (const auto &p : params)
-    names.push_back(p.Name);
-  return names;
+std::vector<std::string> Names(const std::vector<TReportParam>& params) {
+    std::vector<std::string> names;
+    for (const auto& p : params)
+        names.push_back(p.Name);
+    return names;
 }
 
-const TReportParam *Find(const std::vector<TReportParam> &params,
-                         const std::string &name) {
-  auto it = std::find_if(params.begin(), params.end(),
-                         [&](const TReportParam &p) { return p.Name == name; });
-  return it == params.end() ? nullptr : &*it;
+const TReportParam* Find(const std::vector<TReportParam>& params, const std::string& name) {
+    auto it =
+        std::find_if(params.begin(), params.end(), [&](const TReportParam& p) { return p.Name == name; });
+    return it == params.end() ? nullptr : &*it;
 }
 
 TEST(GLWindowReport, ParameterOrderByTypeAndEdition) {
-  const std::vector<std::string> head = {"SelectDate", "DateFrom", "DateTo",
-                                         "DocType"};
-  const std::vector<std::string> currency = {"AllCurrency", "CurrencyData"};
-  const std::vector<std::string> doc = {"DocumentData", "AllDocument",
-                                        "AllItemProject"};
-  const std::vector<std::string> cash = {"AllDocProject", "DocProjectData",
-                                         "AllPaymentMethod",
-                                         "PaymentMethodData"};
-  const std::vector<std::string> tail = {"IncludeCancelled",
-                                         "PrintDocumentStyle"};
-  const std::vector<std::string> v5 = {"AllItemArea", "AllItemAgent",
-                                       "AllDocArea", "AllDocAgent"};
-  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto &p : parts)
-      all.insert(all.end(), p.begin(), p.end());
-    return all;
-  };
-  struct TCase {
-    int index;
-    const char *edition;
-    std::vector<std::string> names;
-  } cases[] = {
-      {0, EditionV5, join({head, currency, doc, cash, tail, v5})},
-      {1, EditionSE, join({head, currency, doc, cash, tail})},
-      {2, EditionV5, join({head, currency, doc, tail, v5})},
-      {2, "QuorvelExport.exe", join({head, currency, doc, tail})},
-      {3, EditionV5, join({head, doc, tail, v5})},
-      {3, EditionSE, join({head, doc, tail})},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(std::to_string(c.index) + " " + c.edition);
-    TGLReportInput in;
-    in.TypeIndex = c.index;
-    in.Edition = c.edition;
-    EXPECT_EQ(Names(BuildGLReportParams(in)), c.names);
-  }
+    const std::vector<std::string> head = {"SelectDate", "DateFrom", "DateTo", "DocType"};
+    const std::vector<std::string> currency = {"AllCurrency", "CurrencyData"};
+    const std::vector<std::string> doc = {"DocumentData", "AllDocument", "AllItemProject"};
+    const std::vector<std::string> cash = {"AllDocProject", "DocProjectData", "AllPaymentMethod",
+                                           "PaymentMethodData"};
+    const std::vector<std::string> tail = {"IncludeCancelled", "PrintDocumentStyle"};
+    const std::vector<std::string> v5 = {"AllItemArea", "AllItemAgent", "AllDocArea", "AllDocAgent"};
+    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct TCase {
+        int index;
+        const char* edition;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, EditionV5, join({head, currency, doc, cash, tail, v5})},
+        {1, EditionSE, join({head, currency, doc, cash, tail})},
+        {2, EditionV5, join({head, currency, doc, tail, v5})},
+        {2, "QuorvelExport.exe", join({head, currency, doc, tail})},
+        {3, EditionV5, join({head, doc, tail, v5})},
+        {3, EditionSE, join({head, doc, tail})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + c.edition);
+        TGLReportInput in;
+        in.TypeIndex = c.index;
+        in.Edition = c.edition;
+        EXPECT_EQ(Names(BuildGLReportParams(in)), c.names);
+    }
 }
 
 TEST(GLWindowReport, FramesGiveAllFlagsSelectionsAndTheGLDocType) {
-  TGLReportInput in;
-  in.TypeIndex = 1;
-  in.Edition = EditionV5;
-  in.Currency = {true, "USD\r\n"};
-  in.DocNo = {false, ""};
-  in.DocProject = {true, "<DATAPACKET/>"};
-  in.PaymentMethod = {true, "BANK\r\nCASH\r\n"};
-  auto params = BuildGLReportParams(in);
-  struct TCase {
-    const char *all;
-    const char *data;
-    bool allValue;
-    const char *text;
-  } cases[] = {
-      {"AllCurrency", "CurrencyData", false, "USD\r\n"},
-      {"AllDocument", "DocumentData", true, ""},
-      {"AllDocProject", "DocProjectData", false, "<DATAPACKET/>"},
-      {"AllPaymentMethod", "PaymentMethodData", false, "BANK\r\nCASH\r\n"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.all);
-    const TReportParam *all = Find(params, c.all);
-    const TReportParam *data = Find(params, c.data);
-    ASSERT_TRUE(all && data);
-    EXPECT_EQ(all->Kind, TParamKind::AsBoolean);
-    EXPECT_EQ(all->Value.AsBoolean(), c.allValue);
-    EXPECT_EQ(data->Kind, TParamKind::AsBlob);
-    EXPECT_EQ(VarToStr(data->Value), c.text);
-  }
-  const TReportParam *docType = Find(params, "DocType");
-  ASSERT_TRUE(docType);
-  EXPECT_EQ(docType->Kind, TParamKind::AsString);
-  EXPECT_EQ(VarToStr(docType->Value), "PV");
-  for (const char *on : {"AllItemProject", "IncludeCancelled", "AllItemArea",
-                         "AllItemAgent", "AllDocArea", "AllDocAgent"})
-    EXPECT_TRUE(Find(params, on)->Value.AsBoolean()) << on;
-  EXPECT_FALSE(Find(params, "PrintDocumentStyle")->Value.AsBoolean());
+    TGLReportInput in;
+    in.TypeIndex = 1;
+    in.Edition = EditionV5;
+    in.Currency = {true, "USD\r\n"};
+    in.DocNo = {false, ""};
+    in.DocProject = {true, "<DATAPACKET/>"};
+    in.PaymentMethod = {true, "BANK\r\nCASH\r\n"};
+    auto params = BuildGLReportParams(in);
+    struct TCase {
+        const char* all;
+        const char* data;
+        bool allValue;
+        const char* text;
+    } cases[] = {
+        {"AllCurrency", "CurrencyData", false, "USD\r\n"},
+        {"AllDocument", "DocumentData", true, ""},
+        {"AllDocProject", "DocProjectData", false, "<DATAPACKET/>"},
+        {"AllPaymentMethod", "PaymentMethodData", false, "BANK\r\nCASH\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.all);
+        const TReportParam* all = Find(params, c.all);
+        const TReportParam* data = Find(params, c.data);
+        ASSERT_TRUE(all && data);
+        EXPECT_EQ(all->Kind, TParamKind::AsBoolean);
+        EXPECT_EQ(all->Value.AsBoolean(), c.allValue);
+        EXPECT_EQ(data->Kind, TParamKind::AsBlob);
+        EXPECT_EQ(VarToStr(data->Value), c.text);
+    }
+    const TReportParam* docType = Find(params, "DocType");
+    ASSERT_TRUE(docType);
+    EXPECT_EQ(docType->Kind, TParamKind::AsString);
+    EXPECT_EQ(VarToStr(docType->Value), "PV");
+    for (const char* on :
+         {"AllItemProject", "IncludeCancelled", "AllItemArea", "AllItemAgent", "AllDocArea", "AllDocAgent"})
+        EXPECT_TRUE(Find(params, on)->Value.AsBoolean()) << on;
+    EXPECT_FALSE(Find(params, "PrintDocumentStyle")->Value.AsBoolean());
 }
 
 TEST(GLWindowReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
-  const TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-  struct TCase {
-    bool ticked;
-    TDateTime from, to, sentFrom, sentTo;
-  } cases[] = {
-      {true, from, to, from, to},
-      {false, from, to, 0, 0},
-      {true, EmptyDocDate, to, 0, to},
-      {true, from, EmptyDocDate, from, LastDocDate},
-  };
-  for (const auto &c : cases) {
-    TGLReportInput in;
-    in.TypeIndex = 2;
-    in.SelectDate = c.ticked;
-    in.DateFrom = c.from;
-    in.DateTo = c.to;
-    auto params = BuildGLReportParams(in);
-    EXPECT_EQ(Find(params, "SelectDate")->Value.AsBoolean(), c.ticked);
-    EXPECT_EQ(Find(params, "DateFrom")->Kind, TParamKind::AsDate);
-    EXPECT_DOUBLE_EQ(Find(params, "DateFrom")->Value.AsDateTime(), c.sentFrom);
-    EXPECT_DOUBLE_EQ(Find(params, "DateTo")->Value.AsDateTime(), c.sentTo);
-  }
+    const TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
+    struct TCase {
+        bool ticked;
+        TDateTime from, to, sentFrom, sentTo;
+    } cases[] = {
+        {true, from, to, from, to},
+        {false, from, to, 0, 0},
+        {true, EmptyDocDate, to, 0, to},
+        {true, from, EmptyDocDate, from, LastDocDate},
+    };
+    for (const auto& c : cases) {
+        TGLReportInput in;
+        in.TypeIndex = 2;
+        in.SelectDate = c.ticked;
+        in.DateFrom = c.from;
+        in.DateTo = c.to;
+        auto params = BuildGLReportParams(in);
+        EXPECT_EQ(Find(params, "SelectDate")->Value.AsBoolean(), c.ticked);
+        EXPECT_EQ(Find(params, "DateFrom")->Kind, TParamKind::AsDate);
+        EXPECT_DOUBLE_EQ(Find(params, "DateFrom")->Value.AsDateTime(), c.sentFrom);
+        EXPECT_DOUBLE_EQ(Find(params, "DateTo")->Value.AsDateTime(), c.sentTo);
+    }
 }
 
 TEST(GLWindowExport, OptionsByType) {
-  struct TCase {
-    int index;
-    bool status;
-    const char *fixedFilter;
-  } cases[] = {
-      {0, true, "FromDocType is NULL "},
-      {1, false, "FromDocType is NULL "},
-      {2, true, ""},
-      {3, false, ""},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.index);
-    std::string biz = GetSemicolonItem(GetGLDocTypeEntry(c.index), 1);
-    TListingExport::TOptions o =
-        GLExportOptions(c.index, biz, "Journal Voucher", EditionV5, c.status);
-    EXPECT_EQ(o.FixedFilter, c.fixedFilter);
-    EXPECT_EQ(o.WithStatus, c.status);
-    EXPECT_EQ(o.BizObject, biz);
-    EXPECT_EQ(o.DocTypeText, "Journal Voucher");
-    EXPECT_EQ(o.Edition, EditionV5);
-    EXPECT_TRUE(o.KeyByDocNo);
-    EXPECT_FALSE(o.MergeChangeLog);
-    EXPECT_FALSE(o.CloseRecord);
-    EXPECT_EQ(o.StatusCaption, "Export %s No : %s");
-    ASSERT_TRUE(o.FileName);
-    // Three parts, no key: business object, DocNo, "xml".
-    TClientDataSet listing;
-    listing.SetXMLData(R"(<?xml version="1.0" standalone="yes"?>
+    struct TCase {
+        int index;
+        bool status;
+        const char* fixedFilter;
+    } cases[] = {
+        {0, true, "FromDocType is NULL "},
+        {1, false, "FromDocType is NULL "},
+        {2, true, ""},
+        {3, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        std::string biz = GetSemicolonItem(GetGLDocTypeEntry(c.index), 1);
+        TListingExport::TOptions o = GLExportOptions(c.index, biz, "Journal Voucher", EditionV5, c.status);
+        EXPECT_EQ(o.FixedFilter, c.fixedFilter);
+        EXPECT_EQ(o.WithStatus, c.status);
+        EXPECT_EQ(o.BizObject, biz);
+        EXPECT_EQ(o.DocTypeText, "Journal Voucher");
+        EXPECT_EQ(o.Edition, EditionV5);
+        EXPECT_TRUE(o.KeyByDocNo);
+        EXPECT_FALSE(o.MergeChangeLog);
+        EXPECT_FALSE(o.CloseRecord);
+        EXPECT_EQ(o.StatusCaption, "Export %s No : %s");
+        ASSERT_TRUE(o.FileName);
+        // Three parts, no key: business object, DocNo, "xml".
+        TClientDataSet listing;
+        listing.SetXMLData(R"(<?xml version="1.0" standalone="yes"?>
 <DATAPACKET Version="2.0"><METADATA><FIELDS>
 <FIELD attrname="DocKey" fieldtype="i4"/><FIELD attrname="DocNo" fieldtype="string" WIDTH="30"/>
 </FIELDS><PARAMS/></METADATA><ROWDATA><ROW DocKey="17" DocNo="JV/0042"/></ROWDATA></DATAPACKET>)");
-    listing.First();
-    EXPECT_EQ(o.FileName(listing), biz + ".JV/0042.xml");
-  }
+        listing.First();
+        EXPECT_EQ(o.FileName(listing), biz + ".JV/0042.xml");
+    }
 }
 
 } // namespace

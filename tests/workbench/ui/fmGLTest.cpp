@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -341,6 +342,48 @@ TEST_F(GLWindow, ExportRunsTheReportOfTheChosenTypeAndMarksWhatItWrote) {
         EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
     }
     EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+// The value the report's parameter was given: the write that follows its Params.Find.
+std::string SentValue(const std::string& name) {
+    auto calls = THostDiagnostics::Instance().Calls();
+    for (size_t i = 0; i + 1 < calls.size(); ++i)
+        if (calls[i].member == "Params.Find" && !calls[i].args.empty() && calls[i].args[0] == name &&
+            calls[i + 1].member.rfind("Param.", 0) == 0 && !calls[i + 1].args.empty())
+            return calls[i + 1].args.back();
+    return "<not sent>";
+}
+
+TEST_F(GLWindow, OtherEditionsSendSelectionPackets) {
+    Application().SetMainForm(nullptr);
+    main_ = std::make_unique<TfmMain>(nullptr, EditionSE);
+    Application().SetMainForm(main_.get());
+    main_->show();
+    TfmGL* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0);
+    const std::string docNo =
+        *Rows("SELECT DocNo FROM GL_CB WHERE DocType='OR' AND FromDocType IS NULL ORDER BY DocNo LIMIT 1")
+             .begin();
+    fm->frRSDocNo->State().SetText(docNo);
+    const std::string archive = dir_ + "/se.zip";
+    script_->AnswerFileDialog(archive);
+    THostDiagnostics::Instance().SetLogging(true);
+    fm->btnExportFileClick();
+    THostDiagnostics::Instance().SetLogging(false);
+
+    std::vector<std::string> names = ReportParamNames();
+    EXPECT_EQ(names.back(), "PrintDocumentStyle");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "AllItemArea"), 0);
+    const std::string sent = SentValue("DocumentData");
+    EXPECT_NE(sent.find("<DATAPACKET"), std::string::npos) << sent;
+    EXPECT_NE(sent.find(docNo), std::string::npos) << sent;
+    EXPECT_EQ(SentValue("AllDocument"), "False");
+    EXPECT_EQ(ArchiveNames(archive),
+              (std::set<std::string>{"Profile.txt", RemoveInvalidFileNameChars("GL_OR." + docNo + ".xml")}));
+    ASSERT_FALSE(script_->Texts().empty());
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
 }
 
 TEST_F(GLWindow, CancelledDialogRunsNothingAndAHostFailureLeavesNoArchive) {
