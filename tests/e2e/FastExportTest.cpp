@@ -127,6 +127,7 @@ TEST_F(FastExport, EveryJobsListingRunsOnTheCompanySchema) {
         // The first listed record opens under the job's business object and key parameter.
         TAutoObject biz;
         ASSERT_NO_THROW(biz = app_.Get("BizObjects").Call("Find", {job.BizObject}));
+        EXPECT_GT(rows.RecordCount(), 0);
         if (rows.RecordCount() == 0)
             continue;
         rows.First();
