@@ -3,6 +3,7 @@
 #include "workbench/dmSQLUnit.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +61,8 @@ TSqlComLookup::TSqlComLookup(TComponent* owner) : TForm(owner) {
             if (c.flags & CountFormat)
                 col.FooterFormat = "Count = #";
             col.FooterShowsSearchText = c.flags & SearchText;
+            if (col.FooterShowsSearchText)
+                col.OnCustomDrawFooterCell = &TSqlComLookup::gvGLAccountDescriptionCustomDrawFooterCell;
             columns.push_back(col);
         }
         view->SetDataSource(&source);
@@ -130,6 +133,19 @@ TSqlComLookup::TSqlComLookup(TComponent* owner) : TForm(owner) {
 }
 
 TSqlComLookup::~TSqlComLookup() = default;
+
+void TSqlComLookup::gvGLAccountDescriptionCustomDrawFooterCell(TGridTableView& sender,
+                                                               TGridFooterDraw& cell) {
+    QPainter& canvas = cell.Canvas;
+    canvas.fillRect(cell.Bounds, canvas.brush());
+    QFont font = canvas.font();
+    font.setBold(true);
+    canvas.setFont(font);
+    canvas.setPen(Qt::blue);
+    canvas.drawText(cell.Bounds.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    QString::fromStdString(sender.SearchText()));
+    cell.Done = true;
+}
 
 TGridTableView* TSqlComLookup::FindView(const std::string& name) const {
     for (TGridTableView* v : {gvAgent, gvArea, gvTerms, gvProject, gvCurrency, gvCompanyCategory,

@@ -17,6 +17,10 @@ public:
     // By name ("gvAgent"), without regard to case; null when there is none.
     TGridTableView* FindView(const std::string& name) const;
 
+    // The footer of the columns that show the search text: the text typed into the sender, in bold
+    // blue. It holds nothing of this form, so columns copied elsewhere may keep it.
+    static void gvGLAccountDescriptionCustomDrawFooterCell(TGridTableView& sender, TGridFooterDraw& cell);
+
     TGridTableView *gvAgent, *gvArea, *gvTerms, *gvProject, *gvCurrency, *gvCompanyCategory, *gvPaymentMethod,
         *gvARCustomer, *gvAPSupplier, *gvARIV, *gvGLCB, *gvGLJE, *gvSTASDS, *gvSTGroup, *gvSTLocation,
         *gvSTCategory, *gvSTPriceTag, *gvSTItem, *gvSTBOMItem;

@@ -361,14 +361,8 @@ protected:
             if (col.OnCustomDrawFooterCell && CustomDrawn(col, p, cell, c, text))
                 continue;
             if (col.FooterShowsSearchText) {
-                // The search text stands out in bold blue, left-aligned.
-                QFont bold = font();
-                bold.setBold(true);
-                p.setFont(bold);
-                p.setPen(Qt::blue);
+                // Text, not a number: left-aligned. How it stands out is the column's handler's.
                 p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-                p.setFont(font());
-                p.setPen(palette().color(QPalette::WindowText));
             } else {
                 p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
             }
@@ -378,8 +372,10 @@ protected:
 private:
     bool CustomDrawn(const TGridColumn& col, QPainter& p, const QRect& cell, int column,
                      const QString& text) {
-        TGridFooterDraw draw{p, cell, column, text.toStdString()};
+        // Inside the cell's border, with the footer's own background as the brush.
+        TGridFooterDraw draw{p, cell.adjusted(1, 1, -1, -1), column, text.toStdString()};
         p.save();
+        p.setBrush(palette().window());
         try {
             col.OnCustomDrawFooterCell(*view_, draw);
         } catch (...) {
