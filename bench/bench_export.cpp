@@ -1,6 +1,9 @@
-// The export pipeline per record against its floor, measured in the same run: the host's own cost
-// for the records (find, key, open, XML, close), writing their files, and zipping the folder.
-// Aim: the pipeline within 1.15 of that floor per record.
+// The export pipeline on 10,000 customer invoices against its floor, measured in the same run: the
+// host's own cost for the records (find, key, open, XMLData, close), writing their files (the
+// indented text the plain edition writes), and `zip -1 -r -q` of the folder. Floor and pipeline run
+// in turns and the best round of each counts, so that a busy machine or a cold cache does not decide
+// the ratio. Aims: the pipeline within 1.15 of the floor, and a peak memory that does not grow with
+// the number of records (compared between a 1,000-record and the 10,000-record listing).
 
 #include "framework/FWCommon.h"
 #include "framework/StrUtilsEx.h"
@@ -10,14 +13,16 @@
 #include "host/Host.Settings.h"
 #include "platform/data/DBClient.h"
 #include "platform/xml/XMLDoc.h"
-#include "platform/zip/ZipArchive.h"
 #include "workbench/Export.Pipeline.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -25,7 +30,13 @@
 
 namespace {
 
-constexpr int kInvoices = 1000;
+constexpr int kInvoices = 10000;
+constexpr int kSmallListing = 1000;
+using TClock = std::chrono::steady_clock;
+
+double Seconds(TClock::time_point from, TClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 class TBenchCompany {
 public:
@@ -33,13 +44,14 @@ public:
         char tmpl[] = "/tmp/qxbenchexpXXXXXX";
         if (!mkdtemp(tmpl))
             std::abort();
-        dir_ = tmpl;
+        dir = tmpl;
         TDemoCompanyOptions o;
+        // The demo spreads its documents over 37 families, customer invoices among them.
         o.documents = 37 * kInvoices;
         o.year = 2026;
-        TDemoCompany::Create(dir_ + "/company.db", o);
+        TDemoCompany::Create(dir + "/company.db", o);
         THostSettings s;
-        s.companyDatabase = dir_ + "/company.db";
+        s.companyDatabase = dir + "/company.db";
         SetHostSettings(s);
         RegisterBizAppServer();
         InitializeFWCommon();
@@ -50,12 +62,19 @@ public:
         listing = rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
         TClientDataSet ds;
         ds.SetXMLData(listing);
+        ds.SetLogChanges(false);
         for (ds.First(); !ds.Eof(); ds.Next())
             keys.push_back(ds.FieldByName("DocKey")->AsString());
+        // The first rows alone, for the memory comparison.
+        ds.Last();
+        while (ds.RecordCount() > kSmallListing)
+            ds.Delete();
+        smallListing = ds.XMLData();
     }
-    ~TBenchCompany() { std::filesystem::remove_all(dir_); }
-    std::string dir_;
+    ~TBenchCompany() { std::filesystem::remove_all(dir); }
+    std::string dir;
     std::string listing;
+    std::string smallListing;
     std::vector<std::string> keys;
 };
 
@@ -64,82 +83,130 @@ TBenchCompany& Company() {
     return company;
 }
 
-void BM_ExportPipeline(benchmark::State& state) {
-    TBenchCompany& c = Company();
-    TAutoObject app = CreateOleObject(HostProgID);
-    const std::string archive = c.dir_ + "/pipeline.zip";
-    int64_t records = 0;
-    for (auto _ : state) {
-        TListingExport::TOptions o;
-        o.BizObject = "AR_IV";
-        o.DocTypeText = "Customer Invoice";
-        o.Edition = "QuorvelExport.exe";
-        TListingExport run(app, c.listing, o);
-        TExportResult r = run.Execute(archive);
-        if (r.Outcome != TExportOutcome::Completed)
-            state.SkipWithError(r.Message.c_str());
-        records += r.RecordsWritten;
-    }
-    state.SetItemsProcessed(records);
+// Best round of each figure, in seconds.
+std::map<std::string, double>& Best() {
+    static std::map<std::string, double> best;
+    return best;
 }
-BENCHMARK(BM_ExportPipeline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same records straight from the host, written and zipped without the pipeline around them.
-void BM_ExportFloor(benchmark::State& state) {
+void Keep(const std::string& what, double seconds) {
+    auto it = Best().find(what);
+    if (it == Best().end() || seconds < it->second)
+        Best()[what] = seconds;
+}
+
+TExportResult RunPipeline(TAutoObject& app, const std::string& listing, const std::string& archive) {
+    TListingExport::TOptions o;
+    o.BizObject = "AR_IV";
+    o.DocTypeText = "Customer Invoice";
+    o.Edition = "QuorvelExport.exe";
+    TListingExport run(app, listing, o);
+    return run.Execute(archive);
+}
+
+// One round: the floor's three parts, then the pipeline over the same records.
+void BM_ExportRounds(benchmark::State& state) {
     TBenchCompany& c = Company();
     TAutoObject app = CreateOleObject(HostProgID);
-    const std::string archive = c.dir_ + "/floor.zip";
-    int64_t records = 0;
     for (auto _ : state) {
+        double host = 0, write = 0;
         std::string folder = CreateTempFolder("");
         for (const std::string& key : c.keys) {
+            auto t0 = TClock::now();
             TAutoObject biz = app.Get("BizObjects").Call("Find", {"AR_IV"});
             biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
             biz.Call("Open");
-            SaveStringToFile(FormatXMLData(biz.Get("XMLData").AsString()), folder + "/" + key + ".xml");
+            std::string xml = biz.Get("XMLData").AsString();
             biz.Call("Close");
-            ++records;
+            auto t1 = TClock::now();
+            SaveStringToFile(FormatXMLData(xml), folder + "/" + key + ".xml");
+            auto t2 = TClock::now();
+            host += Seconds(t0, t1);
+            write += Seconds(t1, t2);
         }
-        TZipArchive zip;
-        zip.SetFileName(archive);
-        zip.SetCompressionLevel(TZipCompressionLevel::Fastest);
-        zip.SetBaseDir(folder);
-        zip.OpenArchive();
-        zip.AddFiles("*.*");
-        if (zip.CloseArchive() != TZipCloseResult::Completed)
-            state.SkipWithError("zip cancelled");
+        const std::string toolArchive = c.dir + "/tool.zip";
+        const std::string command =
+            "cd '" + folder + "' && rm -f '" + toolArchive + "' && zip -1 -r -q '" + toolArchive + "' .";
+        auto z0 = TClock::now();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("zip -1 failed (is the zip tool installed?)");
+        double zip = Seconds(z0, TClock::now());
         DeleteDirectory(folder);
-    }
-    state.SetItemsProcessed(records);
-}
-BENCHMARK(BM_ExportFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+        Keep("host", host);
+        Keep("write", write);
+        Keep("zip", zip);
+        Keep("floor", host + write + zip);
 
-class TAimReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.counters.count("items_per_second"))
-                perItemUs[r.benchmark_name()] = 1e6 / r.counters.at("items_per_second").value;
-        ConsoleReporter::ReportRuns(runs);
+        auto p0 = TClock::now();
+        TExportResult r = RunPipeline(app, c.listing, c.dir + "/pipeline.zip");
+        double pipeline = Seconds(p0, TClock::now());
+        if (r.Outcome != TExportOutcome::Completed || r.RecordsWritten != static_cast<int>(c.keys.size()))
+            state.SkipWithError(("pipeline: " + r.Message).c_str());
+        Keep("pipeline", pipeline);
     }
-    std::map<std::string, double> perItemUs;
-};
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.keys.size()));
+}
+BENCHMARK(BM_ExportRounds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+long StatusKiB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::char_traits<char>::length(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0)
+            return std::strtol(line.c_str() + n, nullptr, 10);
+    return -1;
+}
+
+// How far the resident size rises above where it stood while the pipeline runs, in KiB; -1 where
+// the peak cannot be reset.
+long PipelinePeakKiB(TAutoObject& app, const std::string& listing, const std::string& archive) {
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        if (!reset)
+            return -1;
+    }
+    long before = StatusKiB("VmRSS:");
+    TExportResult r = RunPipeline(app, listing, archive);
+    if (r.Outcome != TExportOutcome::Completed)
+        return -1;
+    return StatusKiB("VmHWM:") - before;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TAimReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto pipeline = reporter.perItemUs.find("BM_ExportPipeline/iterations:3");
-    auto floor = reporter.perItemUs.find("BM_ExportFloor/iterations:3");
-    std::printf("\n");
-    if (pipeline == reporter.perItemUs.end() || floor == reporter.perItemUs.end()) {
-        std::printf("export pipeline against its floor: not run\n");
+    benchmark::RunSpecifiedBenchmarks();
+    auto& b = Best();
+    const double n = static_cast<double>(Company().keys.size());
+    std::printf("\n%.0f customer invoices (best of 3 rounds)\n", n);
+    if (b.count("pipeline") && b.count("floor") && b["floor"] > 0) {
+        auto us = [&](const char* what) { return b[what] / n * 1e6; };
+        std::printf("pipeline: %.1f us per record, %.0f records/s\n", us("pipeline"), n / b["pipeline"]);
+        std::printf("floor:    %.1f us per record = host %.1f + files %.1f + zip -1 %.1f\n", us("floor"), us("host"),
+                    us("write"), us("zip"));
+        double ratio = b["pipeline"] / b["floor"];
+        std::printf("pipeline / floor: %.2f  (aim <= 1.15: %s)\n", ratio, ratio <= 1.15 ? "met" : "MISSED");
     } else {
-        double ratio = pipeline->second / floor->second;
-        std::printf("export pipeline %.1f us per record, floor %.1f us: ratio %.2f (aim <= 1.15: %s)\n",
-                    pipeline->second, floor->second, ratio, ratio <= 1.15 ? "met" : "MISSED");
+        std::printf("export pipeline against its floor: not run\n");
+    }
+
+    TAutoObject app = CreateOleObject(HostProgID);
+    const std::string archive = Company().dir + "/memory.zip";
+    long small = PipelinePeakKiB(app, Company().smallListing, archive);
+    long large = PipelinePeakKiB(app, Company().listing, archive);
+    if (small < 0 || large < 0) {
+        std::printf("peak memory: not measured (no /proc/self/clear_refs)\n");
+    } else {
+        // Holding each record's text would cost kilobytes per record; the listing's own rows and the
+        // names written cost far less than that.
+        double perRecord = static_cast<double>(large - small) * 1024.0 / (n - kSmallListing);
+        std::printf("pipeline peak above its start: %ld KiB for %d records, %ld KiB for %.0f records\n", small,
+                    kSmallListing, large, n);
+        std::printf("growth: %.0f bytes per added record  (aim: does not grow, < 1024: %s)\n", perRecord,
+                    perRecord < 1024 ? "met" : "MISSED");
     }
     benchmark::Shutdown();
     return 0;

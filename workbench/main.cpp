@@ -10,7 +10,13 @@
 #include "workbench/Workbench.Keyboard.h"
 #include "workbench/dmSQLUnit.h"
 #include "workbench/fmARAPSLPHUnit.h"
+#include "workbench/fmFastExportUnit.h"
+#include "workbench/fmGLUnit.h"
 #include "workbench/fmMainUnit.h"
+#include "workbench/fmMaintainARAPUnit.h"
+#include "workbench/fmMaintainUnit.h"
+#include "workbench/fmOptionsUnit.h"
+#include "workbench/fmSTItemUnit.h"
 
 #include <cstdio>
 #include <exception>
@@ -30,6 +36,12 @@ int main(int argc, char** argv) {
     }
     Application().Initialize();
     RegisterDocumentsWindow();
+    RegisterGLWindow();
+    RegisterCustomerSupplierMastersWindow();
+    RegisterMasterFilesWindow();
+    RegisterStockItemWindow();
+    RegisterFastExportWindow();
+    RegisterOptionsWindow();
     InstallSystemKeyboard();
     Application().SetTitle("Quorvel Export V5");
     int exitCode = 0;
