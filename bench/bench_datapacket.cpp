@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -126,18 +128,48 @@ BENCHMARK(BM_DataSetFree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugiSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetSave)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's CPU time per iteration for the ratios: both sides run on one thread, and CPU time
-// stays fair when other work shares the machine.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
+// Thread CPU time: both sides run on one thread, and it stays fair when other work shares the machine.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The ratios come from rounds that run each side in turn, best round of each: a busy neighbour or a
+// frequency change then hits both sides alike instead of deciding the figure.
+struct TBest {
+    double pugiParse = 1e9, load = 1e9, pugiFree = 1e9, free = 1e9, pugiSave = 1e9, save = 1e9;
 };
+
+template <class F>
+void Time(double& best, F&& f) {
+    double start = CpuSeconds();
+    f();
+    best = std::min(best, CpuSeconds() - start);
+}
+
+TBest Rounds(int rounds) {
+    const std::string& packet = ListingPacket();
+    TBest b;
+    for (int i = 0; i < rounds; ++i) {
+        auto doc = std::make_unique<pugi::xml_document>();
+        Time(b.pugiParse, [&] { benchmark::DoNotOptimize(doc->load_buffer(packet.data(), packet.size())); });
+        Time(b.pugiSave, [&] {
+            TStringWriter w;
+            doc->save(w, "", pugi::format_raw);
+            benchmark::DoNotOptimize(w.out.data());
+        });
+        Time(b.pugiFree, [&] { doc.reset(); });
+        auto ds = std::make_unique<TClientDataSet>();
+        Time(b.load, [&] { ds->SetXMLData(packet); });
+        Time(b.save, [&] {
+            std::string text = ds->XMLData();
+            benchmark::DoNotOptimize(text.data());
+        });
+        Time(b.free, [&] { ds.reset(); });
+    }
+    return b;
+}
 
 size_t HeapInUse() {
     return mallinfo2().uordblks;
@@ -148,8 +180,7 @@ size_t HeapInUse() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const size_t packetSize = ListingPacket().size();
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
 
     size_t before = HeapInUse();
     size_t held = 0;
@@ -158,21 +189,18 @@ int main(int argc, char** argv) {
         ds.SetXMLData(ListingPacket());
         held = HeapInUse() - before;
     }
-    auto ratio = [&](const char* ours, const char* theirs) {
-        auto a = reporter.times.find(ours), b = reporter.times.find(theirs);
-        return a == reporter.times.end() || b == reporter.times.end() || b->second <= 0
-                   ? -1.0
-                   : a->second / b->second;
-    };
-    double load = ratio("BM_DataSetLoad", "BM_PugiParse");
-    double save = ratio("BM_DataSetSave", "BM_PugiSave");
+    const TBest b = Rounds(15);
+    double load = b.load / b.pugiParse;
+    double save = b.save / b.pugiSave;
     double memory = static_cast<double>(held) / static_cast<double>(packetSize);
-    auto verdict = [](double v, double aim) { return v < 0 ? "not run" : v <= aim ? "met" : "MISSED"; };
-    std::printf("\npacket: %d rows, %zu bytes\n", kRows, packetSize);
-    std::printf("load / pugixml parse: %.2f  (aim <= 2.0: %s)\n", load, verdict(load, 2.0));
-    std::printf("free / pugixml free:  %.2f  (no aim; not part of the load above)\n",
-                ratio("BM_DataSetFree", "BM_PugiFree"));
-    std::printf("save / pugixml save:  %.2f  (aim <= 2.0: %s)\n", save, verdict(save, 2.0));
+    auto verdict = [](double v, double aim) { return v <= aim ? "met" : "MISSED"; };
+    std::printf("\npacket: %d rows, %zu bytes; best of 15 rounds, CPU time\n", kRows, packetSize);
+    std::printf("load %.1f ms, pugixml parse %.1f ms: %.2f  (aim <= 2.0: %s)\n", b.load * 1e3,
+                b.pugiParse * 1e3, load, verdict(load, 2.0));
+    std::printf("save %.1f ms, pugixml save %.1f ms: %.2f  (aim <= 2.0: %s)\n", b.save * 1e3, b.pugiSave * 1e3,
+                save, verdict(save, 2.0));
+    std::printf("freeing the loaded dataset %.1f ms, the pugixml document %.1f ms (no aim)\n", b.free * 1e3,
+                b.pugiFree * 1e3);
     std::printf("dataset memory / packet size: %.2f  (aim <= 3.0: %s)\n", memory, verdict(memory, 3.0));
     benchmark::Shutdown();
     return 0;

@@ -481,11 +481,28 @@ void ReadFields(const TNode& fieldsNode, const std::vector<TNode>& siblings, std
     }
 }
 
-// Names are short: a plain loop beats a call to memcmp.
+// Names are short: two overlapping word compares beat a call to memcmp.
 bool SameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
+    const size_t n = a.size();
+    if (n != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
+    if (n >= 8) {
+        uint64_t x0, y0, x1, y1;
+        std::memcpy(&x0, a.data(), 8);
+        std::memcpy(&y0, b.data(), 8);
+        std::memcpy(&x1, a.data() + n - 8, 8);
+        std::memcpy(&y1, b.data() + n - 8, 8);
+        return x0 == y0 && x1 == y1 && (n <= 16 || std::memcmp(a.data() + 8, b.data() + 8, n - 16) == 0);
+    }
+    if (n >= 4) {
+        uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a.data(), 4);
+        std::memcpy(&y0, b.data(), 4);
+        std::memcpy(&x1, a.data() + n - 4, 4);
+        std::memcpy(&y1, b.data() + n - 4, 4);
+        return x0 == y0 && x1 == y1;
+    }
+    for (size_t i = 0; i < n; ++i)
         if (a[i] != b[i])
             return false;
     return true;
@@ -494,21 +511,34 @@ bool SameBytes(std::string_view a, std::string_view b) {
 // Field lookup for row attributes: they usually come in field order, so try the next one first.
 class TFieldMatcher {
 public:
-    explicit TFieldMatcher(const std::vector<TFieldDef>& defs) : defs_(defs) {}
+    explicit TFieldMatcher(const std::vector<TFieldDef>& defs) {
+        names_.reserve(defs.size());
+        for (const TFieldDef& d : defs) {
+            names_.emplace_back(d.Name);
+            types_.push_back(d.DataType);
+            kinds_.push_back(ValueKindOf(d.DataType));
+            hasNested_ = hasNested_ || d.DataType == TFieldType::ftDataSet;
+        }
+    }
+    // What a row needs of each field, kept together so that reading a value does not touch its
+    // whole definition.
+    TFieldType Type(size_t i) const { return types_[i]; }
+    TValueKind Kind(size_t i) const { return kinds_[i]; }
+    bool HasNested() const { return hasNested_; }
     int Find(std::string_view name) {
-        size_t n = defs_.size();
+        const size_t n = names_.size();
         // Exact spelling first; other letter case only when that fails.
         for (size_t k = 0; k < n; ++k) {
             size_t i = next_ + k;
             if (i >= n)
                 i -= n;
-            if (SameBytes(defs_[i].Name, name)) {
+            if (SameBytes(names_[i], name)) {
                 next_ = i + 1;
                 return static_cast<int>(i);
             }
         }
         for (size_t i = 0; i < n; ++i)
-            if (SameName(defs_[i].Name, name)) {
+            if (SameName(names_[i], name)) {
                 next_ = i + 1;
                 return static_cast<int>(i);
             }
@@ -517,17 +547,21 @@ public:
     void Reset() { next_ = 0; }
 
 private:
-    const std::vector<TFieldDef>& defs_;
+    std::vector<std::string_view> names_;
+    std::vector<TFieldType> types_;
+    std::vector<TValueKind> kinds_;
+    bool hasNested_ = false;
     size_t next_ = 0;
 };
 
 // Into a cell that holds nothing yet.
-void ParseValue(const TFieldDef& def, std::string_view text, int rowNo, TCell& out) {
+void ParseValue(const TFieldDef& def, TFieldType type, TValueKind kind, std::string_view text, int rowNo,
+                TCell& out) {
     auto bad = [&](const char* what) {
         Fail("row " + std::to_string(rowNo) + ", field '" + def.Name + "': \"" +
              std::string(text.substr(0, 60)) + "\" is not " + what);
     };
-    switch (ValueKindOf(def.DataType)) {
+    switch (kind) {
     case TValueKind::Text:
         out.emplace<std::string>(text);
         return;
@@ -543,7 +577,7 @@ void ParseValue(const TFieldDef& def, std::string_view text, int rowNo, TCell& o
         if (!ParseIntText(text, v))
             bad("a whole number");
         bool ok = true;
-        switch (def.DataType) {
+        switch (type) {
         case TFieldType::ftShortint:
             ok = v >= -128 && v <= 127;
             break;
@@ -588,7 +622,6 @@ void ParseValue(const TFieldDef& def, std::string_view text, int rowNo, TCell& o
     case TValueKind::Date:
     case TValueKind::Time:
     case TValueKind::DateTime: {
-        TValueKind kind = ValueKindOf(def.DataType);
         size_t pos = 0;
         int y = 1899, mo = 12, d = 30, h = 0, mi = 0, s = 0, ms = 0;
         auto num = [&](int width, int& v) {
@@ -632,18 +665,24 @@ struct TRowReader {
 
     TPacketScanner& scanner;
     int rowNo = 0;
-    std::vector<std::vector<char>> seenByDepth; // reused across rows
+    std::vector<std::vector<char>> seenByDepth; // reused across rows of more than 64 fields
 
     // Reads the row element the scanner has just opened into `values`.
     void Row(const std::vector<TFieldDef>& defs, TFieldMatcher& matcher, std::vector<TCell>& values,
              int& state, int depth) {
         ++rowNo;
         int thisRow = rowNo;
-        values.resize(defs.size());
-        if (seenByDepth.size() <= static_cast<size_t>(depth))
-            seenByDepth.resize(static_cast<size_t>(depth) + 1);
-        std::vector<char>& seen = seenByDepth[static_cast<size_t>(depth)];
-        seen.assign(defs.size(), 0);
+        const size_t n = defs.size();
+        values.resize(n);
+        // Which fields the row gave: a bit each where they fit in one word.
+        uint64_t seenBits = 0;
+        std::vector<char>* seen = nullptr;
+        if (n > 64) {
+            if (seenByDepth.size() <= static_cast<size_t>(depth))
+                seenByDepth.resize(static_cast<size_t>(depth) + 1);
+            seen = &seenByDepth[static_cast<size_t>(depth)];
+            seen->assign(n, 0);
+        }
         state = 0;
         matcher.Reset();
         std::string_view name, value;
@@ -655,30 +694,35 @@ struct TRowReader {
                 state = static_cast<int>(v);
                 continue;
             }
-            int i = matcher.Find(name);
-            if (i < 0 || defs[static_cast<size_t>(i)].DataType == TFieldType::ftDataSet)
+            int found = matcher.Find(name);
+            const size_t i = static_cast<size_t>(found);
+            if (found < 0 || matcher.Type(i) == TFieldType::ftDataSet)
                 Fail("row " + std::to_string(thisRow) + " has the attribute \"" + std::string(name) +
                      "\", which names no field");
-            if (seen[static_cast<size_t>(i)])
-                Fail("row " + std::to_string(thisRow) + " gives field '" + defs[static_cast<size_t>(i)].Name +
-                     "' twice");
-            seen[static_cast<size_t>(i)] = 1;
-            ParseValue(defs[static_cast<size_t>(i)], value, thisRow, values[static_cast<size_t>(i)]);
+            bool twice = seen ? (*seen)[i] != 0 : (seenBits >> i) & 1;
+            if (twice)
+                Fail("row " + std::to_string(thisRow) + " gives field '" + defs[i].Name + "' twice");
+            if (seen)
+                (*seen)[i] = 1;
+            else
+                seenBits |= uint64_t(1) << i;
+            ParseValue(defs[i], matcher.Type(i), matcher.Kind(i), value, thisRow, values[i]);
         }
-        for (size_t i = 0; i < defs.size(); ++i)
-            if (defs[i].DataType == TFieldType::ftDataSet)
-                values[i] = std::make_shared<TRecordStore>();
+        if (matcher.HasNested())
+            for (size_t i = 0; i < n; ++i)
+                if (matcher.Type(i) == TFieldType::ftDataSet)
+                    values[i] = std::make_shared<TRecordStore>();
         while (scanner.NextChild()) {
             std::string_view child = scanner.Name();
-            int i = -1;
-            for (size_t k = 0; k < defs.size(); ++k)
-                if (defs[k].DataType == TFieldType::ftDataSet && SameName(defs[k].Name, child))
-                    i = static_cast<int>(k);
-            if (i < 0)
+            int found = -1;
+            for (size_t k = 0; k < n; ++k)
+                if (matcher.Type(k) == TFieldType::ftDataSet && SameName(defs[k].Name, child))
+                    found = static_cast<int>(k);
+            if (found < 0)
                 Fail("row " + std::to_string(thisRow) + " holds <" + std::string(child) +
                      ">, which is no nested field");
-            const TFieldDef& def = defs[static_cast<size_t>(i)];
-            auto& store = std::get<std::shared_ptr<TRecordStore>>(values[static_cast<size_t>(i)]);
+            const TFieldDef& def = defs[static_cast<size_t>(found)];
+            auto& store = std::get<std::shared_ptr<TRecordStore>>(values[static_cast<size_t>(found)]);
             if (!store->rows.empty())
                 Fail("row " + std::to_string(thisRow) + " holds <" + std::string(child) + "> twice");
             Rows(def.ChildDefs, *store, depth + 1);

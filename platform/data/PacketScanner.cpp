@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Deep enough for any packet the loader accepts (it refuses nesting deeper than 32 levels itself),
@@ -32,6 +36,30 @@ struct TValueStops {
     }
 };
 constexpr TValueStops kValueStops;
+
+// The first stop at or after `i`. Most values are short and plain: sixteen bytes are tried at once.
+size_t PlainRunEnd(const char* p, size_t i, size_t n) {
+#ifdef __SSE2__
+    const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\''), amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<'), control = _mm_set1_epi8(0x1F);
+    while (i + 16 <= n) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Every control character counts as a stop here; the loop below sorts out which stop it is.
+        __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, control), control);
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, apos)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)));
+        int mask = _mm_movemask_epi8(_mm_or_si128(hit, low));
+        if (mask) {
+            i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            break;
+        }
+        i += 16;
+    }
+#endif
+    while (i < n && !kValueStops.stop[static_cast<unsigned char>(p[i])])
+        ++i;
+    return i;
+}
 
 void AppendUtf8(std::string& out, unsigned long cp) {
     if (cp < 0x80) {
@@ -235,9 +263,7 @@ bool TPacketScanner::NextAttribute(std::string_view& name, std::string_view& val
     const size_t start = pos_;
     const char* p = text_.data();
     const size_t n = text_.size();
-    size_t i = start;
-    while (i < n && !kValueStops.stop[static_cast<unsigned char>(p[i])])
-        ++i;
+    size_t i = PlainRunEnd(p, start, n);
     if (i < n && p[i] == quote) {
         value = text_.substr(start, i - start);
         pos_ = i + 1;
