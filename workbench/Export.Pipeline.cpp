@@ -205,11 +205,22 @@ void TListingExport::DoMarkRecords() {
         options_.StatusBizObject.empty() ? options_.BizObject : options_.StatusBizObject;
     const int count = static_cast<int>(exported_.size());
     int counter = 0;
+    struct TDone {
+        const std::function<void()>& done;
+        ~TDone() {
+            if (done)
+                done();
+        }
+    } done{options_.StatusDone};
     for (const auto& [key, number] : exported_) {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {bizName});
         TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
         biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
-        ShowRecordProgress(Format(options_.StatusCaption, options_.DocTypeText, number), count, ++counter);
+        std::string caption = Format(options_.StatusCaption, options_.DocTypeText, number);
+        if (options_.StatusProgress)
+            options_.StatusProgress(caption, count, ++counter);
+        else
+            ShowRecordProgress(caption, count, ++counter);
         biz.Call("Open");
         biz.Call("Edit");
         main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");

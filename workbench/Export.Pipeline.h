@@ -111,6 +111,10 @@ public:
         std::string FixedFilter;
         // The marking pass's caption, filled with DocTypeText and the DocNo.
         std::string StatusCaption = "Update Status %s No : %s";
+        // Where the marking pass shows its progress (caption not shortened) in place of the record
+        // progress box; StatusDone runs once the pass ends, also when it fails.
+        std::function<void(const std::string& caption, int maximum, int position)> StatusProgress;
+        std::function<void()> StatusDone;
     };
 
     TListingExport(TAutoObject app, std::string listingPacket, TOptions options);
