@@ -1,0 +1,470 @@
+// The stock BOM documents window on the real main window over a small demo company.
+
+#include "workbench/fmStockUnit.h"
+
+#include "framework/FWCommon.h"
+#include "framework/FileCtrlEx.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bars.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/Workbench.Popups.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/fmStockState.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frRecordSelectorUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// An options store that asks for export status: this window must not take it.
+const char* StoreWithStatus = R"(<?xml version="1.0" standalone="yes"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
+<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
+<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
+</FIELDS><PARAMS/></METADATA><ROWDATA>
+<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
+<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="VHJ1ZQ=="/>
+</ROWDATA></DATAPACKET>
+)";
+
+std::filesystem::path StorePath() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::set<std::string> ArchiveNames(const std::string& path) {
+    std::set<std::string> names;
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr) << path;
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(z);
+    return names;
+}
+
+// The parameters the report got, by name, in the order they were found.
+std::vector<std::string> ReportParamNames() {
+    std::vector<std::string> names;
+    for (const THostCall& call : THostDiagnostics::Instance().Calls()) {
+        if (call.member == "RptObject.CalculateReport")
+            break;
+        if (call.member == "Params.Find" && !call.args.empty())
+            names.push_back(call.args[0]);
+    }
+    return names;
+}
+
+// The value the report's parameter was given: the write that follows its Params.Find.
+std::string SentValue(const std::string& name) {
+    auto calls = THostDiagnostics::Instance().Calls();
+    for (size_t i = 0; i + 1 < calls.size(); ++i)
+        if (calls[i].member == "Params.Find" && !calls[i].args.empty() && calls[i].args[0] == name &&
+            calls[i + 1].member.rfind("Param.", 0) == 0 && !calls[i + 1].args.empty())
+            return calls[i + 1].args.back();
+    return "<not sent>";
+}
+
+// What the progress pop-up showed while an export let messages through.
+class TPopupWatch {
+public:
+    TPopupWatch() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* box = ProgressPopupBox()) {
+                titles.insert(box->windowTitle().toStdString());
+                if (QProgressBar* bar = ProgressPopupBar())
+                    maximum = std::max(maximum, bar->maximum());
+            }
+        });
+        timer_.start();
+    }
+    std::set<std::string> titles;
+    int maximum = 0;
+
+private:
+    QTimer timer_;
+};
+
+class StockBOMWindow : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        // Twelve documents of every family, so that both export states have several of each type.
+        std::filesystem::remove(db_);
+        TDemoCompanyOptions o;
+        o.seed = 7;
+        o.documents = 37 * 12;
+        o.year = 2026;
+        TDemoCompany::Create(db_, o);
+        for (const char* table : {"ST_AS", "ST_DS"}) {
+            Exec(std::string("UPDATE ") + table + " SET UDF_Exported = CASE WHEN DocKey % 3 = 0 THEN 'T' " +
+                 "WHEN DocKey % 3 = 1 THEN 'F' ELSE '' END");
+        }
+        InitializeFWCommon();
+        RegisterStockBOMWindow();
+        MakeMain(EditionV5);
+        dm_ = std::make_unique<TdmSQL>();
+        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
+        WriteStore();
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        dm_.reset();
+        RemoveStore();
+        UnregisterExportWindow(TExportWindowKind::StockBOM);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    void MakeMain(const char* edition) {
+        Application().SetMainForm(nullptr);
+        main_ = std::make_unique<TfmMain>(nullptr, edition);
+        Application().SetMainForm(main_.get());
+        main_->show();
+    }
+    void WriteStore() {
+        std::filesystem::create_directories(StorePath().parent_path());
+        if (!std::filesystem::exists(StorePath()))
+            wroteStore_ = true;
+        else
+            oldStore_ = ReadAll(StorePath());
+        std::ofstream(StorePath(), std::ios::binary) << StoreWithStatus;
+    }
+    void RemoveStore() {
+        if (wroteStore_)
+            std::filesystem::remove(StorePath());
+        else
+            std::ofstream(StorePath(), std::ios::binary) << oldStore_;
+        wroteStore_ = false;
+    }
+    void Exec(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    std::set<std::string> Rows(const std::string& sql) {
+        std::set<std::string> rows;
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            if (const unsigned char* text = sqlite3_column_text(st, 0))
+                rows.insert(reinterpret_cast<const char*>(text));
+            else
+                rows.insert("<null>");
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return rows;
+    }
+    // The archive names of the documents the query's DocNo column lists.
+    std::set<std::string> Expected(const std::string& biz, const std::string& docNoSql) {
+        std::set<std::string> names = {"Profile.txt"};
+        for (const std::string& docNo : Rows(docNoSql))
+            names.insert(RemoveInvalidFileNameChars(StockFileName(biz, docNo)));
+        return names;
+    }
+    // Opens the window through the main window's stock BOM command.
+    TfmStock* Open() {
+        size_t before = main_->MDIChildren().size();
+        main_->actSTBOMExecute();
+        auto children = main_->MDIChildren();
+        EXPECT_EQ(children.size(), before + 1);
+        return children.size() > before ? dynamic_cast<TfmStock*>(children.back()) : nullptr;
+    }
+
+    TScopedModalScript script_;
+    std::unique_ptr<TfmMain> main_;
+    std::unique_ptr<TdmSQL> dm_;
+    bool wroteStore_ = false;
+    std::string oldStore_;
+};
+
+TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
+    TfmStock* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    EXPECT_EQ(fm->Caption(), "Stock BOM Documents...");
+    EXPECT_EQ(fm->ModuleCode(), "ST");
+    ASSERT_EQ(fm->edDocType->count(), 2);
+    EXPECT_EQ(fm->edDocType->itemText(0).toStdString(), "Stock Assembly");
+    EXPECT_EQ(fm->edDocType->itemText(1).toStdString(), "Stock DisAssembly");
+    EXPECT_EQ(fm->edDocType->currentIndex(), -1);
+    EXPECT_EQ(fm->GetDocTypeEntry(), "");
+    EXPECT_FALSE(fm->btnExportFile->isEnabled());
+    EXPECT_EQ(fm->btnExportFile->text().toStdString(), "&Export");
+    // The store asks for export status; this window starts unticked all the same.
+    EXPECT_FALSE(fm->cxCBStatus->isChecked());
+    EXPECT_EQ(fm->cxCBStatus->text().toStdString(), " W&ith Export Status");
+    EXPECT_TRUE(fm->frDateSelector->IsDateSelected());
+    EXPECT_EQ(fm->frDateSelector->GetDateFrom(), FirstDayOfMonth(main_->WorkingDate()));
+    EXPECT_EQ(fm->frDateSelector->GetDateTo(), LastDayOfMonth(main_->WorkingDate()));
+    EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xECE1BDu);
+    EXPECT_EQ(fm->size(), QSize(610, 220));
+
+    struct TCase {
+        TfrRecordSelector* frame;
+        const char* caption;
+        TClientDataSet* list;
+        const char* key;
+    } cases[] = {
+        {fm->frRSDocNo, "DocNo", &dm_->cdsDocNo, "DocNo"},
+        {fm->frRSDocProject, "Doc Project", &dm_->cdsProject, "Code"},
+        {fm->frRSSTGroup, "Stock Group", &dm_->cdsSTGroup, "Code"},
+        {fm->frRSLocation, "Location", &dm_->cdsLocation, "Code"},
+        {fm->frRSBOMItem, "Stock Item", &dm_->cdsBOMItem, "Code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(c.frame->edSelect()->text().toStdString(), c.caption);
+        EXPECT_EQ(c.frame->LookupDataSet(), c.list);
+        EXPECT_EQ(c.frame->KeyFieldName(), c.key);
+        EXPECT_TRUE(c.frame->isVisibleTo(fm));
+        EXPECT_FALSE(c.frame->IsSelected());
+    }
+    // The general and stock lists are loaded at creation; the BOM items are the assemblies only.
+    EXPECT_GT(dm_->cdsProject.RecordCount(), 0);
+    EXPECT_EQ(dm_->cdsLocation.RecordCount(), Count("SELECT COUNT(*) FROM ST_Location WHERE IsActive='T'"));
+    EXPECT_EQ(dm_->cdsSTGroup.RecordCount(), Count("SELECT COUNT(*) FROM ST_Group"));
+    EXPECT_EQ(dm_->cdsBOMItem.RecordCount(),
+              Count("SELECT COUNT(*) FROM ST_Item WHERE ItemType='B' AND IsActive='T'"));
+    EXPECT_GE(main_->dxBarListWindows->Items().IndexOfObject(fm), 0);
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+
+    // Closing neither reads nor writes the store's export status, and takes the window off the list.
+    fm->cxCBStatus->setChecked(true);
+    const int listed = main_->dxBarListWindows->Items().Count();
+    QPointer<TfmStock> watch(fm);
+    EXPECT_TRUE(fm->Close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(ReadAll(StorePath()), StoreWithStatus);
+    EXPECT_EQ(main_->dxBarListWindows->Items().Count(), listed - 1);
+}
+
+TEST_F(StockBOMWindow, ChoosingATypeLoadsItsDocumentNumbers) {
+    TfmStock* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    struct TCase {
+        int index;
+        const char* report;
+        const char* biz;
+    } cases[] = {{1, "Stock.DS.RO", "ST_DS"}, {0, "Stock.AS.RO", "ST_AS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        fm->frRSLocation->State().SetText("KEPT");
+        fm->edDocType->setCurrentIndex(c.index);
+        EXPECT_EQ(fm->ReportObjectName(), c.report);
+        EXPECT_EQ(fm->BizObjectName(), c.biz);
+        EXPECT_TRUE(fm->btnExportFile->isEnabled());
+        EXPECT_EQ(dm_->cdsDocNo.RecordCount(), Count(std::string("SELECT COUNT(*) FROM ") + c.biz));
+        EXPECT_EQ(fm->frRSDocNo->LookupDataSet(), &dm_->cdsDocNo);
+        // A change of type leaves the other frames as they are.
+        EXPECT_TRUE(fm->frRSLocation->IsSelected());
+    }
+
+    // A ticked range narrows the list to the documents dated in it.
+    fm->frDateSelector->SetDateSelected(true);
+    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 1, 1));
+    fm->frDateSelector->SetDateTo(EncodeDate(2026, 6, 30));
+    fm->edDocType->setCurrentIndex(1);
+    const int64_t dated =
+        Count("SELECT COUNT(*) FROM ST_DS WHERE DocDate BETWEEN '2026-01-01' AND '2026-06-30 23:59:59'");
+    EXPECT_GT(dated, 0);
+    EXPECT_LT(dated, Count("SELECT COUNT(*) FROM ST_DS"));
+    EXPECT_EQ(dm_->cdsDocNo.RecordCount(), dated);
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
+    TfmStock* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    const std::vector<std::string> params = {"SelectDate",
+                                             "DateFrom",
+                                             "DateTo",
+                                             "AllDocument",
+                                             "DocumentData",
+                                             "IncludeCancelled",
+                                             "PrintDocumentStyle",
+                                             "AllMasterItem",
+                                             "MasterItemData",
+                                             "AllMasterLocation",
+                                             "MasterLocationData",
+                                             "AllMasterProject",
+                                             "MasterProjectData",
+                                             "AllMasterStockGroup",
+                                             "MasterStockGroupData",
+                                             "AllDetailLocation",
+                                             "AllDetailProject",
+                                             "AllDetailStockGroup",
+                                             "AllDetailItem",
+                                             "AllMasterBatch"};
+    struct TCase {
+        int index;
+        bool status;
+        const char* exported;
+        const char* markedAfter;
+    } cases[] = {
+        {0, true, "SELECT DocNo FROM ST_AS WHERE UDF_Exported='F'",
+         "SELECT DocNo FROM ST_AS WHERE UDF_Exported IN ('T','F')"},
+        {1, false, "SELECT DocNo FROM ST_DS", "SELECT DocNo FROM ST_DS WHERE UDF_Exported='T'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        fm->edDocType->setCurrentIndex(c.index);
+        fm->cxCBStatus->setChecked(c.status);
+        const std::string biz = fm->BizObjectName();
+        const std::set<std::string> expected = Expected(biz, c.exported);
+        const std::set<std::string> marked = Rows(c.markedAfter);
+        ASSERT_GT(expected.size(), 2u);
+        const std::string first = *Rows(std::string(c.exported) + " ORDER BY DocNo LIMIT 1").begin();
+        const std::string archive = dir_ + "/bom" + std::to_string(c.index) + ".zip";
+        script_->Clear();
+        script_->AnswerFileDialog(archive);
+        THostDiagnostics::Instance().ClearCalls();
+        THostDiagnostics::Instance().SetLogging(true);
+        TPopupWatch popup;
+        fm->btnExportFileClick();
+        THostDiagnostics::Instance().SetLogging(false);
+
+        EXPECT_EQ(ReportParamNames(), params);
+        EXPECT_TRUE(fm->ReportObject().IsObject());
+        EXPECT_EQ(ArchiveNames(archive), expected);
+        EXPECT_EQ(Rows("SELECT DocNo FROM " + biz + " WHERE UDF_Exported='T'"), marked);
+        // Each document's key was found through its number; none was closed after its file.
+        EXPECT_EQ(THostDiagnostics::Instance().CallsOf("BizObject.FindKeyByRef").size(), expected.size() - 1);
+        EXPECT_TRUE(THostDiagnostics::Instance().CallsOf("BizObject.Close").empty());
+        // The marking shows in the progress pop-up, which is gone once the export ends.
+        EXPECT_EQ(ProgressPopupBox(), nullptr);
+        if (c.status) {
+            EXPECT_TRUE(popup.titles.count("Update Status Stock Assembly No : " + first)) << first;
+            EXPECT_EQ(popup.maximum, static_cast<int>(expected.size() - 1));
+        } else {
+            EXPECT_TRUE(popup.titles.empty());
+        }
+        ASSERT_FALSE(script_->FileDialogs().empty());
+        EXPECT_EQ(script_->FileDialogs().back().Filter, "Zip files (*.zip)|*.ZIP");
+        EXPECT_EQ(script_->FileDialogs().back().DefaultExt, "zip");
+        ASSERT_EQ(script_->Texts().size(), 1u);
+        EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+    }
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+TEST_F(StockBOMWindow, OtherEditionsSendSelectionPacketsWithoutBatches) {
+    MakeMain(EditionSE);
+    TfmStock* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0);
+    const std::string docNo = *Rows("SELECT DocNo FROM ST_AS WHERE DocNo LIKE '%/%' LIMIT 1").begin();
+    fm->frRSDocNo->State().SetText(docNo);
+    const std::string archive = dir_ + "/se.zip";
+    script_->AnswerFileDialog(archive);
+    THostDiagnostics::Instance().SetLogging(true);
+    fm->btnExportFileClick();
+    THostDiagnostics::Instance().SetLogging(false);
+
+    std::vector<std::string> names = ReportParamNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "AllDetailItem");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "AllMasterBatch"), 0);
+    const std::string sent = SentValue("DocumentData");
+    EXPECT_NE(sent.find("<DATAPACKET"), std::string::npos) << sent;
+    EXPECT_NE(sent.find(docNo), std::string::npos) << sent;
+    EXPECT_EQ(SentValue("AllDocument"), "False");
+    EXPECT_EQ(SentValue("AllMasterLocation"), "True");
+    EXPECT_EQ(ArchiveNames(archive),
+              (std::set<std::string>{"Profile.txt", RemoveInvalidFileNameChars("ST_AS." + docNo + ".xml")}));
+    ASSERT_FALSE(script_->Texts().empty());
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+}
+
+TEST_F(StockBOMWindow, CancelAndHostFailuresLeaveNoArchiveAndNothingMarked) {
+    TfmStock* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->edDocType->setCurrentIndex(1);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->cxCBStatus->setChecked(true);
+    const std::set<std::string> before = Rows("SELECT DocNo || UDF_Exported FROM ST_DS");
+    script_->AnswerFileDialog(std::nullopt);
+    THostDiagnostics::Instance().SetLogging(true);
+    fm->btnExportFileClick();
+    THostDiagnostics::Instance().SetLogging(false);
+    EXPECT_FALSE(fm->ReportObject().IsObject());
+    EXPECT_TRUE(THostDiagnostics::Instance().CallsOf("RptObjects.Find").empty());
+    EXPECT_TRUE(script_->Shown().empty());
+
+    const std::string archive = dir_ + "/failed.zip";
+    script_->AnswerFileDialog(archive);
+    THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
+    fm->btnExportFileClick();
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    EXPECT_EQ(Rows("SELECT DocNo || UDF_Exported FROM ST_DS"), before);
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    const std::string error = script_->Shown()[0].Text;
+    EXPECT_NE(error.find("host went away"), std::string::npos);
+    const std::string kept = "kept in ";
+    ASSERT_NE(error.find(kept), std::string::npos) << error;
+    std::filesystem::remove_all(error.substr(error.find(kept) + kept.size()));
+
+    // A failure while marking: the archive is complete, the error says so, and the pop-up is gone.
+    script_->Clear();
+    script_->AnswerFileDialog(archive);
+    THostDiagnostics::Instance().FailOn("BizObject.Save", 2, "locked by another user");
+    fm->btnExportFileClick();
+    EXPECT_TRUE(std::filesystem::exists(archive));
+    EXPECT_EQ(ProgressPopupBox(), nullptr);
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find("locked by another user"), std::string::npos);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_DS WHERE UDF_Exported='T'"),
+              Count("SELECT COUNT(*) FROM ST_DS WHERE DocKey % 3 = 0") + 1);
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_FALSE(TExportRun::AnyRunning());
+}
+
+TEST(StockBOMWindowUnit, RegistrationEnablesTheStockBOMCommand) {
+    EXPECT_FALSE(IsExportWindowRegistered(TExportWindowKind::StockBOM));
+    RegisterStockBOMWindow();
+    EXPECT_TRUE(IsExportWindowRegistered(TExportWindowKind::StockBOM));
+    UnregisterExportWindow(TExportWindowKind::StockBOM);
+}
+
+} // namespace

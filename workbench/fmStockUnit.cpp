@@ -1,0 +1,215 @@
+#include "workbench/fmStockUnit.h"
+
+#include "framework/StrUtilsEx.h"
+#include "platform/ui/Dialogs.h"
+#include "workbench/SqlComLookupUnit.h"
+#include "workbench/Workbench.Helpers.h"
+#include "workbench/Workbench.Popups.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+#include "workbench/fmStockState.h"
+#include "workbench/frDateSelectorUnit.h"
+#include "workbench/frDocNoSelectorUnit.h"
+#include "workbench/frProjectSelectorUnit.h"
+#include "workbench/frSTGroupSelectorUnit.h"
+#include "workbench/frSTItemBOMSelectorUnit.h"
+#include "workbench/frSTLocationSelectorUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+namespace {
+
+uint32_t BgrToRgb(uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+void Bind(TfrRecordSelector& frame, TGridTableView* view, const std::string& keyField) {
+    frame.SetKeyFieldName(keyField);
+    frame.SetLookupView(view);
+    if (dmSQL)
+        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
+}
+
+} // namespace
+
+TfmStock::TfmStock(TComponent* owner) : TfmExportBase(owner) {
+    setObjectName("fmStock");
+    QWidget* client = Client();
+    Label1 = new QLabel("Documents :", client);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(8, 12, 70, 21);
+    edDocType = new QComboBox(client);
+    edDocType->setObjectName("edDocType");
+    edDocType->setEditable(false);
+    edDocType->setMaxVisibleItems(9);
+    edDocType->setGeometry(84, 10, 220, 23);
+    frDateSelector = NewComponent<TfrDateSelector>(this, client);
+    frDateSelector->setObjectName("frDateSelector");
+    frDateSelector->setGeometry(8, 38, 296, 50);
+
+    auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int x, int y) {
+        f->setObjectName(name);
+        f->edSelect()->setText(caption);
+        f->setGeometry(x, y, 290, 28);
+        return f;
+    };
+    frRSDocNo = frame(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
+    frRSDocProject =
+        frame(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject", "Doc Project", 8, 122);
+    frRSSTGroup =
+        frame(NewComponent<TfrSTGroupSelector>(this, client), "frRSSTGroup", "Stock Group", 310, 10);
+    frRSLocation =
+        frame(NewComponent<TfrSTLocationSelector>(this, client), "frRSLocation", "Location", 310, 40);
+    frRSBOMItem =
+        frame(NewComponent<TfrSTItemBOMSelector>(this, client), "frRSBOMItem", "Stock Item", 310, 70);
+
+    cxCBStatus = new QCheckBox(" W&ith Export Status", client);
+    cxCBStatus->setObjectName("cxCBStatus");
+    cxCBStatus->setGeometry(310, 154, 180, 23);
+    btnExportFile = new QPushButton("&Export", client);
+    btnExportFile->setObjectName("btnExportFile");
+    btnExportFile->setCursor(Qt::PointingHandCursor);
+    btnExportFile->setEnabled(false);
+    btnExportFile->setGeometry(500, 152, 96, 27);
+    SetClientSize(604, 186);
+    SetColor(BgrToRgb(StockWindowColor));
+
+    QObject::connect(edDocType, &QComboBox::currentIndexChanged, edDocType, [this] {
+        edDocTypePropertiesEditValueChanged();
+        edDocTypePropertiesChange();
+    });
+    QObject::connect(btnExportFile, &QPushButton::clicked, btnExportFile, [this] { btnExportFileClick(); });
+
+    FormCreate();
+    try {
+        TfmMain* main = fmMain();
+        workingDate_ = WorkingDate();
+        edition_ = main ? main->Edition() : std::string();
+        frDateSelector->SetDateSelected(true);
+        frDateSelector->SetDateFrom(FirstDayOfMonth(workingDate_));
+        frDateSelector->SetDateTo(LastDayOfMonth(workingDate_));
+        SetupLookups();
+        if (SubWindow())
+            SubWindow()->resize(610, 220);
+        else
+            resize(610, 220);
+        FillDocTypes();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    QWidget* order[] = {edDocType,    frDateSelector, frRSDocNo,  frRSDocProject, frRSSTGroup,
+                        frRSLocation, frRSBOMItem,    cxCBStatus, btnExportFile};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TfmStock::DoSetupLookups() {
+    if (!dmSQL)
+        return;
+    dmSQL->GetData("Tools");
+    dmSQL->GetData("ST");
+}
+
+void TfmStock::SetupLookups() {
+    TSqlComLookup* lookup = GetSqlComLookup();
+    Bind(*frRSDocNo, lookup ? lookup->gvSTASDS : nullptr, "DocNo");
+    Bind(*frRSLocation, lookup ? lookup->gvSTLocation : nullptr, "Code");
+    Bind(*frRSSTGroup, lookup ? lookup->gvSTGroup : nullptr, "Code");
+    Bind(*frRSBOMItem, lookup ? lookup->gvSTBOMItem : nullptr, "Code");
+    Bind(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
+}
+
+void TfmStock::FillDocTypes() {
+    QSignalBlocker block(edDocType);
+    edDocType->clear();
+    for (const TDocType& t : StockDocTypes())
+        edDocType->addItem(QString::fromUtf8(t.Name));
+    edDocType->setCurrentIndex(-1);
+    edDocTypePropertiesChange();
+}
+
+std::string TfmStock::GetDocTypeEntry() const {
+    return GetStockDocTypeEntry(edDocType->currentIndex());
+}
+
+std::string TfmStock::GetSelectionText(TfrRecordSelector& frame) const {
+    std::string text;
+    if (edition_ == EditionV5)
+        frame.GetSelectedKeys(text);
+    else
+        frame.GetSelectionPacket(text);
+    return text;
+}
+
+void TfmStock::edDocTypePropertiesEditValueChanged() {
+    try {
+        std::string filter = DocNoFilter(frDateSelector->IsDateSelected(),
+                                         TfrDateSelector::EditDate(*frDateSelector->edDateFrom()),
+                                         TfrDateSelector::EditDate(*frDateSelector->edDateTo()));
+        std::string entry = GetDocTypeEntry();
+        reportObject_ = GetSemicolonItem(entry, 0);
+        bizObject_ = GetSemicolonItem(entry, 1);
+        if (!Trim(bizObject_).empty() && dmSQL) {
+            dmSQL->GetData(ModuleCode(), bizObject_, filter);
+            frRSDocNo->SetLookupDataSet(&dmSQL->cdsDocNo);
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void TfmStock::edDocTypePropertiesChange() {
+    btnExportFile->setEnabled(!Trim(edDocType->currentText().toStdString()).empty());
+}
+
+TStockReportInput TfmStock::ReportInput() const {
+    TStockReportInput in;
+    in.Edition = edition_;
+    in.SelectDate = frDateSelector->IsDateSelected();
+    in.DateFrom = TfrDateSelector::EditDate(*frDateSelector->edDateFrom());
+    in.DateTo = TfrDateSelector::EditDate(*frDateSelector->edDateTo());
+    auto choice = [this](TfrRecordSelector* f) {
+        return TFrameChoice{f->IsSelected(), GetSelectionText(*f)};
+    };
+    in.DocNo = choice(frRSDocNo);
+    in.BOMItem = choice(frRSBOMItem);
+    in.Location = choice(frRSLocation);
+    in.DocProject = choice(frRSDocProject);
+    in.STGroup = choice(frRSSTGroup);
+    return in;
+}
+
+void TfmStock::RunReport() {
+    report_ = TAutoObject();
+    TAutoObject report = BizApp().Get("RptObjects").Call("Find", {reportObject_});
+    ApplyReportParams(report, BuildStockReportParams(ReportInput()));
+    report.Call("CalculateReport");
+    report_ = report;
+}
+
+std::unique_ptr<TExportRun> TfmStock::ExportRecords() {
+    RunReport();
+    TListingExport::TOptions options =
+        StockExportOptions(bizObject_, edDocType->currentText().toStdString(),
+                           GetVersionInfoString("InternalName"), cxCBStatus->isChecked());
+    options.StatusProgress = [](const std::string& caption, int maximum, int position) {
+        ShowProgressPopup(caption, maximum, position);
+    };
+    options.StatusDone = [] { FreeProgressPopup(); };
+    std::string listing = report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+    return std::make_unique<TListingExport>(BizApp(), std::move(listing), std::move(options));
+}
+
+void TfmStock::btnExportFileClick() {
+    RunExport([this] { return ExportRecords(); });
+}
+
+void RegisterStockBOMWindow() {
+    RegisterExportWindow(TExportWindowKind::StockBOM,
+                         [](TComponent* owner) -> TForm* { return NewComponent<TfmStock>(owner); });
+}
