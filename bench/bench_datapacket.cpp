@@ -189,12 +189,12 @@ int main(int argc, char** argv) {
         ds.SetXMLData(ListingPacket());
         held = HeapInUse() - before;
     }
-    const TBest b = Rounds(15);
+    const TBest b = Rounds(25);
     double load = b.load / b.pugiParse;
     double save = b.save / b.pugiSave;
     double memory = static_cast<double>(held) / static_cast<double>(packetSize);
     auto verdict = [](double v, double aim) { return v <= aim ? "met" : "MISSED"; };
-    std::printf("\npacket: %d rows, %zu bytes; best of 15 rounds, CPU time\n", kRows, packetSize);
+    std::printf("\npacket: %d rows, %zu bytes; best of 25 rounds, CPU time\n", kRows, packetSize);
     std::printf("load %.1f ms, pugixml parse %.1f ms: %.2f  (aim <= 2.0: %s)\n", b.load * 1e3,
                 b.pugiParse * 1e3, load, verdict(load, 2.0));
     std::printf("save %.1f ms, pugixml save %.1f ms: %.2f  (aim <= 2.0: %s)\n", b.save * 1e3, b.pugiSave * 1e3,

@@ -239,6 +239,40 @@ std::string FloatText(double value) {
     return std::string(buf, r.ptr);
 }
 
+namespace {
+
+// Plain decimals of at most 15 digits ("-1234.56"), the usual amount: the digits and the power of
+// ten are both exact doubles, so one division gives the correctly rounded value, as from_chars does.
+bool ParsePlainDecimal(const char* b, const char* e, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    bool negative = b < e && *b == '-';
+    if (negative)
+        ++b;
+    uint64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; b < e; ++b) {
+        char c = *b;
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            ++count;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15 || fraction == 0)
+        return false;
+    double v = static_cast<double>(digits) / kPowers[fraction < 0 ? 0 : fraction];
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 bool ParseFloatText(std::string_view text, double& value) {
     if (text.empty())
         return false;
@@ -246,6 +280,8 @@ bool ParseFloatText(std::string_view text, double& value) {
     const char* e = b + text.size();
     if (*b == '+')
         ++b;
+    if (ParsePlainDecimal(b, e, value))
+        return true;
     auto r = std::from_chars(b, e, value, std::chars_format::general);
     return r.ec == std::errc() && r.ptr == e && std::isfinite(value);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/data/PacketScanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -481,33 +482,6 @@ void ReadFields(const TNode& fieldsNode, const std::vector<TNode>& siblings, std
     }
 }
 
-// Names are short: two overlapping word compares beat a call to memcmp.
-bool SameBytes(std::string_view a, std::string_view b) {
-    const size_t n = a.size();
-    if (n != b.size())
-        return false;
-    if (n >= 8) {
-        uint64_t x0, y0, x1, y1;
-        std::memcpy(&x0, a.data(), 8);
-        std::memcpy(&y0, b.data(), 8);
-        std::memcpy(&x1, a.data() + n - 8, 8);
-        std::memcpy(&y1, b.data() + n - 8, 8);
-        return x0 == y0 && x1 == y1 && (n <= 16 || std::memcmp(a.data() + 8, b.data() + 8, n - 16) == 0);
-    }
-    if (n >= 4) {
-        uint32_t x0, y0, x1, y1;
-        std::memcpy(&x0, a.data(), 4);
-        std::memcpy(&y0, b.data(), 4);
-        std::memcpy(&x1, a.data() + n - 4, 4);
-        std::memcpy(&y1, b.data() + n - 4, 4);
-        return x0 == y0 && x1 == y1;
-    }
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // Field lookup for row attributes: they usually come in field order, so try the next one first.
 class TFieldMatcher {
 public:
@@ -545,6 +519,13 @@ public:
         return -1;
     }
     void Reset() { next_ = 0; }
+    // The field expected next, for the scanner to try first; Take accepts it.
+    std::string_view Expected() const { return names_.empty() ? std::string_view() : names_[next_ % names_.size()]; }
+    size_t Take() {
+        size_t i = next_ % names_.size();
+        next_ = i + 1;
+        return i;
+    }
 
 private:
     std::vector<std::string_view> names_;
@@ -553,6 +534,21 @@ private:
     bool hasNested_ = false;
     size_t next_ = 0;
 };
+
+// Up to 18 plain digits, the usual key or count, without a call; anything else is left to
+// ParseIntText.
+bool ParseShortDigits(std::string_view text, int64_t& value) {
+    if (text.empty() || text.size() > 18)
+        return false;
+    int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
 
 // Into a cell that holds nothing yet.
 void ParseValue(const TFieldDef& def, TFieldType type, TValueKind kind, std::string_view text, int rowNo,
@@ -574,7 +570,7 @@ void ParseValue(const TFieldDef& def, TFieldType type, TValueKind kind, std::str
     }
     case TValueKind::Integer: {
         int64_t v = 0;
-        if (!ParseIntText(text, v))
+        if (!ParseShortDigits(text, v) && !ParseIntText(text, v))
             bad("a whole number");
         bool ok = true;
         switch (type) {
@@ -667,6 +663,22 @@ struct TRowReader {
     int rowNo = 0;
     std::vector<std::vector<char>> seenByDepth; // reused across rows of more than 64 fields
 
+    void ReadField(const std::vector<TFieldDef>& defs, const TFieldMatcher& matcher, size_t i,
+                   std::string_view value, std::vector<TCell>& values, std::vector<char>* seen, uint64_t& seenBits,
+                   int thisRow) {
+        if (matcher.Type(i) == TFieldType::ftDataSet)
+            Fail("row " + std::to_string(thisRow) + " has the attribute \"" + defs[i].Name +
+                 "\", which names no field");
+        bool twice = seen ? (*seen)[i] != 0 : (seenBits >> i) & 1;
+        if (twice)
+            Fail("row " + std::to_string(thisRow) + " gives field '" + defs[i].Name + "' twice");
+        if (seen)
+            (*seen)[i] = 1;
+        else
+            seenBits |= uint64_t(1) << i;
+        ParseValue(defs[i], matcher.Type(i), matcher.Kind(i), value, thisRow, values[i]);
+    }
+
     // Reads the row element the scanner has just opened into `values`.
     void Row(const std::vector<TFieldDef>& defs, TFieldMatcher& matcher, std::vector<TCell>& values,
              int& state, int depth) {
@@ -686,7 +698,12 @@ struct TRowReader {
         state = 0;
         matcher.Reset();
         std::string_view name, value;
-        while (scanner.NextAttribute(name, value)) {
+        bool expected = false;
+        while (scanner.NextAttribute(name, value, matcher.Expected(), &expected)) {
+            if (expected) {
+                ReadField(defs, matcher, matcher.Take(), value, values, seen, seenBits, thisRow);
+                continue;
+            }
             if (name == "RowState") {
                 int64_t v = 0;
                 if (!ParseIntText(value, v) || v < 0 || v > 255)
@@ -695,18 +712,10 @@ struct TRowReader {
                 continue;
             }
             int found = matcher.Find(name);
-            const size_t i = static_cast<size_t>(found);
-            if (found < 0 || matcher.Type(i) == TFieldType::ftDataSet)
+            if (found < 0)
                 Fail("row " + std::to_string(thisRow) + " has the attribute \"" + std::string(name) +
                      "\", which names no field");
-            bool twice = seen ? (*seen)[i] != 0 : (seenBits >> i) & 1;
-            if (twice)
-                Fail("row " + std::to_string(thisRow) + " gives field '" + defs[i].Name + "' twice");
-            if (seen)
-                (*seen)[i] = 1;
-            else
-                seenBits |= uint64_t(1) << i;
-            ParseValue(defs[i], matcher.Type(i), matcher.Kind(i), value, thisRow, values[i]);
+            ReadField(defs, matcher, static_cast<size_t>(found), value, values, seen, seenBits, thisRow);
         }
         if (matcher.HasNested())
             for (size_t i = 0; i < n; ++i)
@@ -745,6 +754,7 @@ struct TRowReader {
             if (!ok)
                 Fail("unexpected element <" + std::string(name) + "> in <" + parentName + ">");
             int state = 0;
+            const size_t rowStart = scanner.Offset();
             auto rec = std::make_unique<TRecordData>();
             Row(defs, matcher, rec->values, state, depth);
             int thisRow = rowNo;
@@ -777,6 +787,12 @@ struct TRowReader {
             default:
                 Fail("row " + std::to_string(thisRow) + " has RowState " + std::to_string(state) +
                      ", which is no known row state");
+            }
+            if (store.rows.empty() && !nested) {
+                // Listings are rows of much the same length: room for as many more as the first one
+                // says fit in the rest of the text saves growing the list step by step.
+                size_t rowLength = std::max<size_t>(scanner.Offset() - rowStart, 16);
+                store.rows.reserve(1 + (scanner.Size() - scanner.Offset()) / rowLength);
             }
             store.rows.push_back(std::move(rec));
         }

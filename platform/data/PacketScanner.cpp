@@ -49,11 +49,15 @@ size_t PlainRunEnd(const char* p, size_t i, size_t n) {
         __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, apos)),
                                    _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)));
         int mask = _mm_movemask_epi8(_mm_or_si128(hit, low));
-        if (mask) {
-            i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            break;
+        if (!mask) {
+            i += 16;
+            continue;
         }
-        i += 16;
+        i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x20 || kValueStops.stop[c])
+            return i;
+        ++i;
     }
 #endif
     while (i < n && !kValueStops.stop[static_cast<unsigned char>(p[i])])
@@ -189,6 +193,9 @@ void TPacketScanner::SkipDocType() {
 void TPacketScanner::SkipMisc(bool inElement) {
     for (;;) {
         if (inElement) {
+            if (pos_ < text_.size() && text_[pos_] == '<' && pos_ + 1 < text_.size() && text_[pos_ + 1] != '!' &&
+                text_[pos_ + 1] != '?')
+                return; // the usual case: the next tag follows at once
             const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
             pos_ = lt ? static_cast<size_t>(static_cast<const char*>(lt) - text_.data()) : text_.size();
         } else {
@@ -225,7 +232,10 @@ bool TPacketScanner::Root() {
     return true;
 }
 
-bool TPacketScanner::NextAttribute(std::string_view& name, std::string_view& value) {
+bool TPacketScanner::NextAttribute(std::string_view& name, std::string_view& value, std::string_view expected,
+                                   bool* wasExpected) {
+    if (wasExpected)
+        *wasExpected = false;
     if (!inTag_)
         return false;
     size_t before = pos_;
@@ -251,7 +261,16 @@ bool TPacketScanner::NextAttribute(std::string_view& name, std::string_view& val
     }
     if (pos_ == before)
         Fail("attributes must be parted by blanks");
-    name = ReadName();
+    const size_t len = expected.size();
+    if (len && pos_ + len < text_.size() && SameBytes(text_.substr(pos_, len), expected) &&
+        !(kNames.cls[static_cast<unsigned char>(text_[pos_ + len])] & 2)) {
+        name = text_.substr(pos_, len);
+        pos_ += len;
+        if (wasExpected)
+            *wasExpected = true;
+    } else {
+        name = ReadName();
+    }
     SkipBlanks();
     if (AtEnd() || text_[pos_] != '=')
         Fail("attribute '" + std::string(name) + "' has no '='");

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 // Codes of the visible records, in cursor order.
@@ -551,3 +557,38 @@ TEST(DataSet, TextsFollowTheFormatSettings) {
 }
 
 } // namespace
+
+// Number texts of packets and fields read to exactly the double the standard conversion gives,
+// whichever way the reader takes.
+TEST(DataSet, NumberTextsReadExactly) {
+    auto standard = [](std::string_view text, double& v) {
+        const char* b = text.data() + (!text.empty() && text[0] == '+');
+        auto r = std::from_chars(b, text.data() + text.size(), v, std::chars_format::general);
+        return r.ec == std::errc() && r.ptr == text.data() + text.size();
+    };
+    std::vector<std::string> texts = {"0",      "-0",         "+7",          "0.1",         "1234.56",
+                                      "-99.95", "0.30000000000000004",       "123456789012345",
+                                      "1234567890123456",     "0.000000000000001", "9007199254740993",
+                                      "1.",     ".5",         "1e3",         "-1.5E-3",     "--1",
+                                      "1.2.3",  "",           "-",           "12a",         "1,5"};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = (random() & 1) ? "-" : "";
+        t += std::to_string(random() % 10000000000ULL);
+        int decimals = static_cast<int>(random() % 9);
+        if (decimals) {
+            t += '.';
+            for (int d = 0; d < decimals; ++d)
+                t += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        double expected = 0, got = 0;
+        bool ok = standard(t, expected);
+        ASSERT_EQ(ParseFloatText(t, got), ok) << t;
+        if (ok) {
+            ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << t << ": " << expected << " vs " << got;
+        }
+    }
+}
