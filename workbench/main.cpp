@@ -17,6 +17,7 @@
 #include "workbench/fmMaintainUnit.h"
 #include "workbench/fmOptionsUnit.h"
 #include "workbench/fmSTItemUnit.h"
+#include "workbench/fmStockUnit.h"
 
 #include <cstdio>
 #include <exception>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     RegisterCustomerSupplierMastersWindow();
     RegisterMasterFilesWindow();
     RegisterStockItemWindow();
+    RegisterStockBOMWindow();
     RegisterFastExportWindow();
     RegisterOptionsWindow();
     InstallSystemKeyboard();
