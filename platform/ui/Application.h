@@ -7,12 +7,12 @@
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include <exception>
 #include <memory>
 #include <string>
-
-class QWidget;
 
 // QApplication whose notify() shows an exception that escapes an event handler in the standard
 // error box and goes on running, as the original message loop did.
@@ -32,7 +32,8 @@ public:
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
 
-    QWidget* MainForm() const { return mainForm_; }
+    // Null once the main form is gone, so nothing reaches a window that was freed.
+    QWidget* MainForm() const { return mainForm_.data(); }
     void SetMainForm(QWidget* form) { mainForm_ = form; }
 
     // Asks the loop to end; takes effect when the loop runs (or at once when it runs already).
@@ -58,7 +59,7 @@ private:
     TApplication() = default;
     std::string title_;
     std::string hint_;
-    QWidget* mainForm_ = nullptr;
+    QPointer<QWidget> mainForm_;
     bool terminated_ = false;
     bool initialized_ = false;
 };

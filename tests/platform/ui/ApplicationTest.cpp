@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <stdexcept>
 #include <vector>
 
@@ -118,6 +120,14 @@ TEST(ApplicationTest, ExceptionFromAHandlerShowsTheErrorBoxAndTheProgramGoesOn) 
     EXPECT_EQ(script->Shown()[0].Text, "Could not write file X: disk full");
     QTest::keyClick(&w, Qt::Key_Q);
     EXPECT_EQ(script->Shown().size(), 2u);
+}
+
+TEST(ApplicationTest, AFreedMainFormIsNoLongerHandedOut) {
+    auto form = std::make_unique<QWidget>();
+    Application().SetMainForm(form.get());
+    EXPECT_EQ(Application().MainForm(), form.get());
+    form.reset();
+    EXPECT_EQ(Application().MainForm(), nullptr);
 }
 
 TEST(ApplicationTest, HintChangesAreTold) {
