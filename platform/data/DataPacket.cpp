@@ -520,14 +520,17 @@ public:
     }
     void Reset() { next_ = 0; }
     // The field expected next, for the scanner to try first; Take accepts it.
-    std::string_view Expected() const { return names_.empty() ? std::string_view() : names_[next_ % names_.size()]; }
+    // next_ never passes the count, so wrapping is one compare (a division here cost more than the rest).
+    std::string_view Expected() const { return names_.empty() ? std::string_view() : names_[NextIndex()]; }
     size_t Take() {
-        size_t i = next_ % names_.size();
+        size_t i = NextIndex();
         next_ = i + 1;
         return i;
     }
 
 private:
+    size_t NextIndex() const { return next_ >= names_.size() ? 0 : next_; }
+
     std::vector<std::string_view> names_;
     std::vector<TFieldType> types_;
     std::vector<TValueKind> kinds_;
