@@ -4,12 +4,14 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -145,6 +147,24 @@ void TGridDataModel::SetGridMode(bool value) {
     Reset();
 }
 
+void TGridDataModel::SetRowIndicator(bool value) {
+    if (value == rowIndicator_)
+        return;
+    rowIndicator_ = value;
+    if (rows_ > 0)
+        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
+void TGridDataModel::SetColumnWidth(int column, int width) {
+    if (column >= 0 && column < static_cast<int>(columns_.size()))
+        columns_[static_cast<size_t>(column)].Width = width;
+}
+
+void TGridDataModel::SetColumnFooter(int column, TSummaryKind kind) {
+    if (column >= 0 && column < static_cast<int>(columns_.size()))
+        columns_[static_cast<size_t>(column)].Footer = kind;
+}
+
 int TGridDataModel::DataSetRows() const {
     return dataSet_ && dataSet_->Active() ? dataSet_->RecordCount() : 0;
 }
@@ -197,6 +217,9 @@ void TGridDataModel::DataSetEvent(TDataEvent event) {
         endInsertRows();
         inserting_ = false;
     }
+    // The indicator follows the cursor and the state.
+    if (rowIndicator_ && rows_ > 0)
+        emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
     emit CurrentRecordChanged(row);
 }
 
@@ -285,6 +308,17 @@ Qt::ItemFlags TGridDataModel::flags(const QModelIndex& index) const {
 }
 
 QVariant TGridDataModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical && rowIndicator_) {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        if (section < 0 || section >= rows_ || !dataSet_ || !dataSet_->Active() ||
+            dataSet_->RecNo() - 1 != section)
+            return QString();
+        return QString::fromUtf8(dataSet_->State() == TDataSetState::dsEdit ? IndicatorEdit
+                                                                            : IndicatorBrowse);
+    }
     if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size()))
         return QAbstractTableModel::headerData(section, orientation, role);
     const TGridColumn& col = columns_[static_cast<size_t>(section)];
@@ -344,13 +378,21 @@ public:
         setFixedHeight(fontMetrics().height() + 6);
     }
 
+    // The column whose footer cell lies under x, -1 for none.
+    int ColumnAt(int x) const { return view_->Table()->horizontalHeader()->logicalIndexAt(x - Offset()); }
+
 protected:
+    // Where the header's sections begin, beside the row header.
+    int Offset() const {
+        int offset =
+            view_->Table()->verticalHeader()->isVisible() ? view_->Table()->verticalHeader()->width() : 0;
+        return offset + view_->Table()->frameWidth();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QHeaderView* header = view_->Table()->horizontalHeader();
-        int offset =
-            view_->Table()->verticalHeader()->isVisible() ? view_->Table()->verticalHeader()->width() : 0;
-        offset += view_->Table()->frameWidth();
+        int offset = Offset();
         for (int c = 0; c < static_cast<int>(view_->Columns().size()); ++c) {
             if (header->isSectionHidden(c))
                 continue;
@@ -478,8 +520,27 @@ TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
             OnCellClick(DataSetRowOf(index.row()), index.column());
     });
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (proportional_ && !fitting_)
+            FitColumns(column);
+    });
+    connect(table_->verticalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int size) {
+        if (rowSizing_ && !sizingRows_)
+            SetRowHeight(size);
+    });
+    table_->viewport()->installEventFilter(this);
+    footer_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(footer_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (std::unique_ptr<QMenu> menu = FooterMenu(footer_->ColumnAt(at.x())))
+            menu->exec(footer_->mapToGlobal(at));
+    });
     table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (standardPopupMenus_) {
+            if (std::unique_ptr<QMenu> menu = HeaderMenu(table_->horizontalHeader()->logicalIndexAt(at)))
+                menu->exec(table_->horizontalHeader()->mapToGlobal(at));
+            return;
+        }
         if (!columnsCustomizable_)
             return;
         QMenu menu(this);
@@ -497,9 +558,265 @@ TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
 
 void TGridTableView::SetAutoWidth(bool value) {
     autoWidth_ = value;
+    if (value)
+        proportional_ = false;
     table_->horizontalHeader()->setSectionResizeMode(value ? QHeaderView::Stretch : QHeaderView::Interactive);
     if (!value)
         ApplyColumns();
+}
+
+void TGridTableView::SetProportionalAutoWidth(bool value) {
+    if (value && autoWidth_)
+        SetAutoWidth(false);
+    proportional_ = value;
+    QHeaderView* header = table_->horizontalHeader();
+    if (value) {
+        header->setStretchLastSection(false);
+        table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    ApplyColumns();
+}
+
+void TGridTableView::FitColumns(int fixed) {
+    if (!proportional_ || fitting_)
+        return;
+    QHeaderView* header = table_->horizontalHeader();
+    std::vector<int> shown;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            shown.push_back(c);
+    if (shown.empty())
+        return;
+    const int available = table_->viewport()->width();
+    const int minimum = std::max(header->minimumSectionSize(), 1);
+    // Columns up to the fixed one keep their widths; the ones after it share the rest. A fixed last
+    // column has nothing after it to give way: its new width only changes its share.
+    auto at = std::find(shown.begin(), shown.end(), fixed);
+    if (at != shown.end() && at + 1 == shown.end()) {
+        model_.SetColumnWidth(fixed, header->sectionSize(fixed));
+        at = shown.end();
+    }
+    size_t first = at == shown.end() ? 0 : static_cast<size_t>(at - shown.begin()) + 1;
+    int kept = 0;
+    for (size_t i = 0; i < first; ++i)
+        kept += header->sectionSize(shown[i]);
+    const int after = static_cast<int>(shown.size() - first);
+    fitting_ = true;
+    if (first > 0 && kept > available - minimum * after) {
+        // The fixed column gives back what the others need at least.
+        int over = kept - (available - minimum * after);
+        int width = std::max(minimum, header->sectionSize(fixed) - over);
+        kept += width - header->sectionSize(fixed);
+        header->resizeSection(fixed, width);
+    }
+    double weights = 0;
+    for (size_t i = first; i < shown.size(); ++i)
+        weights += std::max(1, Columns()[static_cast<size_t>(shown[i])].Width);
+    int left = std::max(available - kept, minimum * after);
+    for (size_t i = first; i < shown.size(); ++i) {
+        int column = shown[i];
+        int width = left;
+        if (i + 1 < shown.size()) {
+            double share = std::max(1, Columns()[static_cast<size_t>(column)].Width) / weights;
+            width = std::max(minimum, static_cast<int>(share * std::max(available - kept, 0)));
+        }
+        width = std::max(minimum, width);
+        header->resizeSection(column, width);
+        left -= width;
+    }
+    fitting_ = false;
+    // A user's resize sets the shares from now on.
+    if (first > 0)
+        for (int column : shown)
+            model_.SetColumnWidth(column, header->sectionSize(column));
+}
+
+std::string TGridTableView::CellHint(int shownRow, int column) {
+    if (!cellHints_ || shownRow < 0 || shownRow >= ShownRowCount() || column < 0 ||
+        column >= static_cast<int>(Columns().size()) || Columns()[static_cast<size_t>(column)].CheckBox)
+        return {};
+    QModelIndex index = proxy_.index(shownRow, column);
+    std::string text = OnGetCellText ? OnGetCellText(DataSetRowOf(shownRow), column)
+                                     : proxy_.data(index).toString().toStdString();
+    QRect rect = table_->visualRect(index);
+    if (text.empty() || rect.isEmpty())
+        return {};
+    // The delegate keeps a margin on either side of the text.
+    int margin = table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
+    QRect textRect = rect.adjusted(margin, 0, -margin, 0);
+    QSize needed = QFontMetrics(CellDraw(shownRow, column).Font).size(0, QString::fromStdString(text));
+    if (needed.width() <= textRect.width() && needed.height() <= textRect.height())
+        return {};
+    return text;
+}
+
+bool TGridTableView::ViewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        FitColumns();
+        return false;
+    }
+    if (event->type() != QEvent::ToolTip || !cellHints_)
+        return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    QModelIndex index = table_->indexAt(help->pos());
+    std::string hint = index.isValid() ? CellHint(index.row(), index.column()) : std::string();
+    if (hint.empty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), QString::fromStdString(hint), table_->viewport(),
+                           table_->visualRect(index));
+    }
+    return true;
+}
+
+void TGridTableView::SetRowSizing(bool value) {
+    rowSizing_ = value;
+    if (value)
+        table_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void TGridTableView::SetRowHeight(int height) {
+    if (height <= 0)
+        return;
+    sizingRows_ = true;
+    // Every row, also the ones a reload makes later.
+    table_->verticalHeader()->setDefaultSectionSize(height);
+    rowHeight_ = table_->verticalHeader()->defaultSectionSize();
+    sizingRows_ = false;
+}
+
+void TGridTableView::SetRowIndicator(bool value) {
+    model_.SetRowIndicator(value);
+    if (value) {
+        table_->verticalHeader()->setVisible(true);
+        table_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    }
+}
+
+std::unique_ptr<QMenu> TGridTableView::HeaderMenu(int column) {
+    if (!standardPopupMenus_ || column < 0 || column >= static_cast<int>(Columns().size()))
+        return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName("HeaderMenu");
+    // Sorting is the full data mode's; grid mode keeps the dataset's order.
+    const bool sortable = !GridMode();
+    const bool sortedHere = SortColumn() == column;
+    auto sortItem = [&](const char* name, const char* text, Qt::SortOrder order) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        a->setChecked(sortedHere && SortOrder() == order);
+        a->setEnabled(sortable);
+        connect(a, &QAction::triggered, this, [this, column, order] { SortBy(column, order); });
+    };
+    sortItem("SortAscending", "Sort Ascending", Qt::AscendingOrder);
+    sortItem("SortDescending", "Sort Descending", Qt::DescendingOrder);
+    QAction* clear = menu->addAction("Clear Sorting");
+    clear->setObjectName("ClearSorting");
+    clear->setEnabled(sortable && sortedHere);
+    connect(clear, &QAction::triggered, this, [this] { SortBy(-1, Qt::AscendingOrder); });
+    menu->addSeparator();
+    // Equal shares leave no width of its own to a column.
+    QAction* fit = menu->addAction("Best Fit");
+    fit->setObjectName("BestFit");
+    fit->setEnabled(!autoWidth_);
+    connect(fit, &QAction::triggered, this, [this, column] { BestFit(column); });
+    QAction* fitAll = menu->addAction("Best Fit (all columns)");
+    fitAll->setObjectName("BestFitAll");
+    fitAll->setEnabled(!autoWidth_);
+    connect(fitAll, &QAction::triggered, this, [this] { BestFitAll(); });
+    if (columnsCustomizable_) {
+        menu->addSeparator();
+        QMenu* columns = menu->addMenu("Quick Customization");
+        columns->setObjectName("QuickCustomization");
+        int shown = 0;
+        for (const TGridColumn& col : Columns())
+            shown += col.Visible ? 1 : 0;
+        for (int c = 0; c < static_cast<int>(Columns().size()); ++c) {
+            const TGridColumn& col = Columns()[static_cast<size_t>(c)];
+            QAction* a =
+                columns->addAction(QString::fromStdString(col.Caption.empty() ? col.FieldName : col.Caption));
+            a->setObjectName(QString::fromStdString(col.Name));
+            a->setCheckable(true);
+            a->setChecked(col.Visible);
+            // The last shown column stays: a view without columns could not be given one back.
+            a->setEnabled(!(col.Visible && shown == 1));
+            connect(a, &QAction::toggled, this, [this, c](bool on) { SetColumnVisible(c, on); });
+        }
+    }
+    return menu;
+}
+
+std::unique_ptr<QMenu> TGridTableView::FooterMenu(int column) {
+    if (!standardPopupMenus_ || !FooterVisible() || column < 0 ||
+        column >= static_cast<int>(Columns().size()) ||
+        Columns()[static_cast<size_t>(column)].FooterShowsSearchText)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName("FooterMenu");
+    TField* field = model_.ColumnField(column);
+    const bool numeric = field && IsNumericKind(field->Kind());
+    const TSummaryKind current = Columns()[static_cast<size_t>(column)].Footer;
+    struct TItem {
+        const char* name;
+        const char* text;
+        TSummaryKind kind;
+        bool enabled;
+    };
+    for (const TItem& item : {TItem{"FooterSum", "Sum", TSummaryKind::skSum, numeric},
+                              TItem{"FooterCount", "Count", TSummaryKind::skCount, true},
+                              TItem{"FooterNone", "None", TSummaryKind::skNone, true}}) {
+        QAction* a = menu->addAction(item.text);
+        a->setObjectName(item.name);
+        a->setCheckable(true);
+        a->setChecked(current == item.kind);
+        a->setEnabled(item.enabled);
+        connect(a, &QAction::triggered, this, [this, column, kind = item.kind] {
+            model_.SetColumnFooter(column, kind);
+            RefreshFooter();
+        });
+    }
+    return menu;
+}
+
+void TGridTableView::BestFit(int column) {
+    if (column < 0 || column >= static_cast<int>(Columns().size()) || table_->isColumnHidden(column) ||
+        autoWidth_)
+        return;
+    table_->resizeColumnToContents(column);
+    model_.SetColumnWidth(column, table_->columnWidth(column));
+}
+
+void TGridTableView::BestFitAll() {
+    for (int c = 0; c < static_cast<int>(Columns().size()); ++c)
+        BestFit(c);
+}
+
+void TGridTableView::SortBy(int column, Qt::SortOrder order) {
+    if (GridMode())
+        return;
+    if (column < 0 || column >= static_cast<int>(Columns().size())) {
+        // No indicator: the proxy goes back to the dataset's order.
+        table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        proxy_.sort(-1);
+        return;
+    }
+    table_->sortByColumn(column, order);
+}
+
+int TGridTableView::SortColumn() const {
+    return GridMode() ? -1 : proxy_.sortColumn();
+}
+
+Qt::SortOrder TGridTableView::SortOrder() const {
+    return proxy_.sortOrder();
+}
+
+QWidget* TGridTableView::Footer() const {
+    return footer_;
 }
 
 TGridTableView::~TGridTableView() {
@@ -524,12 +841,15 @@ void TGridTableView::SetColumns(std::vector<TGridColumn> columns) {
 void TGridTableView::ApplyColumns() {
     bool anyFooter = false;
     const auto& cols = model_.Columns();
+    fitting_ = true;
     for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
         table_->setColumnHidden(c, !cols[static_cast<size_t>(c)].Visible);
         table_->setColumnWidth(c, cols[static_cast<size_t>(c)].Width);
         anyFooter = anyFooter || cols[static_cast<size_t>(c)].Footer != TSummaryKind::skNone ||
                     cols[static_cast<size_t>(c)].FooterShowsSearchText;
     }
+    fitting_ = false;
+    FitColumns();
     if (anyFooter)
         SetFooterVisible(true);
     RefreshFooter();
@@ -566,6 +886,15 @@ void TGridTableView::AssignFrom(const TGridTableView& other) {
     SetFooterVisible(other.FooterVisible());
     SetAutoWidth(other.autoWidth_);
     columnsCustomizable_ = other.columnsCustomizable_;
+    if (other.proportional_)
+        SetProportionalAutoWidth(true);
+    cellHints_ = other.cellHints_;
+    SetRowSizing(other.rowSizing_);
+    if (other.rowHeight_ > 0)
+        SetRowHeight(other.rowHeight_);
+    SetRowIndicator(other.RowIndicator());
+    standardPopupMenus_ = other.standardPopupMenus_;
+    OnGetCellText = other.OnGetCellText;
     OnFooterText = other.OnFooterText;
     OnCustomDrawCell = other.OnCustomDrawCell;
 }
@@ -824,6 +1153,8 @@ void TGridTableView::EndUpdate() {
 }
 
 bool TGridTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && ViewportEvent(event))
+        return true;
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));

@@ -16,10 +16,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QLineEdit;
+class QMenu;
 class QPainter;
 class QTableView;
 class TGridFooter;
@@ -98,6 +100,16 @@ public:
     bool GridMode() const { return gridMode_; }
     static constexpr int GridModeBatch = 64;
 
+    // The row header marks the dataset's current row by its state instead of numbering the rows.
+    void SetRowIndicator(bool value);
+    bool RowIndicator() const { return rowIndicator_; }
+    static constexpr const char* IndicatorBrowse = "\u25B6"; // the current row
+    static constexpr const char* IndicatorEdit = "\u270E";   // being edited
+
+    // A column's own settings that need no reset of the rows.
+    void SetColumnWidth(int column, int width);
+    void SetColumnFooter(int column, TSummaryKind kind);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -128,6 +140,7 @@ private:
     int rows_ = 0;
     bool gridMode_ = true;
     bool inserting_ = false;
+    bool rowIndicator_ = false;
 };
 
 // Filters on the view's own filter text (any visible column contains it, case-insensitive) and
@@ -169,6 +182,47 @@ public:
     // Columns share the view's width instead of keeping their own.
     void SetAutoWidth(bool value);
     bool AutoWidth() const { return autoWidth_; }
+    // Columns share the view's width in proportion to their own widths; a column the user resizes
+    // or fits keeps its new width and the columns after it share what is left.
+    void SetProportionalAutoWidth(bool value);
+    bool ProportionalAutoWidth() const { return proportional_; }
+
+    // A cell whose whole text does not fit shows it as its tooltip.
+    void SetCellHints(bool value) { cellHints_ = value; }
+    bool CellHints() const { return cellHints_; }
+    // The text of a shown cell when cell hints are on and the cell cuts it; empty otherwise.
+    std::string CellHint(int shownRow, int column);
+    // The whole text of a cell (dataset row, column) for columns a window draws itself; unset,
+    // the model's display text stands.
+    std::function<std::string(int row, int column)> OnGetCellText;
+
+    // The user may drag a row's lower edge in the row header; the height becomes every row's and
+    // stays through reloads. Off leaves the rows as the table makes them.
+    void SetRowSizing(bool value);
+    bool RowSizing() const { return rowSizing_; }
+    // The height the user gave the rows; 0 until then.
+    int RowHeight() const { return rowHeight_; }
+    void SetRowHeight(int height);
+
+    // The row header shows the current row's indicator (see TGridDataModel).
+    void SetRowIndicator(bool value);
+    bool RowIndicator() const { return model_.RowIndicator(); }
+
+    // The standard pop-up menus: on the header sorting, best fit and the columns to show (when
+    // the columns are customizable); on the footer the column's summary kind.
+    void SetStandardPopupMenus(bool value) { standardPopupMenus_ = value; }
+    bool StandardPopupMenus() const { return standardPopupMenus_; }
+    // The menus as they would open over a column; null when that column has none.
+    std::unique_ptr<QMenu> HeaderMenu(int column);
+    std::unique_ptr<QMenu> FooterMenu(int column);
+    // The column's width to fit its header and the texts of the rows shown.
+    void BestFit(int column);
+    void BestFitAll();
+    // Full data mode sorts on one column; column -1 goes back to the dataset's order.
+    void SortBy(int column, Qt::SortOrder order);
+    int SortColumn() const;
+    Qt::SortOrder SortOrder() const;
+    QWidget* Footer() const;
 
     // Copies another view's data source, columns, key field and options.
     void AssignFrom(const TGridTableView& other);
@@ -246,6 +300,9 @@ private:
     void CurrentRecordChanged(int row);
     void ViewCurrentChanged(const QModelIndex& current);
     void ApplyColumns();
+    bool ViewportEvent(QEvent* event);
+    // Fits the shown columns into the viewport; fixed keeps its width, -1 for none.
+    void FitColumns(int fixed = -1);
 
     TDataSource* dataSource_ = nullptr;
     TGridDataModel model_;
@@ -260,6 +317,13 @@ private:
     bool readOnly_ = true;
     bool columnsCustomizable_ = false;
     bool autoWidth_ = false;
+    bool cellHints_ = false;
+    bool rowSizing_ = false;
+    bool standardPopupMenus_ = false;
+    bool sizingRows_ = false;
+    bool proportional_ = false;
+    bool fitting_ = false;
+    int rowHeight_ = 0;
     int updateCount_ = 0;
     bool syncing_ = false;
     std::vector<int> selectionOrder_;
