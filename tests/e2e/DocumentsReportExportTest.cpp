@@ -9,10 +9,10 @@
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/ArchiveReader.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <zip.h>
 
 #include <set>
 
@@ -115,14 +115,7 @@ TEST_F(DocumentsReport, ArchiveHoldsExactlyTheChosenDocuments) {
         TExportResult result = run.Execute(archive);
         ASSERT_EQ(result.Outcome, TExportOutcome::Completed) << result.Message;
 
-        std::set<std::string> names;
-        int err = 0;
-        zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &err);
-        ASSERT_NE(z, nullptr);
-        for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
-            names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
-        zip_discard(z);
-        EXPECT_EQ(names, clean);
+        EXPECT_EQ(ArchiveNames(archive), clean);
         // Only the exported documents are marked; other agents' stay unexported.
         EXPECT_EQ(Count("SELECT COUNT(*) FROM " + biz + condition), 0);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM " + biz + " WHERE UDF_Exported = 'F'"), others);

@@ -7,8 +7,7 @@
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/Classes.h"
 #include "tests/host/HostTestSupport.h"
-
-#include <zip.h>
+#include "tests/support/ArchiveReader.h"
 
 #include <gtest/gtest.h>
 
@@ -19,31 +18,6 @@
 #include <sstream>
 
 namespace {
-
-struct TZipClose {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-
-// Entry name -> content of every entry of the archive.
-std::map<std::string, std::string> ReadArchive(const std::string& path) {
-    int error = 0;
-    std::unique_ptr<zip_t, TZipClose> z(zip_open(path.c_str(), ZIP_RDONLY, &error));
-    EXPECT_TRUE(z) << path << " error " << error;
-    std::map<std::string, std::string> entries;
-    if (!z)
-        return entries;
-    zip_int64_t n = zip_get_num_entries(z.get(), 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_index(z.get(), i, 0, &st);
-        std::string data(st.size, '\0');
-        zip_file_t* f = zip_fopen_index(z.get(), i, 0);
-        EXPECT_EQ(zip_fread(f, data.data(), st.size), static_cast<zip_int64_t>(st.size));
-        zip_fclose(f);
-        entries[st.name] = data;
-    }
-    return entries;
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

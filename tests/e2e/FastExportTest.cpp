@@ -8,10 +8,10 @@
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/ArchiveReader.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -74,25 +74,6 @@ protected:
         for (const std::string& n : Column(sql))
             names.insert(RemoveInvalidFileNameChars(n));
         return names;
-    }
-    std::map<std::string, std::string> Archive(const std::string& path) {
-        std::map<std::string, std::string> entries;
-        int err = 0;
-        zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-        EXPECT_NE(z, nullptr) << path;
-        if (!z)
-            return entries;
-        for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-            zip_stat_t st;
-            zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
-            std::string data(st.size, '\0');
-            zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
-            EXPECT_EQ(zip_fread(f, data.data(), st.size), static_cast<zip_int64_t>(st.size));
-            zip_fclose(f);
-            entries[st.name] = data;
-        }
-        zip_discard(z);
-        return entries;
     }
     int64_t Marked() {
         int64_t n = 0;
@@ -182,7 +163,7 @@ TEST_F(FastExport, SeveralFamiliesOverARangeGoIntoOneArchiveAndNothingIsMarked) 
         ASSERT_EQ(result.Outcome, TExportOutcome::Completed) << result.Message;
         EXPECT_EQ(result.RecordsWritten, static_cast<int>(records));
 
-        std::map<std::string, std::string> entries = Archive(archive);
+        std::map<std::string, std::string> entries = ReadArchive(archive);
         std::set<std::string> names;
         for (const auto& [name, data] : entries)
             names.insert(name);
@@ -219,7 +200,7 @@ TEST_F(FastExport, NoJobTickedWritesOnlyTheProfile) {
     const std::string archive = dir_ + "/empty.zip";
     TExportResult result = run.Execute(archive);
     ASSERT_EQ(result.Outcome, TExportOutcome::Completed) << result.Message;
-    std::map<std::string, std::string> entries = Archive(archive);
+    std::map<std::string, std::string> entries = ReadArchive(archive);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries["Profile.txt"], "Demo\r\n");
 }

@@ -8,12 +8,12 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/xml/XMLDoc.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/ArchiveReader.h"
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmMainState.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,37 +22,6 @@
 #include <set>
 
 namespace {
-
-struct TZipClose {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-
-// Entry name -> content.
-std::map<std::string, std::string> ReadArchive(const std::string& path) {
-    int error = 0;
-    std::unique_ptr<zip_t, TZipClose> z(zip_open(path.c_str(), ZIP_RDONLY, &error));
-    EXPECT_TRUE(z) << path << " error " << error;
-    std::map<std::string, std::string> entries;
-    if (!z)
-        return entries;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z.get(), 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st);
-        std::string data(st.size, '\0');
-        zip_file_t* f = zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), 0);
-        EXPECT_EQ(zip_fread(f, data.data(), st.size), static_cast<zip_int64_t>(st.size));
-        zip_fclose(f);
-        entries[st.name] = data;
-    }
-    return entries;
-}
-
-std::set<std::string> Names(const std::map<std::string, std::string>& entries) {
-    std::set<std::string> names;
-    for (const auto& [name, content] : entries)
-        names.insert(name);
-    return names;
-}
 
 class MasterFilesExport : public THostFixture {
 protected:

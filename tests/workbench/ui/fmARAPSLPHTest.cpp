@@ -9,6 +9,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/Application.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/ArchiveReader.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/dmSQLUnit.h"
 #include "workbench/fmARAPSLPHState.h"
@@ -25,7 +26,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <zip.h>
 
 #include <fstream>
 #include <set>
@@ -212,19 +212,6 @@ TEST_F(DocumentsWindow, ReportInputTakesTheLedgersCompanyFrameAndKeyLines) {
         EXPECT_EQ(in.Area.Text, "");
         EXPECT_FALSE(in.SelectDate);
     }
-}
-
-std::set<std::string> ArchiveNames(const std::string& path) {
-    std::set<std::string> names;
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    EXPECT_NE(z, nullptr) << path;
-    if (!z)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
-        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
-    zip_discard(z);
-    return names;
 }
 
 std::set<std::string> Expected(const std::string& db, const std::string& sql) {

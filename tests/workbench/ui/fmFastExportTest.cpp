@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrids.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/ArchiveReader.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/Export.Pipeline.h"
 #include "workbench/fmARAPSLPHState.h"
@@ -28,24 +29,11 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <memory>
 #include <set>
 
 namespace {
-
-std::set<std::string> ArchiveNames(const std::string& path) {
-    std::set<std::string> names;
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    if (!z)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
-        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
-    zip_discard(z);
-    return names;
-}
 
 class FastExportWindow : public THostFixture {
 protected:

@@ -7,6 +7,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/Application.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/ArchiveReader.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmMainState.h"
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,19 +41,6 @@ const char* StoreWithStatus = R"(<?xml version="1.0" standalone="yes"?>
 
 std::filesystem::path StorePath() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
-}
-
-std::set<std::string> ArchiveNames(const std::string& path) {
-    std::set<std::string> names;
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    EXPECT_NE(z, nullptr) << path;
-    if (!z)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
-        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
-    zip_discard(z);
-    return names;
 }
 
 class MasterFilesWindow : public THostFixture {

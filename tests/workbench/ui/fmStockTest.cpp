@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/ArchiveReader.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/Workbench.Popups.h"
 #include "workbench/dmSQLUnit.h"
@@ -28,7 +29,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <fstream>
@@ -58,19 +58,6 @@ std::string ReadAll(const std::filesystem::path& path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::set<std::string> ArchiveNames(const std::string& path) {
-    std::set<std::string> names;
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    EXPECT_NE(z, nullptr) << path;
-    if (!z)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
-        names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), 0));
-    zip_discard(z);
-    return names;
 }
 
 // The parameters the report got, by name, in the order they were found.
