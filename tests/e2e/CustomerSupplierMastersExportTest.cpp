@@ -3,15 +3,12 @@
 
 #include "workbench/fmMaintainARAPState.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
+#include "tests/e2e/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,31 +19,9 @@
 
 namespace {
 
-class MastersExport : public THostFixture {
+class MastersExport : public TExportFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        app_ = App();
-        archive_ = dir_ + "/masters.zip";
-    }
-    void TearDown() override {
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    // One column of the rows sql selects, straight from the file.
-    std::vector<std::string> Column(const std::string& sql) {
-        std::vector<std::string> values;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            values.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return values;
-    }
+    MastersExport() : TExportFixture("masters.zip") {}
     std::string First(const std::string& sql) {
         auto values = Column(sql);
         EXPECT_FALSE(values.empty()) << sql;
@@ -71,9 +46,6 @@ protected:
         run.SetFeedback(feedback);
         return run.Execute(archive_);
     }
-
-    TAutoObject app_;
-    std::string archive_;
 };
 
 TEST_F(MastersExport, ArchiveHoldsExactlyTheListedRecords) {
@@ -148,12 +120,8 @@ TEST_F(MastersExport, CodesThatCleanToOneNameKeepBothRecords) {
     const std::string slashed = First("SELECT CODE FROM AR_Customer WHERE CODE LIKE '%/%'");
     const std::string clean = RemoveInvalidFileNameChars(slashed);
     ASSERT_NE(clean, slashed);
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db_.c_str(), &h), SQLITE_OK);
-    const std::string insert = "INSERT INTO AR_Customer (CODE, CompanyName, Status, UDF_Exported) VALUES ('" +
-                               clean + "', 'Twin', 'A', 'F')";
-    EXPECT_EQ(sqlite3_exec(h, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-    sqlite3_close(h);
+    Exec("INSERT INTO AR_Customer (CODE, CompanyName, Status, UDF_Exported) VALUES ('" + clean +
+         "', 'Twin', 'A', 'F')");
 
     TMasterConditionInput in;
     in.Company = {true, slashed + "\r\n" + clean + "\r\n"};

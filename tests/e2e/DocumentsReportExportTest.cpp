@@ -5,49 +5,24 @@
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmMainState.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
+#include "tests/e2e/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <set>
 
 namespace {
 
-class DocumentsReport : public THostFixture {
+class DocumentsReport : public TExportFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        app_ = App();
-    }
-    void TearDown() override {
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
     TAutoObject Run(const std::string& reportName, const TDocReportInput& in) {
         TAutoObject report = app_.Get("RptObjects").Call("Find", {reportName});
         ApplyReportParams(report, BuildDocReportParams(in));
         report.Call("CalculateReport");
         return report;
     }
-    std::set<std::string> Rows(const std::string& sql) {
-        std::set<std::string> rows;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            rows.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return rows;
-    }
-    TAutoObject app_;
 };
 
 TEST_F(DocumentsReport, EveryTypeOfEveryLedgerRunsWithItsParameters) {

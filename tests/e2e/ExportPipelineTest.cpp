@@ -2,12 +2,10 @@
 
 #include "workbench/Export.Pipeline.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/Classes.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
+#include "tests/e2e/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +28,8 @@ TAutoObject Param(const TAutoObject& obj, const char* name) {
     return obj.Get("Params").Call("Find", {name});
 }
 
-class ExportPipeline : public THostFixture {
+class ExportPipeline : public TExportFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        app_ = App();
-        archive_ = dir_ + "/out.zip";
-    }
-    void TearDown() override {
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
     // The customer invoices listing, every filter open.
     std::string Listing() {
         TAutoObject rpt = app_.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
@@ -64,16 +52,7 @@ protected:
         o.WithStatus = withStatus;
         return o;
     }
-    void Exec(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
     int64_t Marked() { return Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='T'"); }
-
-    TAutoObject app_;
-    std::string archive_;
 };
 
 TEST_F(ExportPipeline, WritesOneEntryPerRecordByEdition) {

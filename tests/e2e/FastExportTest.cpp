@@ -4,14 +4,11 @@
 #include "workbench/fmFastExportState.h"
 #include "workbench/fmMainState.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
+#include "tests/e2e/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,30 +17,8 @@
 
 namespace {
 
-class FastExport : public THostFixture {
+class FastExport : public TExportFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        app_ = App();
-    }
-    void TearDown() override {
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    // The first column of every row, straight from the file.
-    std::vector<std::string> Column(const std::string& sql) {
-        std::vector<std::string> out;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return out;
-    }
     // The records a job should export, as (cleaned) file names, by a query of our own.
     std::set<std::string> ExpectedNames(const TFastJob& job, const std::string& from, const std::string& to) {
         const std::string docs = " WHERE DocDate BETWEEN '" + from + "' AND '" + to + "'";
@@ -88,7 +63,6 @@ protected:
         ADD_FAILURE() << bizObject;
         return {};
     }
-    TAutoObject app_;
 };
 
 TEST_F(FastExport, EveryJobsListingRunsOnTheCompanySchema) {

@@ -6,15 +6,12 @@
 #include "workbench/fmGLState.h"
 #include "workbench/fmMainState.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/DateUtils.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
+#include "tests/e2e/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -23,20 +20,12 @@
 
 namespace {
 
-class GLExport : public THostFixture {
+class GLExport : public TExportFixture {
 protected:
+    // Twelve documents of every family, so that every voucher state below has several.
+    GLExport() : TExportFixture("gl.zip") { company_.documents = 37 * 12; }
     void SetUp() override {
-        THostFixture::SetUp();
-        // Twelve documents of every family, so that every voucher state below has several.
-        std::filesystem::remove(db_);
-        TDemoCompanyOptions o;
-        o.seed = 7;
-        o.documents = 37 * 12;
-        o.year = 2026;
-        TDemoCompany::Create(db_, o);
-        InitializeFWCommon();
-        app_ = App();
-        archive_ = dir_ + "/gl.zip";
+        TExportFixture::SetUp();
         // Mixed states in every family: each has vouchers exported before and not
         // yet, and the cash book has receipts and payments made from another
         // document.
@@ -53,31 +42,6 @@ protected:
             Exec(std::string("UPDATE ") + table +
                  " SET UDF_Exported = 'T' WHERE DocKey = (SELECT MAX(DocKey) FROM " + table + ")");
     }
-    void TearDown() override {
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    void Exec(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-    std::set<std::string> Rows(const std::string& sql) {
-        std::set<std::string> rows;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            if (const unsigned char* text = sqlite3_column_text(st, 0))
-                rows.insert(reinterpret_cast<const char*>(text));
-            else
-                rows.insert("<null>");
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return rows;
-    }
     // The archive names of the documents the query's DocNo column lists.
     std::set<std::string> Expected(const std::string& biz, const std::string& docNoSql) {
         std::set<std::string> names = {"Profile.txt"};
@@ -87,11 +51,7 @@ protected:
     }
     // The listing of a type as the window's report run gives it.
     std::string Listing(TGLReportInput in) {
-        TAutoObject report =
-            app_.Get("RptObjects").Call("Find", {GetSemicolonItem(GetGLDocTypeEntry(in.TypeIndex), 0)});
-        ApplyReportParams(report, BuildGLReportParams(in));
-        report.Call("CalculateReport");
-        return report.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+        return ReportListing(GetSemicolonItem(GetGLDocTypeEntry(in.TypeIndex), 0), BuildGLReportParams(in));
     }
     static TGLReportInput Input(int index) {
         TGLReportInput in;
@@ -109,9 +69,6 @@ protected:
         run.SetFeedback(std::move(feedback));
         return run.Execute(archive_);
     }
-
-    TAutoObject app_;
-    std::string archive_;
 };
 
 TEST_F(GLExport, ArchiveHoldsTheListedVouchersAndMarksByType) {

@@ -3,17 +3,14 @@
 
 #include "workbench/fmMaintainState.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/xml/XMLDoc.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
+#include "tests/e2e/ExportTestSupport.h"
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmMainState.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,36 +20,13 @@
 
 namespace {
 
-class MasterFilesExport : public THostFixture {
+class MasterFilesExport : public TExportFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        app_ = App();
-        archive_ = dir_ + "/out.zip";
-    }
-    void TearDown() override {
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    void Exec(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
     // The first column of every row, each made a file name.
     std::set<std::string> Files(const std::string& sql) {
         std::set<std::string> rows;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            rows.insert(
-                RemoveInvalidFileNameChars(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-        sqlite3_finalize(st);
-        sqlite3_close(h);
+        for (const std::string& value : Column(sql))
+            rows.insert(RemoveInvalidFileNameChars(value));
         return rows;
     }
     // Every entry of the module, ticked.
@@ -78,9 +52,6 @@ protected:
             "WHERE UDF_Exported='T') + (SELECT COUNT(*) FROM ST_XF WHERE UDF_Exported='T') + "
             "(SELECT COUNT(*) FROM ST_AJ WHERE UDF_Exported='T')");
     }
-
-    TAutoObject app_;
-    std::string archive_;
 };
 
 TEST_F(MasterFilesExport, ArchiveHoldsEveryRecordOfTheTickedTables) {

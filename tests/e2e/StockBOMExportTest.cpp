@@ -5,15 +5,12 @@
 #include "workbench/fmMainState.h"
 #include "workbench/fmStockState.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/DateUtils.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
+#include "tests/e2e/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,51 +20,15 @@
 
 namespace {
 
-class StockBOMExport : public THostFixture {
+class StockBOMExport : public TExportFixture {
 protected:
+    // Twelve documents of every family; each BOM type holds unexported, exported and blank states.
+    StockBOMExport() : TExportFixture("bom.zip") { company_.documents = 37 * 12; }
     void SetUp() override {
-        THostFixture::SetUp();
-        // Twelve documents of every family; each BOM type holds unexported, exported and blank states.
-        std::filesystem::remove(db_);
-        TDemoCompanyOptions o;
-        o.seed = 7;
-        o.documents = 37 * 12;
-        o.year = 2026;
-        TDemoCompany::Create(db_, o);
+        TExportFixture::SetUp();
         for (const char* table : {"ST_AS", "ST_DS"})
             Exec(std::string("UPDATE ") + table + " SET UDF_Exported = CASE WHEN DocKey % 3 = 0 THEN 'T' " +
                  "WHEN DocKey % 3 = 1 THEN 'F' ELSE '' END");
-        InitializeFWCommon();
-        app_ = App();
-        archive_ = dir_ + "/bom.zip";
-    }
-    void TearDown() override {
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    void Exec(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-    std::vector<std::string> Column(const std::string& sql) {
-        std::vector<std::string> rows;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            rows.push_back(text ? reinterpret_cast<const char*>(text) : "<null>");
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return rows;
-    }
-    std::set<std::string> Rows(const std::string& sql) {
-        std::vector<std::string> rows = Column(sql);
-        return {rows.begin(), rows.end()};
     }
     // The archive names of the documents the query's DocNo column lists.
     std::set<std::string> Expected(const std::string& biz, const std::string& docNoSql) {
@@ -83,11 +44,7 @@ protected:
     }
     // The listing of a type as the window's report run gives it.
     std::string Listing(int index, const TStockReportInput& in) {
-        TAutoObject report =
-            app_.Get("RptObjects").Call("Find", {GetSemicolonItem(GetStockDocTypeEntry(index), 0)});
-        ApplyReportParams(report, BuildStockReportParams(in));
-        report.Call("CalculateReport");
-        return report.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+        return ReportListing(GetSemicolonItem(GetStockDocTypeEntry(index), 0), BuildStockReportParams(in));
     }
     static std::string Biz(int index) { return GetSemicolonItem(GetStockDocTypeEntry(index), 1); }
     TExportResult Export(int index, const std::string& listing, const std::string& edition, bool withStatus,
@@ -103,9 +60,6 @@ protected:
         run.SetFeedback(std::move(feedback));
         return run.Execute(archive_);
     }
-
-    TAutoObject app_;
-    std::string archive_;
 };
 
 TEST_F(StockBOMExport, BothTypesRunWithTheParametersOfEveryEdition) {

@@ -3,16 +3,13 @@
 
 #include "workbench/fmSTItemState.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
+#include "tests/e2e/ExportTestSupport.h"
 #include "workbench/fmMainState.h"
 #include "workbench/frRecordSelectorUnit.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -22,37 +19,11 @@
 
 namespace {
 
-class StockItemExport : public THostFixture {
+class StockItemExport : public TExportFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        app_ = App();
-        archive_ = dir_ + "/items.zip";
-    }
-    void TearDown() override {
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
+    StockItemExport() : TExportFixture("items.zip") {}
     std::string Listing(const TSTItemReportInput& in) {
-        TAutoObject report = app_.Get("RptObjects").Call("Find", {SSTItemReport});
-        ApplyReportParams(report, BuildSTItemReportParams(in));
-        report.Call("CalculateReport");
-        return report.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
-    }
-    std::vector<std::string> Column(const std::string& sql) {
-        std::vector<std::string> rows;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return rows;
+        return ReportListing(SSTItemReport, BuildSTItemReportParams(in));
     }
     // The archive the items chosen by the condition give.
     std::set<std::string> Expected(const std::string& condition) {
@@ -72,9 +43,6 @@ protected:
         run.SetFeedback(feedback);
         return run.Execute(archive_);
     }
-
-    TAutoObject app_;
-    std::string archive_;
 };
 
 TEST_F(StockItemExport, AsDesignedEveryItemIsWrittenByEditionAndNothingMarked) {

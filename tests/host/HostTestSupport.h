@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,11 +75,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         db_ = dir_ + "/company.db";
-        TDemoCompanyOptions o;
-        o.seed = 7;
-        o.documents = 37 * 4; // four of every family
-        o.year = 2026;
-        TDemoCompany::Create(db_, o);
+        TDemoCompany::Create(db_, company_);
         THostSettings s;
         s.companyDatabase = db_;
         SetHostSettings(s);
@@ -107,7 +104,39 @@ protected:
         return n;
     }
 
+    // A change made straight in the file, behind the host's back.
+    void Exec(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    // The first column of every row, straight from the file; a null reads "<null>".
+    std::vector<std::string> Column(const std::string& sql) {
+        std::vector<std::string> values;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            values.emplace_back(text ? reinterpret_cast<const char*>(text) : "<null>");
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return values;
+    }
+
+    std::set<std::string> Rows(const std::string& sql) {
+        std::vector<std::string> values = Column(sql);
+        return {values.begin(), values.end()};
+    }
+
     TAutoObject App() { return CreateOleObject("Quorvel.BizApp"); }
 
+    // The company SetUp makes, four documents of every family; a fixture that wants more says so in
+    // its constructor.
+    TDemoCompanyOptions company_{.seed = 7, .documents = 37 * 4, .year = 2026};
     std::string dir_, db_;
 };
