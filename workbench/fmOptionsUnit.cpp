@@ -350,9 +350,19 @@ void TfmOptions::CreateControls() {
     cxTVOptions->SetColumns(
         {Column("SEQ", 30), Column("TYPE", 50), Column("DESCRIPTION", 125), Column("CONTENT", 273)});
     cxTVOptions->SetReadOnly(false);
+    // Full data mode: the header menu may sort the rows; editing follows the dataset's row.
+    cxTVOptions->SetGridMode(false);
+    // Sorting switched on would take the header's untouched indicator (first column, descending).
+    cxTVOptions->SortBy(-1, Qt::AscendingOrder);
+    cxTVOptions->SetCellHints(true);
+    cxTVOptions->OnGetCellText = [this](int row, int column) { return CellText(row, column); };
+    cxTVOptions->SetRowSizing(true);
+    cxTVOptions->SetRowIndicator(true);
+    cxTVOptions->SetColumnsCustomizable(true);
+    cxTVOptions->SetStandardPopupMenus(true);
+    cxTVOptions->SetProportionalAutoWidth(true);
     cxTVOptions->SetDataSource(dsOptions_.get());
     QTableView* table = cxTVOptions->Table();
-    table->horizontalHeader()->setStretchLastSection(true);
     table->setItemDelegateForColumn(ColTYPE, new TTypeDelegate(table));
     contentDelegate_ = new TOptionsContentDelegate(*this, table);
     table->setItemDelegateForColumn(ColCONTENT, contentDelegate_);
@@ -465,6 +475,22 @@ void TfmOptions::FormKeyDown(int key) {
 
 void TfmOptions::FormClose() {
     state_.Save();
+}
+
+TGridCellText TfmOptions::CellText(int row, int column) const {
+    if (column != ColCONTENT)
+        return {cxTVOptions->FilterModel()
+                    .index(cxTVOptions->ShownRowOf(row), column)
+                    .data()
+                    .toString()
+                    .toStdString(),
+                {}};
+    TContentEditor editor = state_.EditorOfRow(row);
+    if (IsPictureEditor(editor))
+        return {};
+    std::string content = state_.RowContent(row);
+    // The cell shows a memo's first line; its hint every line.
+    return {ContentDisplayText(editor, content), editor == TContentEditor::Memo ? content : std::string()};
 }
 
 TContentEditor TfmOptions::cxTVOptionsCONTENTGetProperties(int row) const {

@@ -3,6 +3,7 @@
 // DESCRIPTION, CONTENT), the content edited with the editor its row's type asks for. The rules
 // live in TOptionsEditorState; the window holds the controls.
 
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
 #include "workbench/fmOptionsState.h"
 
@@ -12,7 +13,6 @@
 class QPushButton;
 class QToolButton;
 class TDataSource;
-class TGridTableView;
 class TOptionsContentDelegate;
 
 // The unit's registration: the main window's Options command opens the editor on the store.
@@ -39,7 +39,9 @@ public:
     // Enter on the grid: the next cell, the next row's first after the last column.
     void MoveToNextCell();
     void FormClose();
-    // The content editor of a row (0-based, grid order).
+    // What a cell (dataset row) shows and, for a memo, every line of it; no text for a picture.
+    TGridCellText CellText(int row, int column) const;
+    // The content editor of a row (0-based, dataset order).
     TContentEditor cxTVOptionsCONTENTGetProperties(int row) const;
     // The blob editor's button: a file's bytes into the row's content.
     void cxEditRepositoryBlobPropertiesButtonClick(int row);

@@ -638,18 +638,22 @@ std::string TGridTableView::CellHint(int shownRow, int column) {
         column >= static_cast<int>(Columns().size()) || Columns()[static_cast<size_t>(column)].CheckBox)
         return {};
     QModelIndex index = proxy_.index(shownRow, column);
-    std::string text = OnGetCellText ? OnGetCellText(DataSetRowOf(shownRow), column)
-                                     : proxy_.data(index).toString().toStdString();
+    TGridCellText text = OnGetCellText ? OnGetCellText(DataSetRowOf(shownRow), column)
+                                       : TGridCellText{proxy_.data(index).toString().toStdString(), {}};
     QRect rect = table_->visualRect(index);
-    if (text.empty() || rect.isEmpty())
+    if (rect.isEmpty())
+        return {};
+    if (!text.Whole.empty() && text.Whole != text.Shown)
+        return text.Whole;
+    if (text.Shown.empty())
         return {};
     // The delegate keeps a margin on either side of the text.
     int margin = table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
     QRect textRect = rect.adjusted(margin, 0, -margin, 0);
-    QSize needed = QFontMetrics(CellDraw(shownRow, column).Font).size(0, QString::fromStdString(text));
+    QSize needed = QFontMetrics(CellDraw(shownRow, column).Font).size(0, QString::fromStdString(text.Shown));
     if (needed.width() <= textRect.width() && needed.height() <= textRect.height())
         return {};
-    return text;
+    return text.Shown;
 }
 
 bool TGridTableView::ViewportEvent(QEvent* event) {

@@ -49,6 +49,13 @@ struct TGridFooterDraw {
     bool Done = false;
 };
 
+// What a cell shows, and its whole text when the cell shows only part of it by design (a memo's
+// first line); Whole empty: the shown text is all there is.
+struct TGridCellText {
+    std::string Shown;
+    std::string Whole;
+};
+
 // The sender is the view the column stands in, also when the column was copied from another view.
 using TGridCustomDrawCellEvent = std::function<void(TGridTableView& sender, TGridCellDraw& cell)>;
 using TGridCustomDrawFooterCellEvent = std::function<void(TGridTableView& sender, TGridFooterDraw& cell)>;
@@ -192,9 +199,9 @@ public:
     bool CellHints() const { return cellHints_; }
     // The text of a shown cell when cell hints are on and the cell cuts it; empty otherwise.
     std::string CellHint(int shownRow, int column);
-    // The whole text of a cell (dataset row, column) for columns a window draws itself; unset,
-    // the model's display text stands.
-    std::function<std::string(int row, int column)> OnGetCellText;
+    // The text a cell (dataset row, column) shows, for columns a window draws itself; unset, the
+    // model's display text stands.
+    std::function<TGridCellText(int row, int column)> OnGetCellText;
 
     // The user may drag a row's lower edge in the row header; the height becomes every row's and
     // stays through reloads. Off leaves the rows as the table makes them.

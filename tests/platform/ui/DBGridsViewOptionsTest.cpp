@@ -127,10 +127,22 @@ TEST_F(GridViewOptions, CellHintsShowTheWholeTextOfACutCell) {
         1, QFontMetrics(Table()->font()).horizontalAdvance(QString::fromStdString(LongText)) + 20);
     EXPECT_EQ(view->CellHint(0, 1), "");
     view->OnGetCellText = [](int row, int column) {
-        return row == 1 && column == 1 ? LongText + LongText : "";
+        if (column != 1)
+            return TGridCellText{};
+        switch (row) {
+        case 0:
+            return TGridCellText{"Short", {}};
+        case 1:
+            return TGridCellText{LongText + LongText, {}};
+        case 2:
+            return TGridCellText{"Short ...", "Short\nand more"};
+        default:
+            return TGridCellText{"Short", "Short"};
+        }
     };
-    EXPECT_EQ(view->CellHint(1, 1), LongText + LongText);
     EXPECT_EQ(view->CellHint(0, 1), "");
+    EXPECT_EQ(view->CellHint(1, 1), LongText + LongText);
+    EXPECT_EQ(view->CellHint(2, 1), "Short\nand more");
 
     view->SetCellHints(false);
     EXPECT_EQ(view->CellHint(1, 1), "");

@@ -21,6 +21,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -418,6 +421,65 @@ TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {
         again->cxTVOptions->Model().data(again->cxTVOptions->Model().index(1, 2)).toString().toStdString(),
         "Added");
     EXPECT_EQ(again->State().RowContent(2), "2");
+}
+
+TEST_F(OptionsWindow, TheGridHintsCutTextsSizesRowsAndSortsFromItsHeaderMenu) {
+    const std::string path = "/a/folder/deep/enough/that/the/content/column/cannot/show/it/whole/out.zip";
+    WriteStore(file_, {{1, "String", "Short", "a"},
+                       {2, "Memo", "Notes", "line one\r\nline two"},
+                       {3, "JPG", "Logo", Bytes(kJpeg)},
+                       {4, "String", "DefaultPath", path},
+                       {5, "Blob", "Data", std::string(400, 'x')}});
+    auto fm = Open();
+    fm->resize(494, 368);
+    QApplication::processEvents();
+    TGridTableView& grid = *fm->cxTVOptions;
+    EXPECT_TRUE(grid.RowSizing());
+    EXPECT_TRUE(grid.ColumnsCustomizable());
+    EXPECT_FALSE(grid.FilterBox()->isVisible());
+
+    // The designed widths share the grid's width.
+    QHeaderView* header = grid.Table()->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < 4; ++c)
+        total += header->sectionSize(c);
+    EXPECT_EQ(total, grid.Table()->viewport()->width());
+    EXPECT_NEAR(header->sectionSize(TfmOptions::ColCONTENT) * 30.0 / header->sectionSize(TfmOptions::ColSEQ),
+                273, 12);
+
+    // Hints: the whole text of what the cell cuts, every line of a memo, nothing for pictures and blobs.
+    struct {
+        int row;
+        std::string hint;
+    } hints[] = {{0, ""}, {1, "line one\r\nline two"}, {2, ""}, {3, path}, {4, ""}};
+    for (const auto& h : hints)
+        EXPECT_EQ(grid.CellHint(grid.ShownRowOf(h.row), TfmOptions::ColCONTENT), h.hint) << h.row;
+    EXPECT_EQ(grid.FilterModel().headerData(0, Qt::Vertical).toString().toStdString(),
+              TGridDataModel::IndicatorBrowse);
+
+    // Sorted from the header menu, each shown row still edits its own content.
+    std::unique_ptr<QMenu> menu = grid.HeaderMenu(TfmOptions::ColSEQ);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->findChild<QMenu*>("QuickCustomization"), nullptr);
+    auto* descending = menu->findChild<QAction*>("SortDescending");
+    ASSERT_NE(descending, nullptr);
+    ASSERT_TRUE(descending->isEnabled());
+    descending->trigger();
+    QTableView* table = grid.Table();
+    EXPECT_EQ(table->model()->index(0, TfmOptions::ColSEQ).data().toString().toStdString(), "5");
+    QWidget* editor = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName().toStdString(), "cxEditRepositoryBlob");
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    auto* memo = qobject_cast<QPlainTextEdit*>(OpenEditor(*fm, 3, TfmOptions::ColCONTENT));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->objectName().toStdString(), "cxEditRepositoryMemo");
+    memo->setPlainText("changed");
+    CloseEditor(*fm, memo, TfmOptions::ColCONTENT, true);
+    fm->State().Post();
+    EXPECT_EQ(FileRow(file_, "Notes").content, "changed");
+    EXPECT_EQ(FileRow(file_, "DefaultPath").content, path);
+    EXPECT_TRUE(script_->Shown().empty());
 }
 
 TEST_F(OptionsWindow, EnterOnTheGridMovesToTheNextCell) {
