@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -519,24 +520,30 @@ void TfmOptions::PicturePropertiesLoadClick(int row) {
     Guarded([&] { state_.LoadPictureIntoContent(row, *file); });
 }
 
+void TfmOptions::MoveToShownRow(int step, bool fromEnd) {
+    if (!state_.Loaded() || cxTVOptions->ShownRowCount() == 0)
+        return;
+    // The rows as the grid shows them, also when sorted from its header.
+    int last = cxTVOptions->ShownRowCount() - 1;
+    int shown =
+        fromEnd ? (step < 0 ? 0 : last) : cxTVOptions->ShownRowOf(state_.cdsOptions.RecNo() - 1) + step;
+    cxTVOptions->SetFocusedRow(cxTVOptions->DataSetRowOf(std::clamp(shown, 0, last)));
+}
+
 void TfmOptions::NavFirst() {
-    if (state_.Loaded())
-        state_.cdsOptions.First();
+    MoveToShownRow(-1, true);
 }
 
 void TfmOptions::NavPrior() {
-    if (state_.Loaded())
-        state_.cdsOptions.Prior();
+    MoveToShownRow(-1, false);
 }
 
 void TfmOptions::NavNext() {
-    if (state_.Loaded())
-        state_.cdsOptions.Next();
+    MoveToShownRow(1, false);
 }
 
 void TfmOptions::NavLast() {
-    if (state_.Loaded())
-        state_.cdsOptions.Last();
+    MoveToShownRow(1, true);
 }
 
 void TfmOptions::NavAppend() {

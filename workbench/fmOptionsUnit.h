@@ -48,7 +48,7 @@ public:
     // A picture editor's Load: a picture file of the row's class, posted at once.
     void PicturePropertiesLoadClick(int row);
 
-    // The navigator's buttons.
+    // The navigator's buttons; they move through the rows in the grid's order.
     void NavFirst();
     void NavPrior();
     void NavNext();
@@ -72,6 +72,8 @@ protected:
 
 private:
     void CreateControls();
+    // A step from the current row in the grid's order, or to its first (step < 0) or last row.
+    void MoveToShownRow(int step, bool fromEnd);
 
     TOptionsEditorState state_;
     std::unique_ptr<TDataSource> dsOptions_;

@@ -471,6 +471,17 @@ TEST_F(OptionsWindow, TheGridHintsCutTextsSizesRowsAndSortsFromItsHeaderMenu) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->objectName().toStdString(), "cxEditRepositoryBlob");
     CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    // The navigator walks the rows as shown.
+    struct {
+        QToolButton* button;
+        int seq;
+    } steps[] = {{fm->btnNavFirst, 5}, {fm->btnNavNext, 4}, {fm->btnNavNext, 3},  {fm->btnNavPrior, 4},
+                 {fm->btnNavLast, 1},  {fm->btnNavNext, 1}, {fm->btnNavFirst, 5}, {fm->btnNavPrior, 5}};
+    for (const auto& s : steps) {
+        s.button->click();
+        EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), s.seq)
+            << s.button->objectName().toStdString();
+    }
     auto* memo = qobject_cast<QPlainTextEdit*>(OpenEditor(*fm, 3, TfmOptions::ColCONTENT));
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->objectName().toStdString(), "cxEditRepositoryMemo");
