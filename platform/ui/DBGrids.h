@@ -1,7 +1,8 @@
 #pragma once
 // Data-aware grid views over a client dataset: a table model that reads the dataset's visible
 // records, and a table view with columns, a key field, a check-box column, several selected rows,
-// footer summaries, incremental search and a row filter of its own.
+// footer summaries, incremental search and a row filter of its own; optionally cell hints, row
+// sizing, a row indicator, proportional column widths and the standard header and footer menus.
 //
 // Grid mode reads only the rows the view asks for, in the dataset's own order; full data mode shows
 // every row and lets the view sort and filter them without touching the dataset.
@@ -229,6 +230,7 @@ public:
     void SortBy(int column, Qt::SortOrder order);
     int SortColumn() const;
     Qt::SortOrder SortOrder() const;
+    // The footer row, whose context menu is FooterMenu.
     QWidget* Footer() const;
 
     // Copies another view's data source, columns, key field and options.

@@ -336,4 +336,28 @@ TEST_F(GridViewOptions, TheFooterMenuChoosesTheColumnsSummary) {
     EXPECT_EQ(view->FooterMenu(1), nullptr);
 }
 
+TEST_F(GridViewOptions, ACopiedViewTakesTheOptionsAlong) {
+    TGridTableView plain;
+    plain.AssignFrom(*view);
+    EXPECT_FALSE(plain.CellHints() || plain.RowSizing() || plain.RowIndicator() ||
+                 plain.StandardPopupMenus() || plain.ProportionalAutoWidth());
+
+    view->SetCellHints(true);
+    view->SetRowSizing(true);
+    view->SetRowHeight(41);
+    view->SetRowIndicator(true);
+    view->SetStandardPopupMenus(true);
+    view->SetProportionalAutoWidth(true);
+    TGridTableView copy;
+    copy.AssignFrom(*view);
+    EXPECT_TRUE(copy.CellHints());
+    EXPECT_TRUE(copy.RowSizing());
+    EXPECT_EQ(copy.RowHeight(), 41);
+    EXPECT_EQ(copy.Table()->verticalHeader()->sectionSize(0), 41);
+    EXPECT_EQ(copy.FilterModel().headerData(0, Qt::Vertical).toString().toStdString(),
+              TGridDataModel::IndicatorBrowse);
+    EXPECT_NE(copy.HeaderMenu(0), nullptr);
+    EXPECT_TRUE(copy.ProportionalAutoWidth());
+}
+
 } // namespace
