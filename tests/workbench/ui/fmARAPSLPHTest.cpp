@@ -3,18 +3,11 @@
 #include "workbench/fmARAPSLPHUnit.h"
 
 #include "framework/App.Events.h"
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
-#include "platform/ui/Application.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
-#include "tests/support/ScriptedModalService.h"
-#include "workbench/dmSQLUnit.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/fmARAPSLPHState.h"
-#include "workbench/fmMainState.h"
-#include "workbench/fmMainUnit.h"
 #include "workbench/frDateSelectorUnit.h"
 #include "workbench/frRecordSelectorUnit.h"
 
@@ -25,80 +18,22 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <fstream>
 #include <set>
 
 namespace {
 
-const char* StoreWithStatus = R"(<?xml version="1.0" standalone="yes"?>
-<DATAPACKET Version="2.0"><METADATA><FIELDS>
-<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
-<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
-<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
-</FIELDS><PARAMS/></METADATA><ROWDATA>
-<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
-<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="VHJ1ZQ=="/>
-</ROWDATA></DATAPACKET>
-)";
-
-std::filesystem::path StorePath() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
-}
-
-class DocumentsWindow : public THostFixture {
+class DocumentsWindow : public TWindowFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        RegisterDocumentsWindow();
-        main_ = std::make_unique<TfmMain>(nullptr, EditionV5);
-        Application().SetMainForm(main_.get());
-        main_->show();
-        dm_ = std::make_unique<TdmSQL>();
-        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
-    }
-    void TearDown() override {
-        Application().SetMainForm(nullptr);
-        main_.reset();
-        dm_.reset();
-        RemoveStore();
-        UnregisterExportWindow(TExportWindowKind::Documents);
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    void WriteStore() {
-        std::filesystem::create_directories(StorePath().parent_path());
-        if (!std::filesystem::exists(StorePath()))
-            wroteStore_ = true;
-        std::ofstream(StorePath()) << StoreWithStatus;
-    }
-    void RemoveStore() {
-        if (wroteStore_)
-            std::filesystem::remove(StorePath());
-        wroteStore_ = false;
-    }
+    DocumentsWindow()
+        : TWindowFixture({.Kind = TExportWindowKind::Documents, .RegisterWindow = RegisterDocumentsWindow}) {}
     // Opens the window through the main window's command of the module.
     TfmARAPSLPH* Open(const std::string& module) {
-        size_t before = main_->MDIChildren().size();
-        if (module == "AR")
-            main_->actARDocExecute();
-        else if (module == "AP")
-            main_->actAPDocExecute();
-        else if (module == "SL")
-            main_->actSLExecute();
-        else
-            main_->actPHExecute();
-        auto children = main_->MDIChildren();
-        EXPECT_EQ(children.size(), before + 1);
-        return children.size() > before ? dynamic_cast<TfmARAPSLPH*>(children.back()) : nullptr;
+        return OpenBy<TfmARAPSLPH>(module == "AR"   ? &TfmMain::actARDocExecute
+                                   : module == "AP" ? &TfmMain::actAPDocExecute
+                                   : module == "SL" ? &TfmMain::actSLExecute
+                                                    : &TfmMain::actPHExecute);
     }
-
-    TScopedModalScript script_;
-    std::unique_ptr<TfmMain> main_;
-    std::unique_ptr<TdmSQL> dm_;
-    bool wroteStore_ = false;
 };
 
 TEST_F(DocumentsWindow, EachCommandOpensItsLedger) {
@@ -214,19 +149,6 @@ TEST_F(DocumentsWindow, ReportInputTakesTheLedgersCompanyFrameAndKeyLines) {
     }
 }
 
-std::set<std::string> Expected(const std::string& db, const std::string& sql) {
-    std::set<std::string> names = {"Profile.txt"};
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-    while (st && sqlite3_step(st) == SQLITE_ROW)
-        names.insert(RemoveInvalidFileNameChars(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return names;
-}
-
 TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
     WriteStore();
     TfmARAPSLPH* fm = Open("AR");
@@ -237,7 +159,7 @@ TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
     ASSERT_GT(unexported, 0);
     ASSERT_LT(unexported, Count("SELECT COUNT(*) FROM AR_IV"));
     std::set<std::string> expected =
-        Expected(db_, "SELECT 'AR_IV.' || DocNo || '.' || CODE || '.xml' FROM AR_IV WHERE UDF_Exported='F'");
+        ArchiveOf("SELECT 'AR_IV.' || DocNo || '.' || CODE || '.xml' FROM AR_IV WHERE UDF_Exported='F'");
     const std::string archive = dir_ + "/ar.zip";
     script_->AnswerFileDialog(archive);
     fm->btnExportFileClick();

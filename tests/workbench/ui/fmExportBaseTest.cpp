@@ -2,13 +2,8 @@
 
 #include "workbench/fmExportBaseUnit.h"
 
-#include "framework/FWCommon.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ScriptedModalService.h"
-#include "workbench/fmMainState.h"
-#include "workbench/fmMainUnit.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/fmProgressBarStatusUnit.h"
 
 #include <QMdiArea>
@@ -50,24 +45,14 @@ protected:
     }
 };
 
-class ExportFrame : public THostFixture {
+// No window's command is registered: the frame stands on its own.
+class ExportFrame : public TWindowFixture {
 protected:
+    ExportFrame() : TWindowFixture({.Lookups = false}) {}
     void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        main_ = std::make_unique<TfmMain>(nullptr, EditionV5);
-        Application().SetMainForm(main_.get());
-        main_->show();
+        TWindowFixture::SetUp();
         main_->actSLExecute();
     }
-    void TearDown() override {
-        Application().SetMainForm(nullptr); // no later test may find a freed main form
-        main_.reset();
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    TScopedModalScript script_;
-    std::unique_ptr<TfmMain> main_;
 };
 
 TEST_F(ExportFrame, CreationTakesMainWindowStateAndListsTheWindow) {

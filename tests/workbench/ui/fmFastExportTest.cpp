@@ -2,19 +2,13 @@
 
 #include "workbench/fmFastExportUnit.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/DBGrids.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
-#include "tests/support/ScriptedModalService.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Export.Pipeline.h"
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmFastExportState.h"
-#include "workbench/fmMainState.h"
-#include "workbench/fmMainUnit.h"
 #include "workbench/frDateSelectorUnit.h"
 
 #include <QAbstractItemDelegate>
@@ -35,30 +29,14 @@
 
 namespace {
 
-class FastExportWindow : public THostFixture {
+class FastExportWindow : public TWindowFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        RegisterFastExportWindow();
-        main_ = std::make_unique<TfmMain>(nullptr, "QuorvelExport.exe");
-        Application().SetMainForm(main_.get());
-        main_->show();
-    }
-    void TearDown() override {
-        Application().SetMainForm(nullptr);
-        main_.reset();
-        UnregisterExportWindow(TExportWindowKind::FastExport);
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    TfmFastExport* Open() {
-        size_t before = main_->MDIChildren().size();
-        main_->actFastExportExecute();
-        auto children = main_->MDIChildren();
-        EXPECT_EQ(children.size(), before + 1);
-        return children.size() > before ? dynamic_cast<TfmFastExport*>(children.back()) : nullptr;
-    }
+    FastExportWindow()
+        : TWindowFixture({.Kind = TExportWindowKind::FastExport,
+                          .RegisterWindow = RegisterFastExportWindow,
+                          .Edition = "QuorvelExport.exe",
+                          .Lookups = false}) {}
+    TfmFastExport* Open() { return OpenBy<TfmFastExport>(&TfmMain::actFastExportExecute); }
     // The dataset row of a job.
     int RowOf(TfmFastExport& fm, const std::string& bizObject) {
         TClientDataSet& ds = fm.cdsMain;
@@ -83,9 +61,6 @@ protected:
             fm.cdsMain.Post();
         }
     }
-
-    TScopedModalScript script_;
-    std::unique_ptr<TfmMain> main_;
 };
 
 TEST_F(FastExportWindow, OpensWithEveryJobTickedAndTheRangeGreyed) {
@@ -255,21 +230,12 @@ TEST_F(FastExportWindow, ExportWritesTheTickedJobsIntoTheChosenArchive) {
     TfrDateSelector::SetEditDate(*fm->frDSDate->edDateTo(), EncodeDate(2026, 12, 31));
     fm->btnChangeClick();
 
-    std::set<std::string> expected = {"Profile.txt"};
+    std::set<std::string> expected = ArchiveOf("SELECT 'GL_JE.' || DocNo || '.xml' FROM GL_JE");
+    ASSERT_GT(expected.size(), 1u);
     for (const char* code : {"A01", "A02", "A03", "A04", "A05", "A06"})
         expected.insert(std::string("AGENT.") + code + ".xml");
     for (const char* code : {"USD", "EUR", "GBP", "SGD"})
         expected.insert(std::string("CURRENCY.") + code + ".xml");
-    sqlite3* h = nullptr;
-    sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT 'GL_JE.' || DocNo || '.xml' FROM GL_JE", -1, &st, nullptr),
-              SQLITE_OK);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        expected.insert(
-            RemoveInvalidFileNameChars(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-    sqlite3_finalize(st);
-    sqlite3_close(h);
 
     const std::string archive = dir_ + "/fast.zip";
     script_->AnswerFileDialog(archive);

@@ -3,18 +3,12 @@
 #include "workbench/fmMaintainARAPUnit.h"
 
 #include "framework/App.Events.h"
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
-#include "platform/ui/Application.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
-#include "tests/support/ScriptedModalService.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Export.Road.h"
 #include "workbench/SqlComLookupUnit.h"
-#include "workbench/dmSQLUnit.h"
-#include "workbench/fmMainUnit.h"
 #include "workbench/fmMaintainARAPState.h"
 #include "workbench/frDateSelectorUnit.h"
 #include "workbench/frRecordSelectorUnit.h"
@@ -27,7 +21,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <set>
@@ -35,64 +28,31 @@
 
 namespace {
 
-class MastersWindow : public THostFixture {
+class MastersWindow : public TWindowFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        RegisterCustomerSupplierMastersWindow();
-    }
-    void TearDown() override {
-        Application().SetMainForm(nullptr);
-        main_.reset();
-        dm_.reset();
-        UnregisterExportWindow(TExportWindowKind::CustomerSupplierMasters);
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
+    // Each test starts the main window once it has chosen the host's build.
+    MastersWindow()
+        : TWindowFixture({.Kind = TExportWindowKind::CustomerSupplierMasters,
+                          .RegisterWindow = RegisterCustomerSupplierMastersWindow,
+                          .Edition = nullptr}) {}
     void StartMain(int buildNo = 776) {
         THostSettings s = CurrentHostSettings();
         s.buildNo = buildNo;
         SetHostSettings(s);
-        main_ = std::make_unique<TfmMain>(nullptr, "QuorvelExport.exe");
-        Application().SetMainForm(main_.get());
-        main_->show();
-        dm_ = std::make_unique<TdmSQL>();
-        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
+        MakeMain("QuorvelExport.exe");
     }
     // Opens the window through the main window's command of the module.
     TfmMaintainARAP* Open(bool customers) {
-        size_t before = main_->MDIChildren().size();
-        if (customers)
-            main_->actARMaintainExecute();
-        else
-            main_->actAPMaintainExecute();
-        auto children = main_->MDIChildren();
-        EXPECT_EQ(children.size(), before + 1);
-        return children.size() > before ? dynamic_cast<TfmMaintainARAP*>(children.back()) : nullptr;
+        return OpenBy<TfmMaintainARAP>(customers ? &TfmMain::actARMaintainExecute
+                                                 : &TfmMain::actAPMaintainExecute);
     }
     std::set<std::string> Expected(const std::string& module, const std::string& where) {
-        std::set<std::string> names = {"Profile.txt"};
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        std::string sql = "SELECT CODE FROM " + module + " WHERE " + where;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            names.insert(RemoveInvalidFileNameChars(
-                module + "." + reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) + ".xml"));
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return names;
+        return ArchiveOf("SELECT '" + module + ".' || CODE || '.xml' FROM " + module + " WHERE " + where);
     }
     int64_t Marked() {
         return Count("SELECT COUNT(*) FROM AR_Customer WHERE UDF_Exported='T'") +
                Count("SELECT COUNT(*) FROM AP_Supplier WHERE UDF_Exported='T'");
     }
-
-    TScopedModalScript script_;
-    std::unique_ptr<TfmMain> main_;
-    std::unique_ptr<TdmSQL> dm_;
 };
 
 TEST_F(MastersWindow, EachCommandOpensItsModule) {

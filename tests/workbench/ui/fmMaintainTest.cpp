@@ -2,16 +2,10 @@
 
 #include "workbench/fmMaintainUnit.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
-#include "platform/ui/Application.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
-#include "tests/support/ScriptedModalService.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/fmARAPSLPHState.h"
-#include "workbench/fmMainState.h"
-#include "workbench/fmMainUnit.h"
 #include "workbench/frDateSelectorUnit.h"
 
 #include <QCheckBox>
@@ -20,103 +14,28 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace {
 
-const char* StoreWithStatus = R"(<?xml version="1.0" standalone="yes"?>
-<DATAPACKET Version="2.0"><METADATA><FIELDS>
-<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
-<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
-<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
-</FIELDS><PARAMS/></METADATA><ROWDATA>
-<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
-<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="VHJ1ZQ=="/>
-</ROWDATA></DATAPACKET>
-)";
-
-std::filesystem::path StorePath() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
-}
-
-class MasterFilesWindow : public THostFixture {
+class MasterFilesWindow : public TWindowFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        RegisterMasterFilesWindow();
-        MakeMain();
-    }
-    void TearDown() override {
-        Application().SetMainForm(nullptr);
-        main_.reset();
-        RemoveStore();
-        UnregisterExportWindow(TExportWindowKind::MasterFiles);
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    void MakeMain() {
-        Application().SetMainForm(nullptr);
-        main_.reset();
-        main_ = std::make_unique<TfmMain>(nullptr, EditionV5);
-        Application().SetMainForm(main_.get());
-        main_->show();
-    }
-    void WriteStore(const char* text = StoreWithStatus) {
-        std::filesystem::create_directories(StorePath().parent_path());
-        if (!std::filesystem::exists(StorePath()))
-            wroteStore_ = true;
-        std::ofstream(StorePath()) << text;
-    }
-    void RemoveStore() {
-        if (wroteStore_)
-            std::filesystem::remove(StorePath());
-        wroteStore_ = false;
-    }
-    void Exec(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-    std::set<std::string> Expected(const std::string& sql) {
-        std::set<std::string> names = {"Profile.txt"};
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            names.insert(
-                RemoveInvalidFileNameChars(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return names;
-    }
+    MasterFilesWindow()
+        : TWindowFixture({.Kind = TExportWindowKind::MasterFiles,
+                          .RegisterWindow = RegisterMasterFilesWindow,
+                          .Lookups = false}) {}
     // Opens the window through the main window's command of the module.
     TfmMaintain* Open(const std::string& module) {
-        size_t before = main_->MDIChildren().size();
-        if (module == "ST")
-            main_->actSTMaintainExecute();
-        else if (module == "STDoc")
-            main_->actSTDocExecute();
-        else
-            main_->actMaintainExecute();
-        auto children = main_->MDIChildren();
-        EXPECT_EQ(children.size(), before + 1);
-        return children.size() > before ? dynamic_cast<TfmMaintain*>(children.back()) : nullptr;
+        return OpenBy<TfmMaintain>(module == "ST"      ? &TfmMain::actSTMaintainExecute
+                                   : module == "STDoc" ? &TfmMain::actSTDocExecute
+                                                       : &TfmMain::actMaintainExecute);
     }
     static void Tick(TfmMaintain& fm, std::initializer_list<int> rows) {
         for (int row : rows)
             fm.ExportFilesListBox->item(row)->setCheckState(Qt::Checked);
     }
-
-    TScopedModalScript script_;
-    std::unique_ptr<TfmMain> main_;
-    bool wroteStore_ = false;
 };
 
 TEST_F(MasterFilesWindow, EachCommandOpensItsList) {
@@ -192,7 +111,7 @@ TEST_F(MasterFilesWindow, CompanyCategoryOnlyAbove448) {
     THostSettings s = CurrentHostSettings();
     s.buildNo = 448;
     SetHostSettings(s);
-    MakeMain();
+    MakeMain(EditionV5);
     TfmMaintain* fm = Open("Tools");
     ASSERT_NE(fm, nullptr);
     ASSERT_EQ(fm->ExportFilesListBox->count(), 6);
@@ -262,9 +181,9 @@ TEST_F(MasterFilesWindow, ExportWritesTheTickedTablesByPosition) {
     script_->AnswerFileDialog(archive);
     fm->btnGetFileClick();
     EXPECT_EQ(ArchiveNames(archive),
-              Expected("SELECT 'Agent.' || CODE || '.xml' FROM Agent UNION ALL "
-                       "SELECT 'Terms.' || CODE || '.xml' FROM Terms UNION ALL "
-                       "SELECT 'CompanyCategory.' || CODE || '.xml' FROM CompanyCategory"));
+              ArchiveOf("SELECT 'Agent.' || CODE || '.xml' FROM Agent UNION ALL "
+                        "SELECT 'Terms.' || CODE || '.xml' FROM Terms UNION ALL "
+                        "SELECT 'CompanyCategory.' || CODE || '.xml' FROM CompanyCategory"));
     ASSERT_FALSE(script_->Texts().empty());
     EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
     // Ticks stay for the next export.
@@ -285,7 +204,7 @@ TEST_F(MasterFilesWindow, StockDocumentExportMarksOnlyWhatTheArchiveHolds) {
     script_->AnswerFileDialog(archive);
     fm->btnGetFileClick();
     EXPECT_EQ(ArchiveNames(archive),
-              Expected("SELECT 'ST_RC.' || DocNo || '.xml' FROM ST_RC WHERE DocKey = 1"));
+              ArchiveOf("SELECT 'ST_RC.' || DocNo || '.xml' FROM ST_RC WHERE DocKey = 1"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE UDF_Exported = 'T'"),
               Count("SELECT COUNT(*) FROM ST_RC WHERE DocKey % 2 = 0") + 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE DocKey = 1 AND UDF_Exported = 'T'"), 1);

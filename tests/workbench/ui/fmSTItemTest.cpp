@@ -2,17 +2,10 @@
 
 #include "workbench/fmSTItemUnit.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
-#include "tests/support/ScriptedModalService.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Export.Road.h"
-#include "workbench/dmSQLUnit.h"
-#include "workbench/fmMainState.h"
-#include "workbench/fmMainUnit.h"
 #include "workbench/fmSTItemState.h"
 #include "workbench/frDateSelectorUnit.h"
 #include "workbench/frRecordSelectorUnit.h"
@@ -24,99 +17,26 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <fstream>
 #include <set>
 
 namespace {
 
-const char* Store = R"(<?xml version="1.0" standalone="yes"?>
-<DATAPACKET Version="2.0"><METADATA><FIELDS>
-<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
-<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
-<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
-</FIELDS><PARAMS/></METADATA><ROWDATA>
-<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
-<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="RmFsc2U="/>
-</ROWDATA></DATAPACKET>
-)";
-
-std::filesystem::path StorePath() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
-}
-
-class StockItemWindow : public THostFixture {
+class StockItemWindow : public TWindowFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        InitializeFWCommon();
-        RegisterStockItemWindow();
-        MakeMain(EditionV5);
-    }
-    void TearDown() override {
-        Application().SetMainForm(nullptr);
-        main_.reset();
-        dm_.reset();
-        RemoveStore();
-        UnregisterExportWindow(TExportWindowKind::StockItemMasters);
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    void MakeMain(const char* edition) {
-        Application().SetMainForm(nullptr);
-        main_.reset();
-        dm_.reset();
-        main_ = std::make_unique<TfmMain>(nullptr, edition);
-        Application().SetMainForm(main_.get());
-        main_->show();
-        dm_ = std::make_unique<TdmSQL>();
-        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
-    }
-    void WriteStore() {
-        std::filesystem::create_directories(StorePath().parent_path());
-        if (!std::filesystem::exists(StorePath()))
-            wroteStore_ = true;
-        std::ofstream(StorePath()) << Store;
-    }
-    void RemoveStore() {
-        if (wroteStore_)
-            std::filesystem::remove(StorePath());
-        wroteStore_ = false;
-    }
+    StockItemWindow()
+        : TWindowFixture(
+              {.Kind = TExportWindowKind::StockItemMasters, .RegisterWindow = RegisterStockItemWindow}) {}
+    // The store this window reads holds the export status off.
+    void WriteStore() { TWindowFixture::WriteStore(OptionsStore(false)); }
     // Opens the window through the main window's stock item command.
-    TfmSTItem* Open() {
-        size_t before = main_->MDIChildren().size();
-        main_->dxbb_STItemClick();
-        auto children = main_->MDIChildren();
-        EXPECT_EQ(children.size(), before + 1);
-        return children.size() > before ? dynamic_cast<TfmSTItem*>(children.back()) : nullptr;
-    }
-    std::vector<std::string> Column(const std::string& sql) {
-        std::vector<std::string> rows;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return rows;
-    }
+    TfmSTItem* Open() { return OpenBy<TfmSTItem>(&TfmMain::dxbb_STItemClick); }
     std::vector<std::string> Flags() {
         return Column("SELECT DocKey || '=' || COALESCE(UDF_Exported, '-') FROM ST_Item ORDER BY DocKey");
     }
     static Variant Param(const TAutoObject& report, const char* name, const char* member) {
         return report.Get("Params").Call("Find", {name}).Get(member).Value();
     }
-
-    TScopedModalScript script_;
-    std::unique_ptr<TfmMain> main_;
-    std::unique_ptr<TdmSQL> dm_;
-    bool wroteStore_ = false;
 };
 
 TEST_F(StockItemWindow, OpensAsDesignedWithTheStockLookups) {

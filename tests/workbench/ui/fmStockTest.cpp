@@ -2,18 +2,11 @@
 
 #include "workbench/fmStockUnit.h"
 
-#include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
-#include "tests/host/HostTestSupport.h"
-#include "tests/support/ArchiveReader.h"
-#include "tests/support/ScriptedModalService.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Workbench.Popups.h"
-#include "workbench/dmSQLUnit.h"
-#include "workbench/fmMainState.h"
-#include "workbench/fmMainUnit.h"
 #include "workbench/fmStockState.h"
 #include "workbench/frDateSelectorUnit.h"
 #include "workbench/frRecordSelectorUnit.h"
@@ -28,59 +21,14 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace {
 
-// An options store that asks for export status: this window must not take it.
-const char* StoreWithStatus = R"(<?xml version="1.0" standalone="yes"?>
-<DATAPACKET Version="2.0"><METADATA><FIELDS>
-<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
-<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
-<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
-</FIELDS><PARAMS/></METADATA><ROWDATA>
-<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
-<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT="VHJ1ZQ=="/>
-</ROWDATA></DATAPACKET>
-)";
-
-std::filesystem::path StorePath() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// The parameters the report got, by name, in the order they were found.
-std::vector<std::string> ReportParamNames() {
-    std::vector<std::string> names;
-    for (const THostCall& call : THostDiagnostics::Instance().Calls()) {
-        if (call.member == "RptObject.CalculateReport")
-            break;
-        if (call.member == "Params.Find" && !call.args.empty())
-            names.push_back(call.args[0]);
-    }
-    return names;
-}
-
-// The value the report's parameter was given: the write that follows its Params.Find.
-std::string SentValue(const std::string& name) {
-    auto calls = THostDiagnostics::Instance().Calls();
-    for (size_t i = 0; i + 1 < calls.size(); ++i)
-        if (calls[i].member == "Params.Find" && !calls[i].args.empty() && calls[i].args[0] == name &&
-            calls[i + 1].member.rfind("Param.", 0) == 0 && !calls[i + 1].args.empty())
-            return calls[i + 1].args.back();
-    return "<not sent>";
-}
+// The options store asks for export status: this window must not take it.
+const std::string StoreWithStatus = OptionsStore(true);
 
 // What the progress pop-up showed while an export let messages through.
 class TPopupWatch {
@@ -103,78 +51,22 @@ private:
     QTimer timer_;
 };
 
-class StockBOMWindow : public THostFixture {
+class StockBOMWindow : public TWindowFixture {
 protected:
-    void SetUp() override {
-        THostFixture::SetUp();
-        // Twelve documents of every family, so that both export states have several of each type.
-        std::filesystem::remove(db_);
-        TDemoCompanyOptions o;
-        o.seed = 7;
-        o.documents = 37 * 12;
-        o.year = 2026;
-        TDemoCompany::Create(db_, o);
+    // Twelve documents of every family, so that both export states have several of each type.
+    StockBOMWindow()
+        : TWindowFixture({.Kind = TExportWindowKind::StockBOM, .RegisterWindow = RegisterStockBOMWindow}) {
+        company_.documents = 37 * 12;
+    }
+    void PrepareCompany() override {
         for (const char* table : {"ST_AS", "ST_DS"}) {
             Exec(std::string("UPDATE ") + table + " SET UDF_Exported = CASE WHEN DocKey % 3 = 0 THEN 'T' " +
                  "WHEN DocKey % 3 = 1 THEN 'F' ELSE '' END");
         }
-        InitializeFWCommon();
-        RegisterStockBOMWindow();
-        MakeMain(EditionV5);
-        dm_ = std::make_unique<TdmSQL>();
-        dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
-        WriteStore();
     }
-    void TearDown() override {
-        Application().SetMainForm(nullptr);
-        main_.reset();
-        dm_.reset();
-        RemoveStore();
-        UnregisterExportWindow(TExportWindowKind::StockBOM);
-        FinalizeFWCommon();
-        THostFixture::TearDown();
-    }
-    void MakeMain(const char* edition) {
-        Application().SetMainForm(nullptr);
-        main_ = std::make_unique<TfmMain>(nullptr, edition);
-        Application().SetMainForm(main_.get());
-        main_->show();
-    }
-    void WriteStore() {
-        std::filesystem::create_directories(StorePath().parent_path());
-        if (!std::filesystem::exists(StorePath()))
-            wroteStore_ = true;
-        else
-            oldStore_ = ReadAll(StorePath());
-        std::ofstream(StorePath(), std::ios::binary) << StoreWithStatus;
-    }
-    void RemoveStore() {
-        if (wroteStore_)
-            std::filesystem::remove(StorePath());
-        else
-            std::ofstream(StorePath(), std::ios::binary) << oldStore_;
-        wroteStore_ = false;
-    }
-    void Exec(const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-    }
-    std::set<std::string> Rows(const std::string& sql) {
-        std::set<std::string> rows;
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db_.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            if (const unsigned char* text = sqlite3_column_text(st, 0))
-                rows.insert(reinterpret_cast<const char*>(text));
-            else
-                rows.insert("<null>");
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return rows;
+    void SetUp() override {
+        TWindowFixture::SetUp();
+        WriteStore(StoreWithStatus);
     }
     // The archive names of the documents the query's DocNo column lists.
     std::set<std::string> Expected(const std::string& biz, const std::string& docNoSql) {
@@ -184,19 +76,7 @@ protected:
         return names;
     }
     // Opens the window through the main window's stock BOM command.
-    TfmStock* Open() {
-        size_t before = main_->MDIChildren().size();
-        main_->actSTBOMExecute();
-        auto children = main_->MDIChildren();
-        EXPECT_EQ(children.size(), before + 1);
-        return children.size() > before ? dynamic_cast<TfmStock*>(children.back()) : nullptr;
-    }
-
-    TScopedModalScript script_;
-    std::unique_ptr<TfmMain> main_;
-    std::unique_ptr<TdmSQL> dm_;
-    bool wroteStore_ = false;
-    std::string oldStore_;
+    TfmStock* Open() { return OpenBy<TfmStock>(&TfmMain::actSTBOMExecute); }
 };
 
 TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
@@ -257,7 +137,7 @@ TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
     EXPECT_TRUE(fm->Close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
-    EXPECT_EQ(ReadAll(StorePath()), StoreWithStatus);
+    EXPECT_EQ(ReadFileBytes(StorePath()), StoreWithStatus);
     EXPECT_EQ(main_->dxBarListWindows->Items().Count(), listed - 1);
 }
 

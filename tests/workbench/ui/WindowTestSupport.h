@@ -1,0 +1,171 @@
+#pragma once
+// The ground the export window tests stand on: a demo company with the host over it, the framework
+// started, the window's command registered, and the real main window answered by a modal script.
+
+#include "framework/FWCommon.h"
+#include "framework/FileCtrlEx.h"
+#include "platform/rtl/Classes.h"
+#include "platform/ui/Application.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ArchiveReader.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmMainState.h"
+#include "workbench/fmMainUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The options store the windows read, beside the test program.
+inline std::filesystem::path StorePath() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
+}
+
+// An options store with no default path and the export status on or off.
+inline std::string OptionsStore(bool withStatus) {
+    return std::string(R"(<?xml version="1.0" standalone="yes"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD attrname="SEQ" fieldtype="i4"/><FIELD attrname="TYPE" fieldtype="string" WIDTH="10"/>
+<FIELD attrname="DESCRIPTION" fieldtype="string" WIDTH="200"/>
+<FIELD attrname="CONTENT" fieldtype="bin.hex" SUBTYPE="Binary"/>
+</FIELDS><PARAMS/></METADATA><ROWDATA>
+<ROW SEQ="1" TYPE="String" DESCRIPTION="DefaultPath" CONTENT=""/>
+<ROW SEQ="2" TYPE="String" DESCRIPTION="WithStatus" CONTENT=")") +
+           (withStatus ? "VHJ1ZQ==" : "RmFsc2U=") + R"("/>
+</ROWDATA></DATAPACKET>
+)";
+}
+
+// Writes the options store for one test and puts back whatever stood there before.
+class TOptionsStoreGuard {
+public:
+    TOptionsStoreGuard() {
+        if (std::filesystem::exists(StorePath()))
+            old_ = ReadFileBytes(StorePath());
+    }
+    ~TOptionsStoreGuard() {
+        if (old_)
+            WriteFileBytes(StorePath(), *old_);
+        else
+            std::filesystem::remove(StorePath());
+    }
+    TOptionsStoreGuard(const TOptionsStoreGuard&) = delete;
+    TOptionsStoreGuard& operator=(const TOptionsStoreGuard&) = delete;
+
+    void Write(const std::string& text) {
+        std::filesystem::create_directories(StorePath().parent_path());
+        WriteFileBytes(StorePath(), text);
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+// What a window fixture starts: the window's command, and the main window it opens from.
+struct TWindowSetup {
+    TExportWindowKind Kind{};
+    std::function<void()> RegisterWindow{}; // empty: no command registered
+    const char* Edition = EditionV5;        // nullptr: each test makes the main window itself
+    bool Lookups = true;                    // a lookup data module beside the main window
+};
+
+class TWindowFixture : public THostFixture {
+protected:
+    explicit TWindowFixture(TWindowSetup setup) : setup_(std::move(setup)) {}
+
+    void SetUp() override {
+        THostFixture::SetUp();
+        PrepareCompany();
+        InitializeFWCommon();
+        if (setup_.RegisterWindow)
+            setup_.RegisterWindow();
+        if (setup_.Edition)
+            MakeMain(setup_.Edition);
+    }
+    void TearDown() override {
+        Application().SetMainForm(nullptr); // no later test may find a freed main form
+        main_.reset();
+        dm_.reset();
+        store_.reset();
+        if (setup_.RegisterWindow)
+            UnregisterExportWindow(setup_.Kind);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    // Changes to the company file before the program starts over it.
+    virtual void PrepareCompany() {}
+
+    // A fresh main window of the edition, with its lookup data module when the fixture has one.
+    void MakeMain(const char* edition) {
+        Application().SetMainForm(nullptr);
+        main_.reset();
+        dm_.reset();
+        main_ = std::make_unique<TfmMain>(nullptr, edition);
+        Application().SetMainForm(main_.get());
+        main_->show();
+        if (setup_.Lookups) {
+            dm_ = std::make_unique<TdmSQL>();
+            dm_->HostBuildNumber = [this] { return main_->BuildNo().AsInteger(); };
+        }
+    }
+
+    // Opens a window through one of the main window's commands.
+    template <class TWindow> TWindow* OpenBy(void (TfmMain::*command)()) {
+        size_t before = main_->MDIChildren().size();
+        (main_.get()->*command)();
+        auto children = main_->MDIChildren();
+        EXPECT_EQ(children.size(), before + 1);
+        return children.size() > before ? dynamic_cast<TWindow*>(children.back()) : nullptr;
+    }
+
+    void WriteStore(const std::string& text = OptionsStore(true)) {
+        if (!store_)
+            store_.emplace();
+        store_->Write(text);
+    }
+
+    // The archive an export of the records the query names gives: Profile.txt and each name cleaned.
+    std::set<std::string> ArchiveOf(const std::string& sql) {
+        std::set<std::string> names = {"Profile.txt"};
+        for (const std::string& name : Column(sql))
+            names.insert(RemoveInvalidFileNameChars(name));
+        return names;
+    }
+
+    TScopedModalScript script_;
+    std::unique_ptr<TfmMain> main_;
+    std::unique_ptr<TdmSQL> dm_;
+
+private:
+    TWindowSetup setup_;
+    std::optional<TOptionsStoreGuard> store_;
+};
+
+// The parameters the report got, by name, in the order they were found.
+inline std::vector<std::string> ReportParamNames() {
+    std::vector<std::string> names;
+    for (const THostCall& call : THostDiagnostics::Instance().Calls()) {
+        if (call.member == "RptObject.CalculateReport")
+            break;
+        if (call.member == "Params.Find" && !call.args.empty())
+            names.push_back(call.args[0]);
+    }
+    return names;
+}
+
+// The value the report's parameter was given: the write that follows its Params.Find.
+inline std::string SentValue(const std::string& name) {
+    auto calls = THostDiagnostics::Instance().Calls();
+    for (size_t i = 0; i + 1 < calls.size(); ++i)
+        if (calls[i].member == "Params.Find" && !calls[i].args.empty() && calls[i].args[0] == name &&
+            calls[i + 1].member.rfind("Param.", 0) == 0 && !calls[i + 1].args.empty())
+            return calls[i + 1].args.back();
+    return "<not sent>";
+}
