@@ -228,10 +228,7 @@ TEST_F(MastersExport, HostFailureOrCancelLeavesNoArchiveAndMarksNothing) {
             diag.SetMalformedXml(true);
             break;
         case TFault::Cancel:
-            fb.ZipProgress = [](double, TZipProgressPhase phase, bool& cancel) {
-                if (phase == TZipProgressPhase::Process)
-                    cancel = true;
-            };
+            CancelWhileZipping(fb);
             break;
         }
         TExportResult r = Run(CustomerMastersModule, condition, "QuorvelExport.exe", fb);
@@ -248,10 +245,7 @@ TEST_F(MastersExport, HostFailureOrCancelLeavesNoArchiveAndMarksNothing) {
         if (fault == TFault::Open) {
             EXPECT_NE(r.Message.find("record locked"), std::string::npos) << r.Message;
             // What was written before the failure stays in the folder for the user.
-            int files = 0;
-            for (auto& e : std::filesystem::directory_iterator(r.Folder))
-                files += e.is_regular_file();
-            EXPECT_EQ(files, 3);
+            EXPECT_EQ(KeptFiles(r.Folder), 3);
         }
         if (fault == TFault::Select) {
             EXPECT_NE(r.Message.find("server busy"), std::string::npos) << r.Message;

@@ -10,19 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TAutoObject Param(const TAutoObject& obj, const char* name) {
     return obj.Get("Params").Call("Find", {name});
@@ -124,23 +115,17 @@ TEST_F(ExportPipeline, FailureOrCancelMarksNothingAndKeepsOldArchive) {
         if (fault == TFault::HostOpen)
             THostDiagnostics::Instance().FailOn("Open", 3, "disk on fire");
         else
-            fb.ZipProgress = [](double, TZipProgressPhase phase, bool& cancel) {
-                if (phase == TZipProgressPhase::Process)
-                    cancel = true;
-            };
+            CancelWhileZipping(fb);
         run.SetFeedback(fb);
         TExportResult r = run.Execute(archive_);
-        EXPECT_EQ(ReadAll(archive_), "previous archive");
+        EXPECT_EQ(ReadFileBytes(archive_), "previous archive");
         EXPECT_EQ(Marked(), marked);
         if (fault == TFault::HostOpen) {
             EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
             EXPECT_NE(r.Message.find("disk on fire"), std::string::npos) << r.Message;
             // The folder with what was written so far stays for the user to look at.
             ASSERT_TRUE(std::filesystem::exists(r.Folder + "/Profile.txt"));
-            int files = 0;
-            for (auto& e : std::filesystem::directory_iterator(r.Folder))
-                files += e.is_regular_file();
-            EXPECT_EQ(files, 3); // Profile.txt and the two records before the failing one
+            EXPECT_EQ(KeptFiles(r.Folder), 3); // Profile.txt and the two records before the failing one
             std::filesystem::remove_all(r.Folder);
         } else {
             EXPECT_EQ(r.Outcome, TExportOutcome::Cancelled);

@@ -50,6 +50,30 @@ inline void CancelWhileZipping(TExportFeedback& feedback) {
     };
 }
 
+// The faults a listing export must come through: a record the host cannot open, a key it cannot
+// find, a malformed record, and the user's cancel while the archive is written.
+enum class TListingFault { Open, FindKey, Malformed, Cancel };
+constexpr TListingFault ListingFaults[] = {TListingFault::Open, TListingFault::FindKey,
+                                           TListingFault::Malformed, TListingFault::Cancel};
+
+// Sets the fault up on the host or in the feedback; the Open failure says "host went away".
+inline void Inject(TListingFault fault, TExportFeedback& feedback) {
+    switch (fault) {
+    case TListingFault::Open:
+        THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
+        break;
+    case TListingFault::FindKey:
+        THostDiagnostics::Instance().FailOn("FindKeyByRef", 3, "lookup refused");
+        break;
+    case TListingFault::Malformed:
+        THostDiagnostics::Instance().SetMalformedXml(true);
+        break;
+    case TListingFault::Cancel:
+        CancelWhileZipping(feedback);
+        break;
+    }
+}
+
 // The files a failed export kept in its folder for the user.
 inline int KeptFiles(const std::string& folder) {
     int files = 0;

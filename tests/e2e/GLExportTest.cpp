@@ -230,37 +230,20 @@ TEST_F(GLExport, EmptyListingGivesProfileOnly) {
 }
 
 TEST_F(GLExport, FailureOrCancelLeavesNoArchiveAndMarksNothing) {
-    enum class TFault { Open, FindKey, Malformed, Cancel };
     for (int index : {0, 2}) {
         const std::string listing = Listing(Input(index));
-        for (TFault fault : {TFault::Open, TFault::FindKey, TFault::Malformed, TFault::Cancel}) {
+        for (TListingFault fault : ListingFaults) {
             SCOPED_TRACE(std::to_string(index) + " fault " + std::to_string(static_cast<int>(fault)));
             const std::set<std::string> before =
                 Rows("SELECT DocNo || UDF_Exported FROM " + std::string(index < 2 ? "GL_CB" : "GL_JE"));
             THostDiagnostics::Instance().Reset();
             TExportFeedback fb;
-            switch (fault) {
-            case TFault::Open:
-                THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
-                break;
-            case TFault::FindKey:
-                THostDiagnostics::Instance().FailOn("FindKeyByRef", 3, "lookup refused");
-                break;
-            case TFault::Malformed:
-                THostDiagnostics::Instance().SetMalformedXml(true);
-                break;
-            case TFault::Cancel:
-                fb.ZipProgress = [](double, TZipProgressPhase phase, bool& cancel) {
-                    if (phase == TZipProgressPhase::Process)
-                        cancel = true;
-                };
-                break;
-            }
+            Inject(fault, fb);
             TExportResult r = Export(index, listing, "QuorvelExport.exe", true, fb);
             THostDiagnostics::Instance().Reset();
             EXPECT_NE(r.Outcome, TExportOutcome::Completed);
-            EXPECT_EQ(r.Outcome == TExportOutcome::Cancelled, fault == TFault::Cancel);
-            if (fault == TFault::Open) {
+            EXPECT_EQ(r.Outcome == TExportOutcome::Cancelled, fault == TListingFault::Cancel);
+            if (fault == TListingFault::Open) {
                 EXPECT_NE(r.Message.find("host went away"), std::string::npos) << r.Message;
             }
             EXPECT_FALSE(std::filesystem::exists(archive_));

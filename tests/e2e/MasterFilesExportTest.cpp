@@ -202,10 +202,7 @@ TEST_F(MasterFilesExport, FailureOrCancelLeavesNoArchiveAndMarksNothing) {
         else if (fault == TFault::MalformedListing)
             THostDiagnostics::Instance().SetMalformedXml(true);
         else
-            fb.ZipProgress = [](double, TZipProgressPhase phase, bool& cancel) {
-                if (phase == TZipProgressPhase::Process)
-                    cancel = true;
-            };
+            CancelWhileZipping(fb);
         TExportResult r = Run(o, fb);
         EXPECT_FALSE(std::filesystem::exists(archive_));
         EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_IS WHERE UDF_Exported='T'"), 0);
@@ -219,10 +216,7 @@ TEST_F(MasterFilesExport, FailureOrCancelLeavesNoArchiveAndMarksNothing) {
             EXPECT_NE(r.Message.find("disk on fire"), std::string::npos) << r.Message;
             EXPECT_EQ(r.RecordsWritten, 0);
             // The folder keeps Profile.txt and the two records before the failing one.
-            int files = 0;
-            for (auto& e : std::filesystem::directory_iterator(r.Folder))
-                files += e.is_regular_file();
-            EXPECT_EQ(files, 3);
+            EXPECT_EQ(KeptFiles(r.Folder), 3);
         }
         std::filesystem::remove_all(r.Folder);
     }

@@ -211,41 +211,25 @@ TEST_F(StockBOMExport, ClearedEndOfARangeIsOpen) {
 }
 
 TEST_F(StockBOMExport, FailureOrCancelLeavesNoArchiveAndMarksNothing) {
-    enum class TFault { Open, FindKey, Malformed, Cancel };
     const std::string listing = Listing(0, Input());
-    for (TFault fault : {TFault::Open, TFault::FindKey, TFault::Malformed, TFault::Cancel}) {
+    for (TListingFault fault : ListingFaults) {
         SCOPED_TRACE(static_cast<int>(fault));
         const std::set<std::string> before = Rows("SELECT DocNo || UDF_Exported FROM ST_AS");
         THostDiagnostics::Instance().Reset();
         TExportFeedback fb;
-        switch (fault) {
-        case TFault::Open:
-            THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
-            break;
-        case TFault::FindKey:
-            THostDiagnostics::Instance().FailOn("FindKeyByRef", 3, "lookup refused");
-            break;
-        case TFault::Malformed:
-            THostDiagnostics::Instance().SetMalformedXml(true);
-            break;
-        case TFault::Cancel:
-            fb.ZipProgress = [](double, TZipProgressPhase phase, bool& cancel) {
-                if (phase == TZipProgressPhase::Process)
-                    cancel = true;
-            };
-            break;
-        }
+        Inject(fault, fb);
         int done = 0;
         TListingExport::TOptions extra;
         extra.StatusProgress = [](const std::string&, int, int) {};
         extra.StatusDone = [&] { ++done; };
         TExportResult r = Export(0, listing, EditionV5, true, &extra, fb);
         THostDiagnostics::Instance().Reset();
-        EXPECT_EQ(r.Outcome, fault == TFault::Cancel ? TExportOutcome::Cancelled : TExportOutcome::Failed);
+        EXPECT_EQ(r.Outcome,
+                  fault == TListingFault::Cancel ? TExportOutcome::Cancelled : TExportOutcome::Failed);
         EXPECT_FALSE(std::filesystem::exists(archive_));
         EXPECT_EQ(Rows("SELECT DocNo || UDF_Exported FROM ST_AS"), before);
         EXPECT_EQ(done, 0); // the marking pass never started
-        if (fault == TFault::Cancel) {
+        if (fault == TListingFault::Cancel) {
             EXPECT_EQ(r.Folder, "");
         } else {
             EXPECT_FALSE(r.Message.empty());

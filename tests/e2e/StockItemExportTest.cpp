@@ -192,10 +192,7 @@ TEST_F(StockItemExport, HostFailureOrCancelLeavesNoArchiveAndMarksNothing) {
         else if (fault == TFault::XMLData)
             THostDiagnostics::Instance().SetMalformedXml(true);
         else
-            fb.ZipProgress = [](double, TZipProgressPhase phase, bool& cancel) {
-                if (phase == TZipProgressPhase::Process)
-                    cancel = true;
-            };
+            CancelWhileZipping(fb);
         TExportResult r = Export(listing, EditionV5, fb);
         THostDiagnostics::Instance().SetMalformedXml(false);
         EXPECT_FALSE(std::filesystem::exists(archive_));
