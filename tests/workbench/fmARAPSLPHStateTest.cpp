@@ -2,11 +2,10 @@
 
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/DateUtils.h"
+#include "tests/workbench/ReportParamsTestSupport.h"
 #include "workbench/fmMainState.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -103,19 +102,6 @@ TEST(DocWindowFilter, DateRangeQuotedOrOpenEnded) {
         EXPECT_EQ(DocNoFilter(c.ticked, c.from, c.to), c.filter);
 }
 
-std::vector<std::string> Names(const std::vector<TReportParam>& params) {
-    std::vector<std::string> names;
-    for (const auto& p : params)
-        names.push_back(p.Name);
-    return names;
-}
-
-const TReportParam* Find(const std::vector<TReportParam>& params, const std::string& name) {
-    auto it =
-        std::find_if(params.begin(), params.end(), [&](const TReportParam& p) { return p.Name == name; });
-    return it == params.end() ? nullptr : &*it;
-}
-
 TEST(DocWindowReport, ParameterOrderByModuleBuildAndEdition) {
     const std::vector<std::string> head = {"SelectDate",    "DateFrom",    "DateTo",       "AllAgent",
                                            "AgentData",     "AllArea",     "AreaData",     "AllCompany",
@@ -165,28 +151,13 @@ TEST(DocWindowReport, FramesGiveAllFlagsAndTheirSelections) {
     in.CompanyCategory = {true, "<DATAPACKET/>"};
     in.DocNo = {false, ""};
     auto params = BuildDocReportParams(in);
-    struct TCase {
-        const char* all;
-        const char* data;
-        bool allValue;
-        const char* text;
-    } cases[] = {
-        {"AllAgent", "AgentData", false, "A1\r\nA2\r\n"},
-        {"AllArea", "AreaData", true, ""},
-        {"AllCompany", "CompanyData", false, "300-C001\r\n"},
-        {"AllCompanyCategory", "CompanyCategoryData", false, "<DATAPACKET/>"},
-        {"AllDocument", "DocumentData", true, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.all);
-        const TReportParam* all = Find(params, c.all);
-        const TReportParam* data = Find(params, c.data);
-        ASSERT_TRUE(all && data);
-        EXPECT_EQ(all->Kind, TParamKind::AsBoolean);
-        EXPECT_EQ(all->Value.AsBoolean(), c.allValue);
-        EXPECT_EQ(data->Kind, TParamKind::AsBlob);
-        EXPECT_EQ(VarToStr(data->Value), c.text);
-    }
+    ExpectFramePairs(params, {
+                                 {"AllAgent", "AgentData", false, "A1\r\nA2\r\n"},
+                                 {"AllArea", "AreaData", true, ""},
+                                 {"AllCompany", "CompanyData", false, "300-C001\r\n"},
+                                 {"AllCompanyCategory", "CompanyCategoryData", false, "<DATAPACKET/>"},
+                                 {"AllDocument", "DocumentData", true, ""},
+                             });
     EXPECT_FALSE(Find(params, "HasCategory")->Value.AsBoolean());
     EXPECT_TRUE(Find(params, "IncludeCancelled")->Value.AsBoolean());
     EXPECT_FALSE(Find(params, "PrintDocumentStyle")->Value.AsBoolean());
@@ -194,10 +165,7 @@ TEST(DocWindowReport, FramesGiveAllFlagsAndTheirSelections) {
 
 TEST(DocWindowReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
     TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-    struct TCase {
-        bool ticked;
-        TDateTime from, to, sentFrom, sentTo;
-    } cases[] = {
+    const TDateCase cases[] = {
         {true, from, to, from, to},
         {false, from, to, 0, 0},
         {true, EmptyDocDate, to, 0, to},
@@ -210,10 +178,7 @@ TEST(DocWindowReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
         in.DateFrom = c.from;
         in.DateTo = c.to;
         auto params = BuildDocReportParams(in);
-        EXPECT_EQ(Find(params, "SelectDate")->Value.AsBoolean(), c.ticked);
-        EXPECT_EQ(Find(params, "DateFrom")->Kind, TParamKind::AsDate);
-        EXPECT_DOUBLE_EQ(Find(params, "DateFrom")->Value.AsDateTime(), c.sentFrom);
-        EXPECT_DOUBLE_EQ(Find(params, "DateTo")->Value.AsDateTime(), c.sentTo);
+        ExpectDatesSent(params, c);
     }
 }
 

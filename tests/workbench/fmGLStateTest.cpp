@@ -2,11 +2,10 @@
 
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/DateUtils.h"
+#include "tests/workbench/ReportParamsTestSupport.h"
 #include "workbench/fmMainState.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -88,19 +87,6 @@ TEST(GLWindowFilter, DateRangeAndSourceDocumentCondition) {
     }
 }
 
-std::vector<std::string> Names(const std::vector<TReportParam>& params) {
-    std::vector<std::string> names;
-    for (const auto& p : params)
-        names.push_back(p.Name);
-    return names;
-}
-
-const TReportParam* Find(const std::vector<TReportParam>& params, const std::string& name) {
-    auto it =
-        std::find_if(params.begin(), params.end(), [&](const TReportParam& p) { return p.Name == name; });
-    return it == params.end() ? nullptr : &*it;
-}
-
 TEST(GLWindowReport, ParameterOrderByTypeAndEdition) {
     const std::vector<std::string> head = {"SelectDate", "DateFrom", "DateTo", "DocType"};
     const std::vector<std::string> currency = {"AllCurrency", "CurrencyData"};
@@ -145,27 +131,12 @@ TEST(GLWindowReport, FramesGiveAllFlagsSelectionsAndTheGLDocType) {
     in.DocProject = {true, "<DATAPACKET/>"};
     in.PaymentMethod = {true, "BANK\r\nCASH\r\n"};
     auto params = BuildGLReportParams(in);
-    struct TCase {
-        const char* all;
-        const char* data;
-        bool allValue;
-        const char* text;
-    } cases[] = {
-        {"AllCurrency", "CurrencyData", false, "USD\r\n"},
-        {"AllDocument", "DocumentData", true, ""},
-        {"AllDocProject", "DocProjectData", false, "<DATAPACKET/>"},
-        {"AllPaymentMethod", "PaymentMethodData", false, "BANK\r\nCASH\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.all);
-        const TReportParam* all = Find(params, c.all);
-        const TReportParam* data = Find(params, c.data);
-        ASSERT_TRUE(all && data);
-        EXPECT_EQ(all->Kind, TParamKind::AsBoolean);
-        EXPECT_EQ(all->Value.AsBoolean(), c.allValue);
-        EXPECT_EQ(data->Kind, TParamKind::AsBlob);
-        EXPECT_EQ(VarToStr(data->Value), c.text);
-    }
+    ExpectFramePairs(params, {
+                                 {"AllCurrency", "CurrencyData", false, "USD\r\n"},
+                                 {"AllDocument", "DocumentData", true, ""},
+                                 {"AllDocProject", "DocProjectData", false, "<DATAPACKET/>"},
+                                 {"AllPaymentMethod", "PaymentMethodData", false, "BANK\r\nCASH\r\n"},
+                             });
     const TReportParam* docType = Find(params, "DocType");
     ASSERT_TRUE(docType);
     EXPECT_EQ(docType->Kind, TParamKind::AsString);
@@ -178,10 +149,7 @@ TEST(GLWindowReport, FramesGiveAllFlagsSelectionsAndTheGLDocType) {
 
 TEST(GLWindowReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
     const TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-    struct TCase {
-        bool ticked;
-        TDateTime from, to, sentFrom, sentTo;
-    } cases[] = {
+    const TDateCase cases[] = {
         {true, from, to, from, to},
         {false, from, to, 0, 0},
         {true, EmptyDocDate, to, 0, to},
@@ -194,10 +162,7 @@ TEST(GLWindowReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
         in.DateFrom = c.from;
         in.DateTo = c.to;
         auto params = BuildGLReportParams(in);
-        EXPECT_EQ(Find(params, "SelectDate")->Value.AsBoolean(), c.ticked);
-        EXPECT_EQ(Find(params, "DateFrom")->Kind, TParamKind::AsDate);
-        EXPECT_DOUBLE_EQ(Find(params, "DateFrom")->Value.AsDateTime(), c.sentFrom);
-        EXPECT_DOUBLE_EQ(Find(params, "DateTo")->Value.AsDateTime(), c.sentTo);
+        ExpectDatesSent(params, c);
     }
 }
 

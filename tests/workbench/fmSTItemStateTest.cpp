@@ -1,20 +1,11 @@
 #include "workbench/fmSTItemState.h"
 
 #include "platform/rtl/DateUtils.h"
+#include "tests/workbench/ReportParamsTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
-
-const TReportParam& Find(const std::vector<TReportParam>& params, const std::string& name) {
-    auto it =
-        std::find_if(params.begin(), params.end(), [&](const TReportParam& p) { return p.Name == name; });
-    if (it == params.end())
-        throw std::runtime_error("no parameter " + name);
-    return *it;
-}
 
 TEST(STItemReport, EveryParameterInOrderWithItsKind) {
     const std::pair<const char*, TParamKind> expected[] = {
@@ -82,13 +73,13 @@ TEST(STItemReport, AsDesignedEverythingIsListed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Find(params, c.name).Value.AsBoolean(), c.value);
+        EXPECT_EQ(Param(params, c.name).Value.AsBoolean(), c.value);
     }
     for (const char* data :
          {"CategoryData", "CustomerPriceTagData", "SupplierPriceTagData", "ItemData", "StockGroupData"})
-        EXPECT_EQ(VarToStr(Find(params, data).Value), "") << data;
-    EXPECT_DOUBLE_EQ(Find(params, "DateFrom").Value.AsDateTime(), 0);
-    EXPECT_DOUBLE_EQ(Find(params, "DateTo").Value.AsDateTime(), 0);
+        EXPECT_EQ(VarToStr(Param(params, data).Value), "") << data;
+    EXPECT_DOUBLE_EQ(Param(params, "DateFrom").Value.AsDateTime(), 0);
+    EXPECT_DOUBLE_EQ(Param(params, "DateTo").Value.AsDateTime(), 0);
 }
 
 TEST(STItemReport, EachFrameFeedsItsOwnPair) {
@@ -113,17 +104,18 @@ TEST(STItemReport, EachFrameFeedsItsOwnPair) {
         TSTItemReportInput in;
         in.*c.frame = {true, "K-1\r\nK/2\r\n"};
         std::vector<TReportParam> params = BuildSTItemReportParams(in);
-        EXPECT_EQ(Find(params, c.flag).Value.AsBoolean(), c.flagWhenTicked);
+        EXPECT_EQ(Param(params, c.flag).Value.AsBoolean(), c.flagWhenTicked);
         for (const char* data : allData)
-            EXPECT_EQ(VarToStr(Find(params, data).Value), std::string(data) == c.data ? "K-1\r\nK/2\r\n" : "")
+            EXPECT_EQ(VarToStr(Param(params, data).Value),
+                      std::string(data) == c.data ? "K-1\r\nK/2\r\n" : "")
                 << data;
         for (const char* flag : allFlags) {
             if (std::string(flag) != c.flag) {
-                EXPECT_TRUE(Find(params, flag).Value.AsBoolean()) << flag;
+                EXPECT_TRUE(Param(params, flag).Value.AsBoolean()) << flag;
             }
         }
         if (std::string(c.flag) != "SelectCategory") {
-            EXPECT_FALSE(Find(params, "SelectCategory").Value.AsBoolean());
+            EXPECT_FALSE(Param(params, "SelectCategory").Value.AsBoolean());
         }
     }
 }
@@ -146,11 +138,11 @@ TEST(STItemReport, CheckBoxesGiveTheirFlags) {
             TSTItemReportInput in;
             in.*c.box = value;
             std::vector<TReportParam> params = BuildSTItemReportParams(in);
-            EXPECT_EQ(Find(params, c.param).Value.AsBoolean(), value);
+            EXPECT_EQ(Param(params, c.param).Value.AsBoolean(), value);
             // The others stay as designed.
             for (const auto& other : cases) {
                 if (other.box != c.box) {
-                    EXPECT_EQ(Find(params, other.param).Value.AsBoolean(), TSTItemReportInput{}.*other.box)
+                    EXPECT_EQ(Param(params, other.param).Value.AsBoolean(), TSTItemReportInput{}.*other.box)
                         << other.param;
                 }
             }
@@ -160,10 +152,7 @@ TEST(STItemReport, CheckBoxesGiveTheirFlags) {
 
 TEST(STItemReport, DatesSentOnlyWhenTickedWithAClearedToOpen) {
     TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-    struct TCase {
-        bool ticked;
-        TDateTime from, to, sentFrom, sentTo;
-    } cases[] = {
+    const TDateCase cases[] = {
         {true, from, to, from, to},
         {false, from, to, 0, 0},
         {false, EmptyDocDate, EmptyDocDate, 0, 0},
@@ -176,9 +165,7 @@ TEST(STItemReport, DatesSentOnlyWhenTickedWithAClearedToOpen) {
         in.DateFrom = c.from;
         in.DateTo = c.to;
         std::vector<TReportParam> params = BuildSTItemReportParams(in);
-        EXPECT_EQ(Find(params, "SelectDate").Value.AsBoolean(), c.ticked);
-        EXPECT_DOUBLE_EQ(Find(params, "DateFrom").Value.AsDateTime(), c.sentFrom);
-        EXPECT_DOUBLE_EQ(Find(params, "DateTo").Value.AsDateTime(), c.sentTo);
+        ExpectDatesSent(params, c);
     }
 }
 

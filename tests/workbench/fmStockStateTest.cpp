@@ -3,11 +3,10 @@
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/DateUtils.h"
+#include "tests/workbench/ReportParamsTestSupport.h"
 #include "workbench/fmMainState.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -35,19 +34,6 @@ TEST(StockBOMTypes, EntriesByIndex) {
             EXPECT_STREQ(StockDocTypes()[static_cast<size_t>(c.index)].Name, c.name);
         }
     }
-}
-
-std::vector<std::string> Names(const std::vector<TReportParam>& params) {
-    std::vector<std::string> names;
-    for (const auto& p : params)
-        names.push_back(p.Name);
-    return names;
-}
-
-const TReportParam* Find(const std::vector<TReportParam>& params, const std::string& name) {
-    auto it =
-        std::find_if(params.begin(), params.end(), [&](const TReportParam& p) { return p.Name == name; });
-    return it == params.end() ? nullptr : &*it;
 }
 
 TEST(StockBOMReport, ParameterOrderByEdition) {
@@ -93,28 +79,13 @@ TEST(StockBOMReport, FramesGiveAllFlagsAndTheirSelections) {
     in.DocProject = {false, ""};
     in.STGroup = {true, "FG\r\n"};
     auto params = BuildStockReportParams(in);
-    struct TCase {
-        const char* all;
-        const char* data;
-        bool allValue;
-        const char* text;
-    } cases[] = {
-        {"AllDocument", "DocumentData", false, "AS-001\r\nAS-002\r\n"},
-        {"AllMasterItem", "MasterItemData", true, ""},
-        {"AllMasterLocation", "MasterLocationData", false, "<DATAPACKET/>"},
-        {"AllMasterProject", "MasterProjectData", true, ""},
-        {"AllMasterStockGroup", "MasterStockGroupData", false, "FG\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.all);
-        const TReportParam* all = Find(params, c.all);
-        const TReportParam* data = Find(params, c.data);
-        ASSERT_TRUE(all && data);
-        EXPECT_EQ(all->Kind, TParamKind::AsBoolean);
-        EXPECT_EQ(all->Value.AsBoolean(), c.allValue);
-        EXPECT_EQ(data->Kind, TParamKind::AsBlob);
-        EXPECT_EQ(VarToStr(data->Value), c.text);
-    }
+    ExpectFramePairs(params, {
+                                 {"AllDocument", "DocumentData", false, "AS-001\r\nAS-002\r\n"},
+                                 {"AllMasterItem", "MasterItemData", true, ""},
+                                 {"AllMasterLocation", "MasterLocationData", false, "<DATAPACKET/>"},
+                                 {"AllMasterProject", "MasterProjectData", true, ""},
+                                 {"AllMasterStockGroup", "MasterStockGroupData", false, "FG\r\n"},
+                             });
     struct TFixed {
         const char* name;
         bool value;
@@ -131,10 +102,7 @@ TEST(StockBOMReport, FramesGiveAllFlagsAndTheirSelections) {
 
 TEST(StockBOMReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
     TDateTime from = EncodeDate(2026, 5, 1), to = EncodeDate(2026, 5, 31);
-    struct TCase {
-        bool ticked;
-        TDateTime from, to, sentFrom, sentTo;
-    } cases[] = {
+    const TDateCase cases[] = {
         {true, from, to, from, to},
         {false, from, to, 0, 0},
         {true, EmptyDocDate, to, 0, to},
@@ -147,10 +115,7 @@ TEST(StockBOMReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
         in.DateFrom = c.from;
         in.DateTo = c.to;
         auto params = BuildStockReportParams(in);
-        EXPECT_EQ(Find(params, "SelectDate")->Value.AsBoolean(), c.ticked);
-        EXPECT_EQ(Find(params, "DateFrom")->Kind, TParamKind::AsDate);
-        EXPECT_DOUBLE_EQ(Find(params, "DateFrom")->Value.AsDateTime(), c.sentFrom);
-        EXPECT_DOUBLE_EQ(Find(params, "DateTo")->Value.AsDateTime(), c.sentTo);
+        ExpectDatesSent(params, c);
     }
 }
 
