@@ -148,6 +148,20 @@ private:
     std::optional<TOptionsStoreGuard> store_;
 };
 
+// The folder a failed export kept its files in, as its error names it; empty when it names none.
+inline std::string KeptFolder(const std::string& error) {
+    const std::string kept = "kept in ";
+    const size_t at = error.find(kept);
+    return at == std::string::npos ? std::string() : error.substr(at + kept.size());
+}
+
+// Runs an action with the host's call log on.
+inline void WithHostLog(const std::function<void()>& action) {
+    THostDiagnostics::Instance().SetLogging(true);
+    action();
+    THostDiagnostics::Instance().SetLogging(false);
+}
+
 // The parameters the report got, by name, in the order they were found.
 inline std::vector<std::string> ReportParamNames() {
     std::vector<std::string> names;

@@ -274,9 +274,8 @@ TEST_F(FastExportWindow, HostErrorReachesTheErrorBoxAndWritesNoArchive) {
     const std::string& text = script_->Shown()[0].Text;
     EXPECT_NE(text.find("SQL refused"), std::string::npos);
     // The files written so far are kept, and named in the message.
-    const std::string kept = "kept in ";
-    ASSERT_NE(text.find(kept), std::string::npos) << text;
-    const std::string folder = text.substr(text.find(kept) + kept.size());
+    const std::string folder = KeptFolder(text);
+    ASSERT_FALSE(folder.empty()) << text;
     EXPECT_TRUE(std::filesystem::exists(folder + "/Profile.txt")) << folder;
     std::filesystem::remove_all(folder);
     EXPECT_EQ(fm->Caption(), "Fast Export...");

@@ -201,9 +201,7 @@ TEST_F(GLWindow, ExportRunsTheReportOfTheChosenTypeAndMarksWhatItWrote) {
         script_->Clear();
         script_->AnswerFileDialog(archive);
         THostDiagnostics::Instance().ClearCalls();
-        THostDiagnostics::Instance().SetLogging(true);
-        fm->btnExportFileClick();
-        THostDiagnostics::Instance().SetLogging(false);
+        WithHostLog([&] { fm->btnExportFileClick(); });
 
         EXPECT_EQ(ReportParamNames(), c.params);
         bool sentType = false;
@@ -234,9 +232,7 @@ TEST_F(GLWindow, OtherEditionsSendSelectionPackets) {
     fm->frRSDocNo->State().SetText(docNo);
     const std::string archive = dir_ + "/se.zip";
     script_->AnswerFileDialog(archive);
-    THostDiagnostics::Instance().SetLogging(true);
-    fm->btnExportFileClick();
-    THostDiagnostics::Instance().SetLogging(false);
+    WithHostLog([&] { fm->btnExportFileClick(); });
 
     std::vector<std::string> names = ReportParamNames();
     EXPECT_EQ(names.back(), "PrintDocumentStyle");
@@ -274,9 +270,8 @@ TEST_F(GLWindow, CancelledDialogRunsNothingAndAHostFailureLeavesNoArchive) {
     const std::string& error = script_->Shown()[0].Text;
     EXPECT_NE(error.find("host went away"), std::string::npos);
     // The files written before the failure are kept for the user, named in the message.
-    const std::string kept = "kept in ";
-    ASSERT_NE(error.find(kept), std::string::npos) << error;
-    std::string folder = error.substr(error.find(kept) + kept.size());
+    const std::string folder = KeptFolder(error);
+    ASSERT_FALSE(folder.empty()) << error;
     EXPECT_TRUE(std::filesystem::exists(folder + "/Profile.txt"));
     std::filesystem::remove_all(folder);
     EXPECT_EQ(script_->Unexpected(), 0);

@@ -224,10 +224,8 @@ TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
         script_->Clear();
         script_->AnswerFileDialog(archive);
         THostDiagnostics::Instance().ClearCalls();
-        THostDiagnostics::Instance().SetLogging(true);
         TPopupWatch popup;
-        fm->btnExportFileClick();
-        THostDiagnostics::Instance().SetLogging(false);
+        WithHostLog([&] { fm->btnExportFileClick(); });
 
         EXPECT_EQ(ReportParamNames(), params);
         EXPECT_TRUE(fm->ReportObject().IsObject());
@@ -263,9 +261,7 @@ TEST_F(StockBOMWindow, OtherEditionsSendSelectionPacketsWithoutBatches) {
     fm->frRSDocNo->State().SetText(docNo);
     const std::string archive = dir_ + "/se.zip";
     script_->AnswerFileDialog(archive);
-    THostDiagnostics::Instance().SetLogging(true);
-    fm->btnExportFileClick();
-    THostDiagnostics::Instance().SetLogging(false);
+    WithHostLog([&] { fm->btnExportFileClick(); });
 
     std::vector<std::string> names = ReportParamNames();
     ASSERT_FALSE(names.empty());
@@ -290,9 +286,7 @@ TEST_F(StockBOMWindow, CancelAndHostFailuresLeaveNoArchiveAndNothingMarked) {
     fm->cxCBStatus->setChecked(true);
     const std::set<std::string> before = Rows("SELECT DocNo || UDF_Exported FROM ST_DS");
     script_->AnswerFileDialog(std::nullopt);
-    THostDiagnostics::Instance().SetLogging(true);
-    fm->btnExportFileClick();
-    THostDiagnostics::Instance().SetLogging(false);
+    WithHostLog([&] { fm->btnExportFileClick(); });
     EXPECT_FALSE(fm->ReportObject().IsObject());
     EXPECT_TRUE(THostDiagnostics::Instance().CallsOf("RptObjects.Find").empty());
     EXPECT_TRUE(script_->Shown().empty());
@@ -307,9 +301,9 @@ TEST_F(StockBOMWindow, CancelAndHostFailuresLeaveNoArchiveAndNothingMarked) {
     EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
     const std::string error = script_->Shown()[0].Text;
     EXPECT_NE(error.find("host went away"), std::string::npos);
-    const std::string kept = "kept in ";
-    ASSERT_NE(error.find(kept), std::string::npos) << error;
-    std::filesystem::remove_all(error.substr(error.find(kept) + kept.size()));
+    const std::string folder = KeptFolder(error);
+    ASSERT_FALSE(folder.empty()) << error;
+    std::filesystem::remove_all(folder);
 
     // A failure while marking: the archive is complete, the error says so, and the pop-up is gone.
     script_->Clear();
