@@ -905,7 +905,11 @@ void TGridTableView::AssignFrom(const TGridTableView& other) {
 
 void TGridTableView::SetGridMode(bool value) {
     model_.SetGridMode(value);
-    // Sorting and filtering belong to the full data mode; grid mode keeps the dataset's order.
+    // Sorting and filtering belong to the full data mode; grid mode keeps the dataset's order. The
+    // indicator is cleared first: turning sorting on sorts at once by it, and by default it stands on
+    // the first column, descending, which would reorder the rows nobody asked to sort.
+    if (!value && !table_->isSortingEnabled())
+        table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(!value);
     if (value)
         proxy_.sort(-1);

@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <string>
+#include <QHeaderView>
+
 #include <vector>
 
 namespace {
@@ -261,6 +263,25 @@ TEST_F(DBGridsTest, GridModeHandsRowsOutInBatchesAndCountsTheWholeDataSet) {
     view->SetGridMode(false);
     EXPECT_EQ(view->Model().rowCount(), 150);
     EXPECT_FALSE(view->Model().canFetchMore({}));
+}
+
+TEST_F(DBGridsTest, FullDataModeKeepsTheDataSetsOrderUntilTheUserSorts) {
+    std::vector<int> before;
+    for (int r = 0; r < view->ShownRowCount(); ++r)
+        before.push_back(view->DataSetRowOf(r));
+    view->SetGridMode(false);
+    std::vector<int> after;
+    for (int r = 0; r < view->ShownRowCount(); ++r)
+        after.push_back(view->DataSetRowOf(r));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(view->Table()->horizontalHeader()->sortIndicatorSection(), -1);
+    // Back to grid mode and out again: still unsorted.
+    view->SetGridMode(true);
+    view->SetGridMode(false);
+    after.clear();
+    for (int r = 0; r < view->ShownRowCount(); ++r)
+        after.push_back(view->DataSetRowOf(r));
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(DBGridsTest, TheViewsFilterNarrowsRowsInFullDataModeOnly) {
