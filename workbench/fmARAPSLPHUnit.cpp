@@ -3,6 +3,7 @@
 #include "framework/StrUtilsEx.h"
 #include "framework/VirtualKey.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/Workbench.Options.h"
@@ -116,12 +117,9 @@ TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
     // The order the user tabs through: type, dates, frames, Export, status, then the hidden
     // company frame of the other ledger.
     bool customers = IsCustomerModule(ModuleCode());
-    QWidget* order[] = {
-        edDocType,      frDateSelector, frRSDocNo,           customers ? frRSARCustomer : frRSAPSupplier,
-        frRSAgent,      frRSArea,       frRSCompanyCategory, frRSCurrency,
-        frRSDocProject, btnExportFile,  cxCBStatus,          customers ? frRSAPSupplier : frRSARCustomer};
-    for (size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    SetTabOrder({edDocType, frDateSelector, frRSDocNo, customers ? frRSARCustomer : frRSAPSupplier, frRSAgent,
+                 frRSArea, frRSCompanyCategory, frRSCurrency, frRSDocProject, btnExportFile, cxCBStatus,
+                 customers ? frRSAPSupplier : frRSARCustomer});
 }
 
 void TfmARAPSLPH::DoSetupLookups() {

@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TabOrder.h"
 #include "workbench/Workbench.Checked.h"
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmFastExportState.h"
@@ -196,6 +197,10 @@ TfmFastExport::TfmFastExport(TComponent* owner) : TfmExportBase(owner) {
     btnExportFile->setObjectName("btnExportFile");
     row->addWidget(btnExportFile);
     layout->addWidget(bottom);
+    // The grid, then the bottom panel from left to right. Tab leaves the grid: walking its cells it
+    // would go round them for ever and never reach the panel.
+    gvGrid->Table()->setTabKeyNavigation(false);
+    SetTabOrder({gvGrid, frDSDate, btnChange, btnExportFile});
 
     QObject::connect(btnExportFile, &QPushButton::clicked, btnExportFile, [this] { btnExportFileClick(); });
     QObject::connect(btnChange, &QToolButton::clicked, btnChange, [this] { btnChangeClick(); });

@@ -2,6 +2,7 @@
 
 #include "framework/StrUtilsEx.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/dmSQLUnit.h"
@@ -149,8 +150,7 @@ void TfmGL::SetTabOrder(bool journalDocNo) {
     // The shown document-number frame comes third, the hidden one last.
     tabOrder_ = {edDocType,         frDateSelector, shown,      frRSCurrency, frRSDocProject,
                  frRSPaymentMethod, btnExportFile,  cxCBStatus, hidden};
-    for (size_t i = 1; i < tabOrder_.size(); ++i)
-        QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+    ::SetTabOrder(tabOrder_);
 }
 
 int TfmGL::TabOrderOf(const QWidget* control) const {

@@ -2,6 +2,7 @@
 
 #include "framework/VirtualKey.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/dmSQLUnit.h"
@@ -52,9 +53,7 @@ template <typename F> void Step(F&& step) {
 TfmMaintainARAP::TfmMaintainARAP(TComponent* owner) : TfmExportBase(owner) {
     setObjectName("fmMaintainARAP");
     QWidget* client = Client();
-    // Controls are made in the order Tab moves through them: a frame's own controls follow it in the
-    // focus chain in the order they were made, and moving the frames afterwards would leave them
-    // behind. The two company frames share the first place; the hidden one takes no focus.
+    // The two company frames share the first place; the hidden one takes no focus.
     auto frame = [&](TfrRecordSelector* f, const char* name, int y) {
         f->setObjectName(name);
         f->setGeometry(8, y, 290, 28);
@@ -112,6 +111,10 @@ TfmMaintainARAP::TfmMaintainARAP(TComponent* owner) : TfmExportBase(owner) {
     else
         resize(435, 310);
     ApplyModuleLook();
+    // The shown company frame first, the hidden one of the other ledger last.
+    TfrRecordSelector* other = CompanyFrame() == frRSARCustomer ? frRSAPSupplier : frRSARCustomer;
+    SetTabOrder({CompanyFrame(), frRSAgent, frRSArea, frRSCurrency, frRSTerms, frRSCompanyCategory,
+                 frDateSelector, Shape2, btnExportFile, other});
 }
 
 void TfmMaintainARAP::DoSetupLookups() {

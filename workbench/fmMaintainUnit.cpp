@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TabOrder.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/Workbench.Options.h"
 #include "workbench/Workbench.Popups.h"
@@ -59,6 +60,8 @@ TfmMaintain::TfmMaintain(TComponent* owner) : TfmExportBase(owner) {
     btnGetFile->setCursor(Qt::PointingHandCursor);
     btnGetFile->resize(96, 27);
     QObject::connect(btnGetFile, &QPushButton::clicked, btnGetFile, [this] { btnGetFileClick(); });
+    // Top to bottom: the dates above the list, then the status box and Export.
+    SetTabOrder({frDateSelector, ExportFilesListBox, cxCBStatus, btnGetFile});
 
     FormCreate();
     TfmMain* main = fmMain();

@@ -1,6 +1,7 @@
 #include "workbench/fmSTItemUnit.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/dmSQLUnit.h"
@@ -78,6 +79,10 @@ TfmSTItem::TfmSTItem(TComponent* owner) : TfmExportBase(owner) {
     btnGetFile = new QPushButton("&Export", client);
     btnGetFile->setObjectName("btnGetFile");
     btnGetFile->setGeometry(346, 178, 96, 27);
+    // The frames on the left, the boxes on the right, then the dates and Export.
+    SetTabOrder({frSTItem, frSTGroup, frSTCategory, frSTPriceTagAR, frSTPriceTagAP, edPrintStockControlItem,
+                 edPrintNonStockControlItem, edPrintActiveItem, edPrintInActiveItem, edHasSellingPrice,
+                 edHasPurchasePrice, frDS, btnGetFile});
     SetClientSize(450, 212);
     SetColor(BgrToRgb(STItemWindowColor));
     // The window's 11-pixel font: the frames' fixed geometry is laid out for it.

@@ -2,6 +2,7 @@
 
 #include "framework/StrUtilsEx.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/Workbench.Popups.h"
@@ -102,10 +103,8 @@ TfmStock::TfmStock(TComponent* owner) : TfmExportBase(owner) {
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
-    QWidget* order[] = {edDocType,    frDateSelector, frRSDocNo,  frRSDocProject, frRSSTGroup,
-                        frRSLocation, frRSBOMItem,    cxCBStatus, btnExportFile};
-    for (size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    SetTabOrder({edDocType, frDateSelector, frRSDocNo, frRSDocProject, frRSSTGroup, frRSLocation, frRSBOMItem,
+                 cxCBStatus, btnExportFile});
 }
 
 void TfmStock::DoSetupLookups() {
