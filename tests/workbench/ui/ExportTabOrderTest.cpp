@@ -1,6 +1,7 @@
 // Tab through each export window from its first control: the focus must reach every visible,
 // enabled control once, the controls inside the frames included, in the window's order, and come
-// back round to the first; Shift+Tab goes the other way. Keyboard navigation (Down) walks the same ring.
+// back round to the first; Shift+Tab goes the other way. Keyboard navigation (Down, Up) walks the same
+// ring.
 
 #include "framework/App.Events.h"
 #include "framework/VirtualKey.DevEx.h"
@@ -133,8 +134,8 @@ protected:
         }
         return fm;
     }
-    // Tab goes round the expected stops from the first, Shift+Tab the other way round; so does Down
-    // where no control keeps it.
+    // Tab goes round the expected stops from the first, Shift+Tab the other way round; so do Down and
+    // Up where no control keeps them.
     void ExpectRing(TForm* fm, const std::vector<std::vector<QWidget*>>& stops, bool down = true) {
         TChain ring = Names(stops, fm);
         ring.push_back(ring.front());
@@ -144,6 +145,7 @@ protected:
             << "Shift+Tab";
         if (down) {
             EXPECT_EQ(Walk(fm, first, Qt::Key_Down), ring) << "Down";
+            EXPECT_EQ(Walk(fm, first, Qt::Key_Up), TChain(ring.rbegin(), ring.rend())) << "Up";
         }
     }
 };
