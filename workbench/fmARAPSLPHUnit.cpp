@@ -28,22 +28,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-namespace {
-
-uint32_t BgrToRgb(uint32_t bgr) {
-    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-}
-
-// A view that is not const: the frame binds its combo to it as well as taking its columns.
-void Bind(TfrRecordSelector& frame, TGridTableView* view, const std::string& keyField) {
-    frame.SetKeyFieldName(keyField);
-    frame.SetLookupView(view);
-    if (dmSQL)
-        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
-}
-
-} // namespace
-
 TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
     setObjectName("fmARAPSLPH");
     QWidget* client = Client();
@@ -134,22 +118,23 @@ void TfmARAPSLPH::SetupLookups() {
         dmSQL->GetData(customers ? "AR" : "AP");
     TfrRecordSelector* shown = customers ? frRSARCustomer : frRSAPSupplier;
     TfrRecordSelector* hidden = customers ? frRSAPSupplier : frRSARCustomer;
-    Bind(*shown, lookup ? (customers ? lookup->gvARCustomer : lookup->gvAPSupplier) : nullptr, "Code");
+    BindSelector(*shown, lookup ? (customers ? lookup->gvARCustomer : lookup->gvAPSupplier) : nullptr,
+                 "Code");
     shown->show();
     hidden->hide();
-    Bind(*frRSDocNo, lookup ? lookup->gvARIV : nullptr, "DocNo");
-    Bind(*frRSAgent, lookup ? lookup->gvAgent : nullptr, "Code");
-    Bind(*frRSArea, lookup ? lookup->gvArea : nullptr, "Code");
-    Bind(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr, "Code");
-    Bind(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
+    BindSelector(*frRSDocNo, lookup ? lookup->gvARIV : nullptr, "DocNo");
+    BindSelector(*frRSAgent, lookup ? lookup->gvAgent : nullptr, "Code");
+    BindSelector(*frRSArea, lookup ? lookup->gvArea : nullptr, "Code");
+    BindSelector(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr, "Code");
+    BindSelector(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
     if (BuildNoAtLeast(buildNo_, CompanyCategoryBuildNo)) {
         frRSCompanyCategory->show();
-        Bind(*frRSCompanyCategory, lookup ? lookup->gvCompanyCategory : nullptr, "Code");
+        BindSelector(*frRSCompanyCategory, lookup ? lookup->gvCompanyCategory : nullptr, "Code");
     }
 }
 
 void TfmARAPSLPH::FillDocTypes() {
-    SetColor(BgrToRgb(DocWindowColor(ModuleCode())));
+    SetDesignColor(DocWindowColor(ModuleCode()));
     QSignalBlocker block(edDocType);
     edDocType->clear();
     for (const TDocType& t : DocTypesOf(ModuleCode()))
@@ -163,12 +148,7 @@ std::string TfmARAPSLPH::GetDocTypeEntry() const {
 }
 
 std::string TfmARAPSLPH::GetSelectionText(TfrRecordSelector& frame) const {
-    std::string text;
-    if (edition_ == EditionV5)
-        frame.GetSelectedKeys(text);
-    else
-        frame.GetSelectionPacket(text);
-    return text;
+    return SelectionTextOf(frame, edition_);
 }
 
 void TfmARAPSLPH::edDocTypePropertiesEditValueChanged() {

@@ -3,9 +3,12 @@
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialogs.h"
+#include "workbench/dmSQLUnit.h"
+#include "workbench/fmMainState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/fmProgressBarStatusUnit.h"
 #include "workbench/fmProgressBarUnit.h"
+#include "workbench/frRecordSelectorUnit.h"
 
 #include "platform/ui/Application.h"
 
@@ -117,4 +120,25 @@ bool TfmExportBase::MaximiseToClientArea(const TMsg& msg) {
     if (maximiseCounter_ != 0)
         TApplication::PostMessage(this, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     return true;
+}
+
+std::string TfmExportBase::SelectionTextOf(TfrRecordSelector& frame, const std::string& edition) {
+    std::string text;
+    if (edition == EditionV5)
+        frame.GetSelectedKeys(text);
+    else
+        frame.GetSelectionPacket(text);
+    return text;
+}
+
+void TfmExportBase::BindSelector(TfrRecordSelector& frame, TGridTableView* view,
+                                 const std::string& keyField) {
+    frame.SetKeyFieldName(keyField);
+    frame.SetLookupView(view);
+    if (dmSQL)
+        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
+}
+
+uint32_t TfmExportBase::DesignColorToRgb(uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
 }

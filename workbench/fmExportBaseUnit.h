@@ -16,6 +16,8 @@
 #include <string>
 
 class TfmMain;
+class TfrRecordSelector;
+class TGridTableView;
 class TfmProgressBar;
 class TfrmProgress;
 
@@ -51,7 +53,18 @@ public:
     std::optional<TExportResult> RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare,
                                            const std::string& initialDir = {});
 
+    // What a report takes of a frame's choice: key lines in the V5 edition, a selection packet in the
+    // others.
+    static std::string SelectionTextOf(TfrRecordSelector& frame, const std::string& edition);
+
 protected:
+    // Binds a selector frame to its lookup view, and to the lookup module's dataset of that list.
+    static void BindSelector(TfrRecordSelector& frame, TGridTableView* view,
+                             const std::string& keyField = "Code");
+    // Colours as the windows' designs give them, in the blue-green-red byte order.
+    static uint32_t DesignColorToRgb(uint32_t bgr);
+    void SetDesignColor(uint32_t bgr) { SetColor(DesignColorToRgb(bgr)); }
+
     void WndProc(const TMsg& msg) override;
     // The lookup lists the window needs; none by default.
     virtual void DoSetupLookups() {}

@@ -30,13 +30,6 @@ namespace {
 // $DCFFDC, a pale green; the same bytes in either colour order.
 constexpr uint32_t GLWindowColor = 14483420u;
 
-void Bind(TfrRecordSelector& frame, TGridTableView* view, const std::string& keyField) {
-    frame.SetKeyFieldName(keyField);
-    frame.SetLookupView(view);
-    if (dmSQL)
-        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
-}
-
 } // namespace
 
 TfmGL::TfmGL(TComponent* owner) : TfmExportBase(owner) {
@@ -115,11 +108,11 @@ void TfmGL::DoSetupLookups() {
 
 void TfmGL::SetupLookups() {
     TSqlComLookup* lookup = GetSqlComLookup();
-    Bind(*frRSDocNo, lookup ? lookup->gvGLCB : nullptr, "DocNo");
-    Bind(*frRSGLJEDocNo, lookup ? lookup->gvGLJE : nullptr, "DocNo");
-    Bind(*frRSPaymentMethod, lookup ? lookup->gvPaymentMethod : nullptr, "Code");
-    Bind(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr, "Code");
-    Bind(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
+    BindSelector(*frRSDocNo, lookup ? lookup->gvGLCB : nullptr, "DocNo");
+    BindSelector(*frRSGLJEDocNo, lookup ? lookup->gvGLJE : nullptr, "DocNo");
+    BindSelector(*frRSPaymentMethod, lookup ? lookup->gvPaymentMethod : nullptr, "Code");
+    BindSelector(*frRSCurrency, lookup ? lookup->gvCurrency : nullptr, "Code");
+    BindSelector(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
 }
 
 void TfmGL::FillDocTypes() {
@@ -136,12 +129,7 @@ std::string TfmGL::GetDocTypeEntry() const {
 }
 
 std::string TfmGL::GetSelectionText(TfrRecordSelector& frame) const {
-    std::string text;
-    if (edition_ == EditionV5)
-        frame.GetSelectedKeys(text);
-    else
-        frame.GetSelectionPacket(text);
-    return text;
+    return SelectionTextOf(frame, edition_);
 }
 
 void TfmGL::SetTabOrder(bool journalDocNo) {

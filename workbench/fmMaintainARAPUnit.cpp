@@ -27,17 +27,6 @@
 
 namespace {
 
-uint32_t BgrToRgb(uint32_t bgr) {
-    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-}
-
-void Bind(TfrRecordSelector& frame, TGridTableView* view) {
-    frame.SetKeyFieldName("Code");
-    frame.SetLookupView(view);
-    if (dmSQL)
-        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
-}
-
 // Runs one creation step; its error is shown and the next steps still run, so the window opens
 // with its size, colour and frames even when a lookup list could not be loaded.
 template <typename F> void Step(F&& step) {
@@ -133,19 +122,19 @@ void TfmMaintainARAP::SetupLookups() {
         frRSCompanyCategory->show();
     TSqlComLookup* lookup = GetSqlComLookup();
     // These lists came with "Tools"; they stay bound when the company list fails to load.
-    Bind(*frRSAgent, lookup->gvAgent);
-    Bind(*frRSArea, lookup->gvArea);
-    Bind(*frRSCurrency, lookup->gvCurrency);
-    Bind(*frRSTerms, lookup->gvTerms);
+    BindSelector(*frRSAgent, lookup->gvAgent);
+    BindSelector(*frRSArea, lookup->gvArea);
+    BindSelector(*frRSCurrency, lookup->gvCurrency);
+    BindSelector(*frRSTerms, lookup->gvTerms);
     if (categories)
-        Bind(*frRSCompanyCategory, lookup->gvCompanyCategory);
+        BindSelector(*frRSCompanyCategory, lookup->gvCompanyCategory);
     if (dmSQL)
         dmSQL->GetData(customers ? "AR" : "AP");
-    Bind(*shown, customers ? lookup->gvARCustomer : lookup->gvAPSupplier);
+    BindSelector(*shown, customers ? lookup->gvARCustomer : lookup->gvAPSupplier);
 }
 
 void TfmMaintainARAP::ApplyModuleLook() {
-    uint32_t rgb = BgrToRgb(MastersWindowColor(ModuleCode()));
+    uint32_t rgb = DesignColorToRgb(MastersWindowColor(ModuleCode()));
     SetColor(rgb);
     QPalette palette = Shape2->palette();
     palette.setColor(QPalette::Window, QColor::fromRgb(rgb));

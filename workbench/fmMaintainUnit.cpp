@@ -22,10 +22,6 @@
 
 namespace {
 
-uint32_t BgrToRgb(uint32_t bgr) {
-    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-}
-
 const int kItemHeight = 16;
 const int kDateFrameHeight = 28;
 
@@ -107,7 +103,7 @@ TfmMaintain::TfmMaintain(TComponent* owner) : TfmExportBase(owner) {
 }
 
 void TfmMaintain::FillTableList() {
-    SetColor(BgrToRgb(MaintainWindowColor(ModuleCode())));
+    SetDesignColor(MaintainWindowColor(ModuleCode()));
     entries_ = MaintainEntriesOf(ModuleCode(), buildNo_);
     ExportFilesListBox->clear();
     for (const TMaintainEntry& entry : entries_) {

@@ -25,17 +25,6 @@ namespace {
 // $BDE1EC in the platform's blue-green-red order: a pale beige.
 constexpr uint32_t STItemWindowColor = 12444140u;
 
-uint32_t BgrToRgb(uint32_t bgr) {
-    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-}
-
-void Bind(TfrRecordSelector& frame, TGridTableView* view) {
-    frame.SetKeyFieldName("Code");
-    frame.SetLookupView(view);
-    if (dmSQL)
-        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
-}
-
 } // namespace
 
 TfmSTItem::TfmSTItem(TComponent* owner) : TfmExportBase(owner) {
@@ -84,7 +73,7 @@ TfmSTItem::TfmSTItem(TComponent* owner) : TfmExportBase(owner) {
                  edPrintNonStockControlItem, edPrintActiveItem, edPrintInActiveItem, edHasSellingPrice,
                  edHasPurchasePrice, frDS, btnGetFile});
     SetClientSize(450, 212);
-    SetColor(BgrToRgb(STItemWindowColor));
+    SetDesignColor(STItemWindowColor);
     // The window's 11-pixel font: the frames' fixed geometry is laid out for it.
     QFont small = font();
     small.setPixelSize(11);
@@ -117,21 +106,16 @@ void TfmSTItem::DoSetupLookups() {
 
 void TfmSTItem::SetupLookups() {
     TSqlComLookup* lookup = GetSqlComLookup();
-    Bind(*frSTGroup, lookup ? lookup->gvSTGroup : nullptr);
-    Bind(*frSTItem, lookup ? lookup->gvSTItem : nullptr);
-    Bind(*frSTCategory, lookup ? lookup->gvSTCategory : nullptr);
+    BindSelector(*frSTGroup, lookup ? lookup->gvSTGroup : nullptr);
+    BindSelector(*frSTItem, lookup ? lookup->gvSTItem : nullptr);
+    BindSelector(*frSTCategory, lookup ? lookup->gvSTCategory : nullptr);
     // Both price-tag frames show the one list of price tags.
-    Bind(*frSTPriceTagAR, lookup ? lookup->gvSTPriceTag : nullptr);
-    Bind(*frSTPriceTagAP, lookup ? lookup->gvSTPriceTag : nullptr);
+    BindSelector(*frSTPriceTagAR, lookup ? lookup->gvSTPriceTag : nullptr);
+    BindSelector(*frSTPriceTagAP, lookup ? lookup->gvSTPriceTag : nullptr);
 }
 
 std::string TfmSTItem::GetSelectionText(TfrRecordSelector& frame) const {
-    std::string text;
-    if (edition_ == EditionV5)
-        frame.GetSelectedKeys(text);
-    else
-        frame.GetSelectionPacket(text);
-    return text;
+    return SelectionTextOf(frame, edition_);
 }
 
 void TfmSTItem::edHasSellingPriceClick() {

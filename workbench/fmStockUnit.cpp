@@ -23,21 +23,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-namespace {
-
-uint32_t BgrToRgb(uint32_t bgr) {
-    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-}
-
-void Bind(TfrRecordSelector& frame, TGridTableView* view, const std::string& keyField) {
-    frame.SetKeyFieldName(keyField);
-    frame.SetLookupView(view);
-    if (dmSQL)
-        frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
-}
-
-} // namespace
-
 TfmStock::TfmStock(TComponent* owner) : TfmExportBase(owner) {
     setObjectName("fmStock");
     QWidget* client = Client();
@@ -78,7 +63,7 @@ TfmStock::TfmStock(TComponent* owner) : TfmExportBase(owner) {
     btnExportFile->setEnabled(false);
     btnExportFile->setGeometry(500, 152, 96, 27);
     SetClientSize(604, 186);
-    SetColor(BgrToRgb(StockWindowColor));
+    SetDesignColor(StockWindowColor);
 
     QObject::connect(edDocType, &QComboBox::currentIndexChanged, edDocType, [this] {
         edDocTypePropertiesEditValueChanged();
@@ -116,11 +101,11 @@ void TfmStock::DoSetupLookups() {
 
 void TfmStock::SetupLookups() {
     TSqlComLookup* lookup = GetSqlComLookup();
-    Bind(*frRSDocNo, lookup ? lookup->gvSTASDS : nullptr, "DocNo");
-    Bind(*frRSLocation, lookup ? lookup->gvSTLocation : nullptr, "Code");
-    Bind(*frRSSTGroup, lookup ? lookup->gvSTGroup : nullptr, "Code");
-    Bind(*frRSBOMItem, lookup ? lookup->gvSTBOMItem : nullptr, "Code");
-    Bind(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
+    BindSelector(*frRSDocNo, lookup ? lookup->gvSTASDS : nullptr, "DocNo");
+    BindSelector(*frRSLocation, lookup ? lookup->gvSTLocation : nullptr, "Code");
+    BindSelector(*frRSSTGroup, lookup ? lookup->gvSTGroup : nullptr, "Code");
+    BindSelector(*frRSBOMItem, lookup ? lookup->gvSTBOMItem : nullptr, "Code");
+    BindSelector(*frRSDocProject, lookup ? lookup->gvProject : nullptr, "Code");
 }
 
 void TfmStock::FillDocTypes() {
@@ -137,12 +122,7 @@ std::string TfmStock::GetDocTypeEntry() const {
 }
 
 std::string TfmStock::GetSelectionText(TfrRecordSelector& frame) const {
-    std::string text;
-    if (edition_ == EditionV5)
-        frame.GetSelectedKeys(text);
-    else
-        frame.GetSelectionPacket(text);
-    return text;
+    return SelectionTextOf(frame, edition_);
 }
 
 void TfmStock::edDocTypePropertiesEditValueChanged() {
