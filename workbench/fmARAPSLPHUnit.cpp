@@ -31,37 +31,24 @@
 TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
     setObjectName("fmARAPSLPH");
     QWidget* client = Client();
-    Label1 = new QLabel("Documents :", client);
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 12, 70, 21);
-    edDocType = new QComboBox(client);
-    edDocType->setObjectName("edDocType");
-    edDocType->setEditable(false);
-    edDocType->setMaxVisibleItems(9);
-    edDocType->setGeometry(84, 10, 220, 23);
-    frDateSelector = NewComponent<TfrDateSelector>(this, client);
-    frDateSelector->setObjectName("frDateSelector");
-    frDateSelector->setGeometry(8, 38, 296, 50);
+    const TDocTypeHeader header = MakeDocTypeHeader(client);
+    Label1 = header.Label;
+    edDocType = header.DocType;
+    frDateSelector = header.Dates;
 
-    auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int x, int y) {
-        f->setObjectName(name);
-        f->edSelect()->setText(caption);
-        f->setGeometry(x, y, 290, 28);
-        return f;
-    };
-    frRSDocNo = frame(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
-    frRSARCustomer =
-        frame(NewComponent<TfrARCustomerSelector>(this, client), "frRSARCustomer", "Customer", 8, 122);
-    frRSAPSupplier =
-        frame(NewComponent<TfrAPSupplierSelector>(this, client), "frRSAPSupplier", "Supplier", 8, 122);
-    frRSAgent = frame(NewComponent<TfrAgentSelector>(this, client), "frRSAgent", "Agent", 8, 152);
-    frRSArea = frame(NewComponent<TfrAreaSelector>(this, client), "frRSArea", "Area", 310, 10);
-    frRSCompanyCategory = frame(NewComponent<TfrCoCategorySelector>(this, client), "frRSCompanyCategory",
-                                "Comp. Category", 310, 40);
+    frRSDocNo = PlaceSelector(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
+    frRSARCustomer = PlaceSelector(NewComponent<TfrARCustomerSelector>(this, client), "frRSARCustomer",
+                                   "Customer", 8, 122);
+    frRSAPSupplier = PlaceSelector(NewComponent<TfrAPSupplierSelector>(this, client), "frRSAPSupplier",
+                                   "Supplier", 8, 122);
+    frRSAgent = PlaceSelector(NewComponent<TfrAgentSelector>(this, client), "frRSAgent", "Agent", 8, 152);
+    frRSArea = PlaceSelector(NewComponent<TfrAreaSelector>(this, client), "frRSArea", "Area", 310, 10);
+    frRSCompanyCategory = PlaceSelector(NewComponent<TfrCoCategorySelector>(this, client),
+                                        "frRSCompanyCategory", "Comp. Category", 310, 40);
     frRSCurrency =
-        frame(NewComponent<TfrCurrencySelector>(this, client), "frRSCurrency", "Currency", 310, 70);
-    frRSDocProject =
-        frame(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject", "Doc Project", 310, 100);
+        PlaceSelector(NewComponent<TfrCurrencySelector>(this, client), "frRSCurrency", "Currency", 310, 70);
+    frRSDocProject = PlaceSelector(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject",
+                                   "Doc Project", 310, 100);
 
     btnExportFile = new QPushButton("&Export", client);
     btnExportFile->setObjectName("btnExportFile");
@@ -135,11 +122,7 @@ void TfmARAPSLPH::SetupLookups() {
 
 void TfmARAPSLPH::FillDocTypes() {
     SetDesignColor(DocWindowColor(ModuleCode()));
-    QSignalBlocker block(edDocType);
-    edDocType->clear();
-    for (const TDocType& t : DocTypesOf(ModuleCode()))
-        edDocType->addItem(QString::fromUtf8(t.Name));
-    edDocType->setCurrentIndex(-1);
+    FillDocTypeCombo(*edDocType, DocTypesOf(ModuleCode()));
     edDocTypePropertiesChange();
 }
 

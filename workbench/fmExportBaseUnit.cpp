@@ -4,17 +4,23 @@
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/dmSQLUnit.h"
+#include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmMainState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/fmProgressBarStatusUnit.h"
 #include "workbench/fmProgressBarUnit.h"
+#include "workbench/frDateSelectorUnit.h"
 #include "workbench/frRecordSelectorUnit.h"
 
 #include "platform/ui/Application.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -141,4 +147,35 @@ void TfmExportBase::BindSelector(TfrRecordSelector& frame, TGridTableView* view,
 
 uint32_t TfmExportBase::DesignColorToRgb(uint32_t bgr) {
     return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+TfmExportBase::TDocTypeHeader TfmExportBase::MakeDocTypeHeader(QWidget* client) {
+    auto* label = new QLabel("Documents :", client);
+    label->setObjectName("Label1");
+    label->setGeometry(8, 12, 70, 21);
+    auto* combo = new QComboBox(client);
+    combo->setObjectName("edDocType");
+    combo->setEditable(false);
+    combo->setMaxVisibleItems(9);
+    combo->setGeometry(84, 10, 220, 23);
+    auto* dates = NewComponent<TfrDateSelector>(this, client);
+    dates->setObjectName("frDateSelector");
+    dates->setGeometry(8, 38, 296, 50);
+    return {label, combo, dates};
+}
+
+void TfmExportBase::FillDocTypeCombo(QComboBox& combo, const std::vector<TDocType>& types) {
+    QSignalBlocker block(&combo);
+    combo.clear();
+    for (const TDocType& t : types)
+        combo.addItem(QString::fromUtf8(t.Name));
+    combo.setCurrentIndex(-1);
+}
+
+TfrRecordSelector* TfmExportBase::PlaceSelector(TfrRecordSelector* frame, const char* name,
+                                                const char* caption, int x, int y, int width, int height) {
+    frame->setObjectName(name);
+    frame->edSelect()->setText(caption);
+    frame->setGeometry(x, y, width, height);
+    return frame;
 }

@@ -14,10 +14,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TfmMain;
+class QComboBox;
+class QLabel;
+class QWidget;
+class TfrDateSelector;
 class TfrRecordSelector;
 class TGridTableView;
+struct TDocType;
 class TfmProgressBar;
 class TfrmProgress;
 
@@ -61,6 +67,19 @@ protected:
     // Binds a selector frame to its lookup view, and to the lookup module's dataset of that list.
     static void BindSelector(TfrRecordSelector& frame, TGridTableView* view,
                              const std::string& keyField = "Code");
+    // The document windows' top row: "Documents :", the type combo and the date range below it.
+    struct TDocTypeHeader {
+        QLabel* Label;
+        QComboBox* DocType;
+        TfrDateSelector* Dates;
+    };
+    TDocTypeHeader MakeDocTypeHeader(QWidget* client);
+    // Fills the type combo with nothing chosen, telling no one of the change.
+    static void FillDocTypeCombo(QComboBox& combo, const std::vector<TDocType>& types);
+    // Names a selector frame, sets its caption and puts it at x, y in its designed size.
+    static TfrRecordSelector* PlaceSelector(TfrRecordSelector* frame, const char* name, const char* caption,
+                                            int x, int y, int width = 290, int height = 28);
+
     // Colours as the windows' designs give them, in the blue-green-red byte order.
     static uint32_t DesignColorToRgb(uint32_t bgr);
     void SetDesignColor(uint32_t bgr) { SetColor(DesignColorToRgb(bgr)); }

@@ -35,32 +35,21 @@ constexpr uint32_t GLWindowColor = 14483420u;
 TfmGL::TfmGL(TComponent* owner) : TfmExportBase(owner) {
     setObjectName("fmGL");
     QWidget* client = Client();
-    Label1 = new QLabel("Documents :", client);
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 12, 70, 21);
-    edDocType = new QComboBox(client);
-    edDocType->setObjectName("edDocType");
-    edDocType->setEditable(false);
-    edDocType->setMaxVisibleItems(9);
-    edDocType->setGeometry(84, 10, 220, 23);
-    frDateSelector = NewComponent<TfrDateSelector>(this, client);
-    frDateSelector->setObjectName("frDateSelector");
-    frDateSelector->setGeometry(8, 38, 296, 50);
+    const TDocTypeHeader header = MakeDocTypeHeader(client);
+    Label1 = header.Label;
+    edDocType = header.DocType;
+    frDateSelector = header.Dates;
 
-    auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int x, int y) {
-        f->setObjectName(name);
-        f->edSelect()->setText(caption);
-        f->setGeometry(x, y, 290, 28);
-        return f;
-    };
-    frRSDocNo = frame(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
-    frRSGLJEDocNo = frame(NewComponent<TfrGLJEDocNoSelector>(this, client), "frRSGLJEDocNo", "DocNo", 8, 92);
+    frRSDocNo = PlaceSelector(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
+    frRSGLJEDocNo =
+        PlaceSelector(NewComponent<TfrGLJEDocNoSelector>(this, client), "frRSGLJEDocNo", "DocNo", 8, 92);
     frRSGLJEDocNo->hide();
-    frRSCurrency = frame(NewComponent<TfrCurrencySelector>(this, client), "frRSCurrency", "Currency", 8, 122);
-    frRSDocProject =
-        frame(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject", "Doc Project", 310, 10);
-    frRSPaymentMethod = frame(NewComponent<TfrPaymentMethodSelector>(this, client), "frRSPaymentMethod",
-                              "Payment Method", 310, 40);
+    frRSCurrency =
+        PlaceSelector(NewComponent<TfrCurrencySelector>(this, client), "frRSCurrency", "Currency", 8, 122);
+    frRSDocProject = PlaceSelector(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject",
+                                   "Doc Project", 310, 10);
+    frRSPaymentMethod = PlaceSelector(NewComponent<TfrPaymentMethodSelector>(this, client),
+                                      "frRSPaymentMethod", "Payment Method", 310, 40);
 
     cxCBStatus = new QCheckBox(" With Export Status", client);
     cxCBStatus->setObjectName("cxCBStatus");
@@ -116,11 +105,7 @@ void TfmGL::SetupLookups() {
 }
 
 void TfmGL::FillDocTypes() {
-    QSignalBlocker block(edDocType);
-    edDocType->clear();
-    for (const TDocType& t : GLDocTypes())
-        edDocType->addItem(QString::fromUtf8(t.Name));
-    edDocType->setCurrentIndex(-1);
+    FillDocTypeCombo(*edDocType, GLDocTypes());
     edDocTypePropertiesChange();
 }
 

@@ -31,10 +31,7 @@ TfmSTItem::TfmSTItem(TComponent* owner) : TfmExportBase(owner) {
     setObjectName("fmSTItem");
     QWidget* client = Client();
     auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int y) {
-        f->setObjectName(name);
-        f->edSelect()->setText(caption);
-        f->setGeometry(4, y, 267, 25);
-        return f;
+        return PlaceSelector(f, name, caption, 4, y, 267, 25);
     };
     frSTItem = frame(NewComponent<TfrSTItemSelector>(this, client), "frSTItem", "Item", 8);
     frSTGroup = frame(NewComponent<TfrSTGroupSelector>(this, client), "frSTGroup", "Stock Group", 36);

@@ -26,33 +26,20 @@
 TfmStock::TfmStock(TComponent* owner) : TfmExportBase(owner) {
     setObjectName("fmStock");
     QWidget* client = Client();
-    Label1 = new QLabel("Documents :", client);
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 12, 70, 21);
-    edDocType = new QComboBox(client);
-    edDocType->setObjectName("edDocType");
-    edDocType->setEditable(false);
-    edDocType->setMaxVisibleItems(9);
-    edDocType->setGeometry(84, 10, 220, 23);
-    frDateSelector = NewComponent<TfrDateSelector>(this, client);
-    frDateSelector->setObjectName("frDateSelector");
-    frDateSelector->setGeometry(8, 38, 296, 50);
+    const TDocTypeHeader header = MakeDocTypeHeader(client);
+    Label1 = header.Label;
+    edDocType = header.DocType;
+    frDateSelector = header.Dates;
 
-    auto frame = [&](TfrRecordSelector* f, const char* name, const char* caption, int x, int y) {
-        f->setObjectName(name);
-        f->edSelect()->setText(caption);
-        f->setGeometry(x, y, 290, 28);
-        return f;
-    };
-    frRSDocNo = frame(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
-    frRSDocProject =
-        frame(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject", "Doc Project", 8, 122);
+    frRSDocNo = PlaceSelector(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
+    frRSDocProject = PlaceSelector(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject",
+                                   "Doc Project", 8, 122);
     frRSSTGroup =
-        frame(NewComponent<TfrSTGroupSelector>(this, client), "frRSSTGroup", "Stock Group", 310, 10);
+        PlaceSelector(NewComponent<TfrSTGroupSelector>(this, client), "frRSSTGroup", "Stock Group", 310, 10);
     frRSLocation =
-        frame(NewComponent<TfrSTLocationSelector>(this, client), "frRSLocation", "Location", 310, 40);
+        PlaceSelector(NewComponent<TfrSTLocationSelector>(this, client), "frRSLocation", "Location", 310, 40);
     frRSBOMItem =
-        frame(NewComponent<TfrSTItemBOMSelector>(this, client), "frRSBOMItem", "Stock Item", 310, 70);
+        PlaceSelector(NewComponent<TfrSTItemBOMSelector>(this, client), "frRSBOMItem", "Stock Item", 310, 70);
 
     cxCBStatus = new QCheckBox(" W&ith Export Status", client);
     cxCBStatus->setObjectName("cxCBStatus");
@@ -109,11 +96,7 @@ void TfmStock::SetupLookups() {
 }
 
 void TfmStock::FillDocTypes() {
-    QSignalBlocker block(edDocType);
-    edDocType->clear();
-    for (const TDocType& t : StockDocTypes())
-        edDocType->addItem(QString::fromUtf8(t.Name));
-    edDocType->setCurrentIndex(-1);
+    FillDocTypeCombo(*edDocType, StockDocTypes());
     edDocTypePropertiesChange();
 }
 
