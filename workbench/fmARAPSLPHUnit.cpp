@@ -67,6 +67,9 @@ TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
     QObject::connect(btnExportFile, &QPushButton::clicked, btnExportFile, [this] { btnExportFileClick(); });
 
     FormCreate();
+    // The two company frames share one place: only the ledger's own shows, also when a creation step
+    // below fails.
+    ShowLedgerFrame();
     try {
         TfmMain* main = fmMain();
         workingDate_ = WorkingDate();
@@ -103,12 +106,9 @@ void TfmARAPSLPH::SetupLookups() {
     bool customers = IsCustomerModule(ModuleCode());
     if (dmSQL)
         dmSQL->GetData(customers ? "AR" : "AP");
-    TfrRecordSelector* shown = customers ? frRSARCustomer : frRSAPSupplier;
-    TfrRecordSelector* hidden = customers ? frRSAPSupplier : frRSARCustomer;
-    BindSelector(*shown, lookup ? (customers ? lookup->gvARCustomer : lookup->gvAPSupplier) : nullptr,
-                 "Code");
-    shown->show();
-    hidden->hide();
+    BindSelector(customers ? *frRSARCustomer : *frRSAPSupplier,
+                 lookup ? (customers ? lookup->gvARCustomer : lookup->gvAPSupplier) : nullptr, "Code");
+    ShowLedgerFrame();
     BindSelector(*frRSDocNo, lookup ? lookup->gvARIV : nullptr, "DocNo");
     BindSelector(*frRSAgent, lookup ? lookup->gvAgent : nullptr, "Code");
     BindSelector(*frRSArea, lookup ? lookup->gvArea : nullptr, "Code");
@@ -118,6 +118,12 @@ void TfmARAPSLPH::SetupLookups() {
         frRSCompanyCategory->show();
         BindSelector(*frRSCompanyCategory, lookup ? lookup->gvCompanyCategory : nullptr, "Code");
     }
+}
+
+void TfmARAPSLPH::ShowLedgerFrame() {
+    const bool customers = IsCustomerModule(ModuleCode());
+    frRSARCustomer->setVisible(customers);
+    frRSAPSupplier->setVisible(!customers);
 }
 
 void TfmARAPSLPH::FillDocTypes() {

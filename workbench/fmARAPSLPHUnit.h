@@ -50,6 +50,7 @@ protected:
     void DoSetupLookups() override;
 
 private:
+    void ShowLedgerFrame();
     void RunReport();
     std::unique_ptr<TExportRun> ExportRecords();
 

@@ -152,12 +152,12 @@ uint32_t TfmExportBase::DesignColorToRgb(uint32_t bgr) {
 TfmExportBase::TDocTypeHeader TfmExportBase::MakeDocTypeHeader(QWidget* client) {
     auto* label = new QLabel("Documents :", client);
     label->setObjectName("Label1");
-    label->setGeometry(8, 12, 70, 21);
+    label->setGeometry(8, 12, 80, 21);
     auto* combo = new QComboBox(client);
     combo->setObjectName("edDocType");
     combo->setEditable(false);
     combo->setMaxVisibleItems(9);
-    combo->setGeometry(84, 10, 220, 23);
+    combo->setGeometry(90, 10, 214, 23);
     auto* dates = NewComponent<TfrDateSelector>(this, client);
     dates->setObjectName("frDateSelector");
     dates->setGeometry(8, 38, 296, 50);

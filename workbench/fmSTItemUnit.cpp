@@ -48,7 +48,7 @@ TfmSTItem::TfmSTItem(TComponent* owner) : TfmExportBase(owner) {
         auto* b = new QCheckBox(QString::fromUtf8(caption), client);
         b->setObjectName(name);
         b->setChecked(checked);
-        b->setGeometry(280, y, 166, 19);
+        b->setGeometry(280, y, 170, 19);
         return b;
     };
     edPrintStockControlItem = box("edPrintStockControlItem", "Print Stock Control Item", true, 8);

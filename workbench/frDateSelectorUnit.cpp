@@ -19,7 +19,7 @@ const QDate EmptyDate(100, 1, 1);
 QDateEdit* MakeDateEdit(QWidget* parent, const char* name, int left, int top) {
     auto* edit = new QDateEdit(parent);
     edit->setObjectName(name);
-    edit->setGeometry(left, top, 120, 21);
+    edit->setGeometry(left, top, 105, 21);
     edit->setDisplayFormat("dd/MM/yyyy");
     edit->setCalendarPopup(true);
     edit->setMinimumDate(EmptyDate);
@@ -41,7 +41,8 @@ QWidget* FrameParent(TComponent* owner, QWidget* parent) {
 
 TfrDateSelector::TfrDateSelector(TComponent* owner, QWidget* parent)
     : QWidget(FrameParent(owner, parent)), TComponent(owner) {
-    resize(340, 25);
+    // The windows give the frame 296 pixels: both dates with their drop-down buttons fit in them.
+    resize(296, 25);
     edSelectDate_ = new QCheckBox("Date", this);
     edSelectDate_->setObjectName("edSelectDate");
     edSelectDate_->setGeometry(3, 1, 54, 21);
@@ -49,8 +50,8 @@ TfrDateSelector::TfrDateSelector(TComponent* owner, QWidget* parent)
     edDateFrom_ = MakeDateEdit(this, "edDateFrom", 63, 1);
     LblTo_ = new QLabel("to", this);
     LblTo_->setObjectName("LblTo");
-    LblTo_->move(189, 6);
-    edDateTo_ = MakeDateEdit(this, "edDateTo", 208, 2);
+    LblTo_->move(174, 4);
+    edDateTo_ = MakeDateEdit(this, "edDateTo", 190, 1);
     setTabOrder(edSelectDate_, edDateFrom_);
     setTabOrder(edDateFrom_, edDateTo_);
 

@@ -170,18 +170,19 @@ TfrRecordSelector::TfrRecordSelector(TComponent* owner, QWidget* parent)
 
     edCode_ = new TLookupCombo(this);
     edCode_->setObjectName("edCode");
-    edCode_->setGeometry(104, 3, 120, 21);
+    edCode_->setGeometry(132, 3, 105, 21);
 
     edSelect_ = new QCheckBox("Selector", this);
     edSelect_->setObjectName("edSelect");
-    edSelect_->setGeometry(1, 2, 103, 21);
+    // Wide enough for the longest caption a window gives it ("Payment Method").
+    edSelect_->setGeometry(1, 2, 130, 21);
     edSelect_->setLayoutDirection(Qt::RightToLeft);
     edSelect_->setFocusPolicy(Qt::ClickFocus);
 
     btnMore_ = new QToolButton(this);
     btnMore_->setObjectName("btnMore");
     btnMore_->setText("...");
-    btnMore_->setGeometry(230, 3, 21, 19);
+    btnMore_->setGeometry(241, 3, 21, 19);
     setTabOrder(edCode_, btnMore_);
 
     state_.OnChanged = [this] { ShowState(); };

@@ -89,18 +89,6 @@ TChain Walk(TForm* form, QWidget* first, Qt::Key key, Qt::KeyboardModifiers modi
     return chain;
 }
 
-// Every export window's command, with keyboard navigation as the program starts it (the documents
-// window's registration switches it on).
-void RegisterExportWindows() {
-    RegisterDocumentsWindow();
-    RegisterGLWindow();
-    RegisterStockBOMWindow();
-    RegisterStockItemWindow();
-    RegisterMasterFilesWindow();
-    RegisterCustomerSupplierMastersWindow();
-    RegisterFastExportWindow();
-}
-
 class ExportTabOrder : public TWindowFixture {
 protected:
     ExportTabOrder() : TWindowFixture({TExportWindowKind::Documents, RegisterExportWindows}) {}
@@ -116,11 +104,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
     }
     void TearDown() override {
-        for (TExportWindowKind kind :
-             {TExportWindowKind::GL, TExportWindowKind::StockBOM, TExportWindowKind::StockItemMasters,
-              TExportWindowKind::MasterFiles, TExportWindowKind::CustomerSupplierMasters,
-              TExportWindowKind::FastExport})
-            UnregisterExportWindow(kind);
+        UnregisterOtherExportWindows();
         TWindowFixture::TearDown();
         FinalizeVirtualKey();
         FinalizeAppEvents();

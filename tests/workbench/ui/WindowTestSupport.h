@@ -10,8 +10,15 @@
 #include "tests/support/ArchiveReader.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/dmSQLUnit.h"
+#include "workbench/fmARAPSLPHUnit.h"
+#include "workbench/fmFastExportUnit.h"
+#include "workbench/fmGLUnit.h"
 #include "workbench/fmMainState.h"
 #include "workbench/fmMainUnit.h"
+#include "workbench/fmMaintainARAPUnit.h"
+#include "workbench/fmMaintainUnit.h"
+#include "workbench/fmSTItemUnit.h"
+#include "workbench/fmStockUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +189,26 @@ inline std::string SentValue(const std::string& name) {
             calls[i + 1].member.rfind("Param.", 0) == 0 && !calls[i + 1].args.empty())
             return calls[i + 1].args.back();
     return "<not sent>";
+}
+
+// Every export window's command, with keyboard navigation as the program starts it (the documents
+// window's registration switches it on).
+inline void RegisterExportWindows() {
+    RegisterDocumentsWindow();
+    RegisterGLWindow();
+    RegisterStockBOMWindow();
+    RegisterStockItemWindow();
+    RegisterMasterFilesWindow();
+    RegisterCustomerSupplierMastersWindow();
+    RegisterFastExportWindow();
+}
+
+// Takes back the commands RegisterExportWindows gave besides the documents window's, which a fixture
+// of that kind takes back itself.
+inline void UnregisterOtherExportWindows() {
+    for (TExportWindowKind kind :
+         {TExportWindowKind::GL, TExportWindowKind::StockBOM, TExportWindowKind::StockItemMasters,
+          TExportWindowKind::MasterFiles, TExportWindowKind::CustomerSupplierMasters,
+          TExportWindowKind::FastExport})
+        UnregisterExportWindow(kind);
 }
