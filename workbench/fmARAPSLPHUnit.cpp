@@ -96,6 +96,23 @@ TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
                  customers ? frRSAPSupplier : frRSARCustomer});
 }
 
+TfmARAPSLPH::~TfmARAPSLPH() {
+    // Before the frame's destructor takes the window out of the window list.
+    FormDestroy();
+}
+
+void TfmARAPSLPH::FormDestroy() noexcept {
+    try {
+        WriteOption("Common\\QuorvelExportOptions", "WithStatus", Variant(cxCBStatus->isChecked()));
+    } catch (const std::exception& e) {
+        try {
+            ShowError(e.what());
+        } catch (...) {
+            // Nowhere left to tell it; the window goes all the same.
+        }
+    }
+}
+
 void TfmARAPSLPH::DoSetupLookups() {
     if (dmSQL)
         dmSQL->GetData("Tools");

@@ -22,6 +22,9 @@ class TfmARAPSLPH : public TfmExportBase {
     QX_CLASS(TfmARAPSLPH, TfmExportBase)
 public:
     explicit TfmARAPSLPH(TComponent* owner = nullptr);
+    // However the window goes (closed, Close All, the main window at program end), it leaves its
+    // export status choice in the options store first.
+    ~TfmARAPSLPH() override;
 
     QLabel* Label1;
     QComboBox* edDocType;
@@ -38,6 +41,8 @@ public:
     void edDocTypePropertiesEditValueChanged();
     void edDocTypePropertiesChange();
     void btnExportFileClick();
+    // Writes the export status box's state; an error is shown and the destruction goes on.
+    void FormDestroy() noexcept;
 
     // The report run of the last export; empty before one.
     const TAutoObject& ReportObject() const { return report_; }

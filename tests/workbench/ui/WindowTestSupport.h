@@ -89,6 +89,8 @@ protected:
 
     void SetUp() override {
         THostFixture::SetUp();
+        // Windows write the store as they go: whatever stood there is put back after the test.
+        store_.emplace();
         PrepareCompany();
         InitializeFWCommon();
         if (setup_.RegisterWindow)
@@ -132,11 +134,7 @@ protected:
         return children.size() > before ? dynamic_cast<TWindow*>(children.back()) : nullptr;
     }
 
-    void WriteStore(const std::string& text = OptionsStore(true)) {
-        if (!store_)
-            store_.emplace();
-        store_->Write(text);
-    }
+    void WriteStore(const std::string& text = OptionsStore(true)) { store_->Write(text); }
 
     // The archive an export of the records the query names gives: Profile.txt and each name cleaned.
     std::set<std::string> ArchiveOf(const std::string& sql) {

@@ -6,16 +6,24 @@
 #include "framework/FileCtrlEx.h"
 #include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/ui/Bars.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
+#include "workbench/Workbench.Options.h"
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/frDateSelectorUnit.h"
 #include "workbench/frRecordSelectorUnit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleOption>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +190,124 @@ TEST(DocumentsWindowUnit, RegistrationSwitchesKeyboardNavigationOn) {
     UnregisterExportWindow(TExportWindowKind::Documents);
     FinalizeVirtualKey();
     FinalizeAppEvents();
+}
+
+} // namespace
+
+namespace {
+
+// Clicks the close button in the title bar of an MDI sub-window, where its style draws it.
+void ClickCloseButton(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState() | QStyle::State_Active;
+    opt.text = sub->windowTitle();
+    const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(border, border, sub->width() - 2 * border, height - border);
+    const QRect button =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub);
+    ASSERT_TRUE(button.isValid());
+    // The sub-window presses the control the pointer is over, which it learns as the pointer moves
+    // (a move to where the pointer already is tells nothing).
+    QTest::mouseMove(sub, sub->rect().center());
+    QTest::mouseMove(sub, button.center());
+    QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
+}
+
+// Opens a menu of the main window's menu bar with a click and clicks one of its entries.
+void ChooseFromMenu(QWidget* main, const QString& menu, const QString& entry) {
+    auto* bar = main->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == menu)
+            top = a;
+    ASSERT_NE(top, nullptr) << menu.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    for (QAction* a : popup->actions())
+        if (a->text() == entry) {
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+            return;
+        }
+    FAIL() << "no entry " << entry.toStdString();
+}
+
+// Clicks a check box's indicator.
+void ClickBox(QCheckBox* box) {
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+enum class TWayOut { CloseButton, CloseAll, ProgramEnd };
+
+TEST_F(DocumentsWindow, ExportStatusIsWrittenWhenTheWindowGoes) {
+    WriteStore(OptionsStore(true));
+    struct TCase {
+        TWayOut way;
+        const char* name;
+    } cases[] = {{TWayOut::CloseButton, "close button"},
+                 {TWayOut::CloseAll, "Close All"},
+                 {TWayOut::ProgramEnd, "program end"}};
+    for (const auto& c : cases) {
+        for (bool ticked : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (ticked ? ", ticked" : ", unticked"));
+            TfmARAPSLPH* fm = Open("AR");
+            ASSERT_NE(fm, nullptr);
+            ASSERT_NE(fm->SubWindow(), nullptr);
+            QPointer<TfmARAPSLPH> alive(fm);
+            ASSERT_EQ(fm->cxCBStatus->isChecked(), !ticked);
+            ClickBox(fm->cxCBStatus);
+            ASSERT_EQ(fm->cxCBStatus->isChecked(), ticked);
+            switch (c.way) {
+            case TWayOut::CloseButton:
+                ClickCloseButton(fm->SubWindow());
+                break;
+            case TWayOut::CloseAll:
+                ChooseFromMenu(main_.get(), "&File", "&Close All...");
+                break;
+            case TWayOut::ProgramEnd:
+                Application().SetMainForm(nullptr);
+                main_.reset();
+                break;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(alive.isNull());
+            EXPECT_EQ(ReadOptionText("Common\\QuorvelExportOptions", "WithStatus"), ticked ? "True" : "False");
+            if (!main_)
+                MakeMain(EditionV5);
+            EXPECT_EQ(main_->dxBarListWindows->Items().Count(), 0);
+            TfmARAPSLPH* again = Open("AR");
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->cxCBStatus->isChecked(), ticked);
+            again->Close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(DocumentsWindow, FailedExportStatusWriteIsShownAndTheWindowGoes) {
+    WriteStore("not a data packet");
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    QPointer<TfmARAPSLPH> alive(fm);
+    ASSERT_EQ(script_->Shown().size(), 1u); // the read at creation
+    ClickCloseButton(fm->SubWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(main_->MDIChildren().empty());
+    EXPECT_EQ(main_->dxBarListWindows->Items().Count(), 0);
+    ASSERT_EQ(script_->Shown().size(), 2u);
+    EXPECT_EQ(script_->Shown().back().Type, TMsgDlgType::mtError);
+    EXPECT_EQ(ReadFileBytes(StorePath()), "not a data packet");
 }
 
 } // namespace
