@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 std::string GetVersionInfoString(const std::string& key, const std::string& fileName) {
     return TAppInfo::GetVersionInfoValue(key, fileName);
@@ -113,14 +114,19 @@ std::string GetLocalIPAddress() {
 }
 
 std::string AbbreviateMiddle(const std::string& s, int maxLen) {
-    if (maxLen >= 0 && s.size() <= static_cast<size_t>(maxLen))
+    // Where each character starts: every byte that does not continue a multi-byte sequence.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (i == 0 || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (maxLen >= 0 && starts.size() <= static_cast<size_t>(maxLen))
         return s;
     // Too small for any text around the dots: the dots alone, cut to maxLen, so the result is never
     // longer than asked.
     if (maxLen < 4)
         return std::string("...").substr(0, static_cast<size_t>(std::max(maxLen, 0)));
     size_t half = static_cast<size_t>(maxLen / 2);
-    return s.substr(0, half - 2) + "..." + s.substr(s.size() - (half - 1));
+    return s.substr(0, starts[half - 2]) + "..." + s.substr(starts[starts.size() - (half - 1)]);
 }
 
 namespace {

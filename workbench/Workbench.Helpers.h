@@ -46,5 +46,6 @@ std::string BuildDelimitedList(char separator, const TStrings& list, const std::
                                const std::string& fieldName, bool fromFile, bool quote);
 
 // S shortened in the middle to at most maxLen characters: the first maxLen/2 - 2, "...", the last
-// maxLen/2 - 1; S itself when it is no longer than maxLen.
+// maxLen/2 - 1; S itself when it is no longer than maxLen. Characters are those of UTF-8 text: a
+// multi-byte character counts once and is never cut.
 std::string AbbreviateMiddle(const std::string& s, int maxLen);

@@ -128,7 +128,8 @@ void SaveClientDataSetXML(TClientDataSet& dataSet, const std::string& fileName) 
         std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (ec)
             throw Exception("Could not find the program's own path: " + ec.message());
-        target = exe.replace_extension().string();
+        // The program file has no extension to drop here: the packet goes beside it, never over it.
+        target = exe.string() + ".xml";
     }
     SaveXMLText(lines.Text(), target);
 }

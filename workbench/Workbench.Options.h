@@ -27,7 +27,7 @@ bool ReadOptionBool(std::string_view storeName, std::string_view description);
 void WriteOption(std::string_view storeName, std::string_view description, const Variant& value);
 
 // The change log merged, the packet indented and written in one step over fileName (trimmed empty:
-// the program's own path without its extension).
+// the program's own path with ".xml" added, beside the program file and never over it).
 void SaveClientDataSetXML(TClientDataSet& dataSet, const std::string& fileName);
 
 // The smallest number from 1 to 99999 that no record holds in the field; value is left as it was

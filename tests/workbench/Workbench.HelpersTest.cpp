@@ -108,6 +108,31 @@ TEST(WorkbenchHelpersTest, AbbreviateMiddleKeepsWithinMaxLen) {
     EXPECT_EQ(AbbreviateMiddle(s50, 40).size(), 40u);
 }
 
+TEST(WorkbenchHelpersTest, AbbreviateMiddleCountsUtf8Characters) {
+    // Two-, three- and four-byte characters each count once and are never cut.
+    auto times = [](const std::string& c, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += c;
+        return s;
+    };
+    const std::string e = "\u00e9", yen = "\u5186", note = "\U0001D11E";
+    struct Case {
+        std::string s;
+        int maxLen;
+        std::string expected;
+    } cases[] = {
+        {times(e, 40), 40, times(e, 40)},
+        {times(e, 41), 40, times(e, 18) + "..." + times(e, 19)},
+        {times(yen, 20) + times("a", 21), 40, times(yen, 18) + "..." + times("a", 19)},
+        {times("a", 21) + times(note, 20), 40, times("a", 18) + "..." + times(note, 19)},
+        {"Export Customer Invoice No : " + times(e, 11), 40, "Export Customer Invoice No : " + times(e, 11)},
+        {times(e, 6), 5, "..." + e},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbbreviateMiddle(c.s, c.maxLen), c.expected) << c.s << " / " << c.maxLen;
+}
+
 TEST(WorkbenchHelpersTest, DelimitedListsFromItems) {
     struct Case {
         std::vector<std::string> items;

@@ -181,4 +181,27 @@ TEST(DataSetHelpersTest, LinesPacketAndXMLText) {
     DeleteDirectory(dir);
 }
 
+TEST_F(OptionsStoreTest, SaveWithoutANameGoesBesideTheProgramFile) {
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto exeSize = std::filesystem::file_size(exe);
+    const std::string beside = exe + ".xml";
+    for (const char* name : {"", "  "}) {
+        SCOPED_TRACE(std::string("name '") + name + "'");
+        std::filesystem::remove(beside);
+        TClientDataSet ds;
+        CreateOptionsDataSet(ds);
+        ds.Append();
+        ds.FieldByName("DESCRIPTION")->SetAsString("DefaultPath");
+        ds.Post();
+        SaveClientDataSetXML(ds, name);
+        EXPECT_EQ(std::filesystem::file_size(exe), exeSize);
+        ASSERT_TRUE(std::filesystem::exists(beside));
+        TClientDataSet back;
+        back.LoadFromFile(beside);
+        EXPECT_EQ(back.RecordCount(), 1);
+        EXPECT_EQ(back.FieldByName("DESCRIPTION")->AsString(), "DefaultPath");
+    }
+    std::filesystem::remove(beside);
+}
+
 } // namespace
