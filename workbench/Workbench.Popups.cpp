@@ -1,5 +1,7 @@
 #include "workbench/Workbench.Popups.h"
 
+#include "platform/ui/Application.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
@@ -33,20 +35,23 @@ std::unique_ptr<TWaitBox> gWaitBox;
 std::unique_ptr<QWidget> gProgressPopup;
 QProgressBar* gProgressBar = nullptr; // owned by gProgressPopup
 
-// Centred on the program's active window, else on the screen.
 void CentreAndShow(QWidget* w) {
     w->setFixedSize(300, 80);
-    QRect area;
-    if (QWidget* main = QApplication::activeWindow(); main && main != w)
-        area = main->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        w->move(area.center() - QPoint(150, 40));
+    CentreOnMainForm(*w);
     w->show();
 }
 
 } // namespace
+
+void CentreOnMainForm(QWidget& box) {
+    QRect area;
+    if (QWidget* main = Application().MainForm(); main && main != &box)
+        area = main->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        box.move(area.center() - QPoint(box.frameGeometry().width() / 2, box.frameGeometry().height() / 2));
+}
 
 void ShowWaitMessage(const std::string& caption, const std::string& text) {
     if (!gWaitBox) {

@@ -12,6 +12,9 @@ void ShowWaitMessage(const std::string& caption, const std::string& text);
 // Shows (making it when needed) the progress pop-up with one bar at the maximum and position.
 void ShowProgressPopup(const std::string& caption, int maximum, int position);
 
+// Puts a box in the middle of the program's main window (of the screen while there is none).
+void CentreOnMainForm(QWidget& box);
+
 // Free-and-clear: the next Show... call makes a new box.
 void FreeWaitMessage();
 void FreeProgressPopup();

@@ -6,6 +6,7 @@
 #include "platform/version/VersionBlock.h"
 #include "workbench/RTFReader.h"
 #include "workbench/Workbench.Helpers.h"
+#include "workbench/Workbench.Popups.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -134,7 +135,6 @@ void TfmAbout::LoadHistory(const std::string& fileName) {
 void ShowAboutBox(const std::string& historyFile) {
     std::unique_ptr<TfmAbout> box = MakeComponent<TfmAbout>();
     box->LoadHistory((std::filesystem::path(ProgramDirectory()) / historyFile).string());
-    if (QWidget* main = Application().MainForm())
-        box->move(main->geometry().center() - box->rect().center());
+    CentreOnMainForm(*box);
     box->ShowModal();
 }

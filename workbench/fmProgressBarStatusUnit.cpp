@@ -1,6 +1,7 @@
 #include "workbench/fmProgressBarStatusUnit.h"
 
 #include "workbench/Export.Pipeline.h"
+#include "workbench/Workbench.Popups.h"
 #include "workbench/fmProgressBarUnit.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ void TfrmProgress::BtnOkClick() {
 void TfrmProgress::XMLZipForgeOverallProgress(double progress, TZipProgressPhase phase, bool& cancel) {
     if (phase == TZipProgressPhase::Start) {
         gOverall->setValue(0);
+        CentreOnMainForm(*this);
         Show();
     } else if (phase == TZipProgressPhase::End) {
         hide();

@@ -1,5 +1,7 @@
 #include "workbench/fmProgressBarUnit.h"
 
+#include "workbench/Workbench.Popups.h"
+
 #include <QProgressBar>
 
 TfmProgressBar::TfmProgressBar(TComponent* owner) : TForm(owner, TFormStyle::fsStayOnTop) {
@@ -20,6 +22,8 @@ void TfmProgressBar::ShowProgress(const std::string& caption, int maximum, int p
     SetCaption(caption);
     gOverall->setMaximum(maximum < 0 ? 0 : maximum);
     gOverall->setValue(position < 0 ? 0 : (position > gOverall->maximum() ? gOverall->maximum() : position));
-    if (!isVisible())
+    if (!isVisible()) {
+        CentreOnMainForm(*this);
         Show();
+    }
 }

@@ -6,6 +6,7 @@
 #include "workbench/fmProgressBarUnit.h"
 
 #include "framework/FWCommon.h"
+#include "platform/ui/Application.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/support/ScriptedModalService.h"
 
@@ -84,6 +85,40 @@ TEST(WaitPopups, MadeOnFirstUseKeptUntilFreed) {
     FreeProgressPopup();
     EXPECT_EQ(ProgressPopupBox(), nullptr);
     EXPECT_EQ(ProgressPopupBar(), nullptr);
+}
+
+TEST(ExportBoxes, ShownInTheMiddleOfTheMainWindow) {
+    QWidget main;
+    main.setGeometry(310, 170, 820, 610);
+    main.show();
+    Application().SetMainForm(&main);
+    TfmProgressBar records;
+    TfrmProgress zip;
+    auto expectCentred = [&main](QWidget* box, const char* name) {
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_TRUE(box->isVisible()) << name;
+        const QPoint offset = box->frameGeometry().center() - main.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << name << " is off by " << offset.x() << "," << offset.y();
+    };
+    // Each box in turn, and again once the main window has moved.
+    for (const QPoint& at : {QPoint(310, 170), QPoint(40, 420)}) {
+        SCOPED_TRACE(at.x());
+        main.move(at);
+        ShowWaitMessage("Please wait...", "Getting Information...");
+        expectCentred(WaitMessageBox(), "wait box");
+        FreeWaitMessage();
+        ShowProgressPopup("Loading", 5, 1);
+        expectCentred(ProgressPopupBox(), "progress pop-up");
+        FreeProgressPopup();
+        records.ShowProgress("Export Invoice No : IV-1", 7, 3);
+        expectCentred(&records, "record progress box");
+        records.hide();
+        bool cancel = false;
+        zip.XMLZipForgeOverallProgress(0, TZipProgressPhase::Start, cancel);
+        expectCentred(&zip, "zip-progress box");
+        zip.XMLZipForgeOverallProgress(100, TZipProgressPhase::End, cancel);
+    }
+    Application().SetMainForm(nullptr);
 }
 
 class ExportRoad : public THostFixture {
