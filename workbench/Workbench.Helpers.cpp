@@ -113,6 +113,10 @@ std::string GetLocalIPAddress() {
     return text;
 }
 
+uint32_t DesignColorToRgb(uint32_t bgr) {
+    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
 std::string AbbreviateMiddle(const std::string& s, int maxLen) {
     // Where each character starts: every byte that does not continue a multi-byte sequence.
     std::vector<size_t> starts;

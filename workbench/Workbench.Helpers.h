@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+// A colour as the windows' designs give it, in the blue-green-red byte order, as red-green-blue.
+uint32_t DesignColorToRgb(uint32_t bgr);
+
 // Anything that shows a text: a label's caption, a status panel, a test's string.
 using TTextTarget = std::function<void(const std::string&)>;
 

@@ -9,6 +9,7 @@
 #include "workbench/Workbench.Popups.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -40,7 +41,7 @@ TfmAbout::TfmAbout(TComponent* owner, TDateTime today)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setStyleSheet("TfmAbout { border: 1px solid black; }");
     SetClientSize(410, 292);
-    SetColor(0x930700); // red 0, green 7, blue 147
+    SetColor(DesignColorToRgb(9635584)); // red 0, green 7, blue 147
     QWidget* client = Client();
 
     const QString white = "color: white; font-size: 8pt;";
@@ -58,7 +59,7 @@ TfmAbout::TfmAbout(TComponent* owner, TDateTime today)
     Panel1->setGeometry(9, 5, 392, 230);
     Panel1->setAutoFillBackground(true);
     QPalette p = Panel1->palette();
-    p.setColor(QPalette::Window, QColor(242, 253, 242));
+    p.setColor(QPalette::Window, QColor::fromRgb(DesignColorToRgb(15924722))); // red 242, green 253, blue 242
     Panel1->setPalette(p);
 
     AppImg = MakeLabel(Panel1, "AppImg", "", 10, 11);
@@ -116,14 +117,26 @@ void TfmAbout::ShowSystemInfo() {
     PaintAppIcon();
 }
 
+// Outside any namespace, as the resource's own initialiser is.
+static void LoadIconResource() {
+    Q_INIT_RESOURCE(QuorvelExport);
+}
+
+QIcon ApplicationIcon() {
+    static const bool loaded = (LoadIconResource(), true);
+    (void)loaded;
+    return QIcon(":/QuorvelExport.png");
+}
+
 void TfmAbout::PaintAppIcon() {
-    const QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
+    const QIcon icon = ApplicationIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty())
         return;
     QPixmap canvas(AppImg->size());
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
-    painter.drawPixmap(QRect(10, 11, 70, 69), icon.pixmap(32, 32));
+    painter.drawPixmap(QRect(10, 11, 70, 69), icon.pixmap(sizes.front()));
     painter.end();
     AppImg->setPixmap(canvas);
 }

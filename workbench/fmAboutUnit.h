@@ -7,6 +7,7 @@
 
 #include <string>
 
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QTextBrowser;
@@ -40,6 +41,9 @@ public:
 private:
     TDateTime today_;
 };
+
+// The program's icon, built into it: every window's icon and the About box's picture.
+QIcon ApplicationIcon();
 
 // The program's folder followed by historyFile: loaded into a new about box, which is shown
 // modally and freed. A history file that cannot be read raises its error before anything shows.

@@ -3,6 +3,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialogs.h"
+#include "workbench/Workbench.Helpers.h"
 #include "workbench/dmSQLUnit.h"
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmMainState.h"
@@ -145,8 +146,8 @@ void TfmExportBase::BindSelector(TfrRecordSelector& frame, TGridTableView* view,
         frame.SetLookupDataSet(dmSQL->FindDataSet(frame.LookupName()));
 }
 
-uint32_t TfmExportBase::DesignColorToRgb(uint32_t bgr) {
-    return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+void TfmExportBase::SetDesignColor(uint32_t bgr) {
+    SetColor(DesignColorToRgb(bgr));
 }
 
 TfmExportBase::TDocTypeHeader TfmExportBase::MakeDocTypeHeader(QWidget* client) {

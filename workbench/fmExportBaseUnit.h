@@ -80,9 +80,8 @@ protected:
     static TfrRecordSelector* PlaceSelector(TfrRecordSelector* frame, const char* name, const char* caption,
                                             int x, int y, int width = 290, int height = 28);
 
-    // Colours as the windows' designs give them, in the blue-green-red byte order.
-    static uint32_t DesignColorToRgb(uint32_t bgr);
-    void SetDesignColor(uint32_t bgr) { SetColor(DesignColorToRgb(bgr)); }
+    // The window colour as the design gives it, in the blue-green-red byte order.
+    void SetDesignColor(uint32_t bgr);
 
     void WndProc(const TMsg& msg) override;
     // The lookup lists the window needs; none by default.

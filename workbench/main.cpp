@@ -10,6 +10,7 @@
 #include "workbench/Workbench.Keyboard.h"
 #include "workbench/dmSQLUnit.h"
 #include "workbench/fmARAPSLPHUnit.h"
+#include "workbench/fmAboutUnit.h"
 #include "workbench/fmFastExportUnit.h"
 #include "workbench/fmGLUnit.h"
 #include "workbench/fmMainUnit.h"
@@ -18,6 +19,8 @@
 #include "workbench/fmOptionsUnit.h"
 #include "workbench/fmSTItemUnit.h"
 #include "workbench/fmStockUnit.h"
+
+#include <QApplication>
 
 #include <cstdio>
 #include <exception>
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
     RegisterOptionsWindow();
     InstallSystemKeyboard();
     Application().SetTitle("Quorvel Export V5");
+    QApplication::setWindowIcon(ApplicationIcon());
     int exitCode = 0;
     {
         std::unique_ptr<TfmMain> mainForm = MakeComponent<TfmMain>();

@@ -153,9 +153,8 @@ void TApplication::Initialize() {
 }
 
 void TApplication::SetTitle(const std::string& title) {
+    // Kept here only: as Qt's display name it would be appended to every window's caption.
     title_ = title;
-    if (qApp)
-        QApplication::setApplicationDisplayName(QString::fromStdString(title));
 }
 
 void TApplication::Terminate() {

@@ -29,6 +29,8 @@ public:
     // Installs the message hook; needs the QApplication to exist. Safe to call twice.
     void Initialize();
 
+    // The program's title, as message boxes and the About box show it; window captions stay as the
+    // program sets them.
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
 

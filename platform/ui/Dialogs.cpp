@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/Application.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -10,8 +12,8 @@
 namespace {
 
 QString Caption() {
-    QString title = QApplication::applicationDisplayName();
-    return title.isEmpty() ? QApplication::applicationName() : title;
+    const std::string& title = Application().Title();
+    return title.empty() ? QApplication::applicationName() : QString::fromStdString(title);
 }
 
 class TQtModalService : public IModalService {

@@ -85,6 +85,20 @@ std::string WindowName(Display* d, Window w) {
     return name;
 }
 
+// The words of the window's icon property: width, height and the pixels of each size; 0 without one.
+unsigned long IconWords(Display* d, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1L << 20, False, XA_CARDINAL, &type,
+                           &format, &items, &after, &data) != Success)
+        return 0;
+    if (data)
+        XFree(data);
+    return type == XA_CARDINAL ? items : 0;
+}
+
 Window FindWindow(Display* d, Window w, const std::string& prefix, int depth = 0) {
     if (WindowName(d, w).rfind(prefix, 0) == 0)
         return w;
@@ -162,9 +176,19 @@ TEST_F(ProgramStart, MainWindowOnTheDemoCompanyThenACleanEnd) {
     }
     ASSERT_NE(d, nullptr);
     ASSERT_NE(main, 0u) << "no main window appeared";
+    // The window is named as it is made, a moment before it is mapped.
     XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(d, main, &attributes));
+    do {
+        ASSERT_TRUE(XGetWindowAttributes(d, main, &attributes));
+        if (attributes.map_state != IsViewable)
+            std::this_thread::sleep_for(100ms);
+    } while (attributes.map_state != IsViewable && std::chrono::steady_clock::now() < end);
     EXPECT_EQ(attributes.map_state, IsViewable);
+    // The caption is the program's own, with nothing added after it.
+    const std::string caption = WindowName(d, main);
+    EXPECT_EQ(caption.find("\xe2\x80\x94"), std::string::npos) << caption;
+    EXPECT_EQ(caption.back(), ']') << caption;
+    EXPECT_GT(IconWords(d, main), 2u) << "the window has no icon";
 
     if (access("/usr/bin/import", X_OK) == 0) {
         const std::string shot = home_ + "/main.png";

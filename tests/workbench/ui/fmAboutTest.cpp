@@ -6,6 +6,8 @@
 #include "tests/support/ScriptedModalService.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -44,6 +47,27 @@ TEST(AboutBox, TitleYearsAndHistory) {
     EXPECT_EQ(text.find('\\'), std::string::npos) << text;
     EXPECT_EQ(text.find("Arial"), std::string::npos) << text;
     EXPECT_EQ(box->lbAbout->text().toStdString().rfind("Version ", 0), 0u);
+}
+
+TEST(AboutBox, ColoursAndTheProgramsIcon) {
+    auto box = MakeComponent<TfmAbout>();
+    // The designed colours, turned from their blue-green-red numbers: navy around a pale green panel.
+    EXPECT_EQ(box->palette().color(QPalette::Window), QColor(0, 7, 147));
+    EXPECT_EQ(box->Panel1->palette().color(QPalette::Window), QColor(242, 253, 242));
+    const QIcon icon = ApplicationIcon();
+    ASSERT_FALSE(icon.availableSizes().isEmpty()) << "the icon is not built into the program";
+    const QImage source = icon.pixmap(icon.availableSizes().front()).toImage();
+    const QImage shown = box->AppImg->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(100, 80));
+    // Stretched into (10, 11)-(80, 80): its corners hold the icon's corners, nothing outside it.
+    auto same = [](QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                                std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b)) <
+                                            40; };
+    EXPECT_TRUE(same(shown.pixel(45, 45), source.pixel(source.width() / 2, source.height() / 2)));
+    EXPECT_TRUE(same(shown.pixel(14, 40), source.pixel(source.width() / 16, source.height() / 2)));
+    EXPECT_EQ(qAlpha(shown.pixel(5, 5)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(90, 45)), 0);
 }
 
 TEST(AboutBox, MissingHistoryFileRaisesBeforeAnythingShows) {
