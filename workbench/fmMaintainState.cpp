@@ -125,7 +125,9 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
             biz.Call("FindKeyByRef", {args.KeyField, key->IsNull() ? Variant::Null() : Variant(number)});
         TAutoObject param = biz.Get("Params").Call("Find", {stockDocs ? "DocKey" : "Code"});
         param.Put("Value", stockDocs ? VarToStr(found) : number);
-        if (found.IsClear())
+        // A master row's key is its code: only a row without one is left out; a code the host no
+        // longer finds fails at Open with the host's own message.
+        if (stockDocs ? found.IsClear() : key->IsNull())
             continue;
         ShowRecordProgress(MaintainProgressCaption(entry.Caption, number), count, ++counter);
         biz.Call("Open");

@@ -277,4 +277,26 @@ TEST_F(MasterFilesExport, RowsWithoutKeyAndEmptyListingsAddNoFile) {
     EXPECT_EQ(progress, expected);
 }
 
+TEST_F(MasterFilesExport, MasterRowsAreKeyedByTheirCode) {
+    // A listed code the company no longer holds when its turn comes is not dropped without a word:
+    // the export fails on it, naming it, and writes no archive.
+    TMaintainExport::TOptions agents = Options("Tools");
+    agents.Entries = {{"Maintain Agent", "Agent"}};
+    const std::vector<std::string> codes = Column("SELECT CODE FROM Agent ORDER BY CODE");
+    ASSERT_GE(codes.size(), 2u);
+    TExportFeedback fb;
+    bool deleted = false;
+    fb.RecordProgress = [&](const std::string&, int, int) {
+        if (!deleted)
+            Exec("DELETE FROM Agent WHERE CODE = '" + codes.back() + "'");
+        deleted = true;
+    };
+    TExportResult r = Run(agents, fb);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+    EXPECT_NE(r.Message.find(codes.back()), std::string::npos) << r.Message;
+    EXPECT_FALSE(std::filesystem::exists(archive_));
+    EXPECT_EQ(KeptFiles(r.Folder), static_cast<int>(codes.size())); // Profile.txt and the agents before it
+    std::filesystem::remove_all(r.Folder);
+}
+
 } // namespace
