@@ -90,14 +90,8 @@ std::vector<std::string> LayoutFaults(QWidget* form) {
     return faults;
 }
 
-class ExportLayout : public TWindowFixture {
+class ExportLayout : public TAllWindowsFixture {
 protected:
-    ExportLayout() : TWindowFixture({TExportWindowKind::Documents, RegisterExportWindows}) {}
-    void TearDown() override {
-        UnregisterOtherExportWindows();
-        TWindowFixture::TearDown();
-    }
-
     // Opens the window, saves its picture under name and checks its layout.
     void Check(void (TfmMain::*command)(), const std::string& name) {
         SCOPED_TRACE(name);
@@ -145,7 +139,8 @@ TEST_F(ExportLayout, DocumentsWindowOverADamagedOptionsStore) {
     WriteStore("not a data packet");
     Check(&TfmMain::actARDocExecute, "documents-AR-damaged-store");
     Check(&TfmMain::actPHExecute, "documents-PH-damaged-store");
-    EXPECT_EQ(script_->Shown().size(), 2u);
+    // Each window tells of the store when it reads it and again when it cannot write it back.
+    EXPECT_EQ(script_->Shown().size(), 4u);
 }
 
 } // namespace

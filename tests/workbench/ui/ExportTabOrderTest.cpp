@@ -89,23 +89,20 @@ TChain Walk(TForm* form, QWidget* first, Qt::Key key, Qt::KeyboardModifiers modi
     return chain;
 }
 
-class ExportTabOrder : public TWindowFixture {
+class ExportTabOrder : public TAllWindowsFixture {
 protected:
-    ExportTabOrder() : TWindowFixture({TExportWindowKind::Documents, RegisterExportWindows}) {}
-
     void SetUp() override {
         InitializeVirtualKey();
         InitializeVirtualKeyVCL();
         InitializeVirtualKeyDevEx();
         InitializeVirtualKeyMy();
-        TWindowFixture::SetUp();
+        TAllWindowsFixture::SetUp();
         WriteStore();
         main_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
     }
     void TearDown() override {
-        UnregisterOtherExportWindows();
-        TWindowFixture::TearDown();
+        TAllWindowsFixture::TearDown();
         FinalizeVirtualKey();
         FinalizeAppEvents();
     }

@@ -201,12 +201,17 @@ inline void RegisterExportWindows() {
     RegisterFastExportWindow();
 }
 
-// Takes back the commands RegisterExportWindows gave besides the documents window's, which a fixture
-// of that kind takes back itself.
-inline void UnregisterOtherExportWindows() {
-    for (TExportWindowKind kind :
-         {TExportWindowKind::GL, TExportWindowKind::StockBOM, TExportWindowKind::StockItemMasters,
-          TExportWindowKind::MasterFiles, TExportWindowKind::CustomerSupplierMasters,
-          TExportWindowKind::FastExport})
-        UnregisterExportWindow(kind);
-}
+// A window fixture with every export window's command registered.
+class TAllWindowsFixture : public TWindowFixture {
+protected:
+    TAllWindowsFixture() : TWindowFixture({TExportWindowKind::Documents, RegisterExportWindows}) {}
+    void TearDown() override {
+        // The documents window's command goes with the fixture's own kind.
+        for (TExportWindowKind kind :
+             {TExportWindowKind::GL, TExportWindowKind::StockBOM, TExportWindowKind::StockItemMasters,
+              TExportWindowKind::MasterFiles, TExportWindowKind::CustomerSupplierMasters,
+              TExportWindowKind::FastExport})
+            UnregisterExportWindow(kind);
+        TWindowFixture::TearDown();
+    }
+};
