@@ -427,12 +427,15 @@ TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {
 TEST_F(OptionsWindow, AppendThenCancelLeavesTheStoreAsItWasAndPostKeepsTheRow) {
     struct TCase {
         const char* name;
-        std::vector<QToolButton* TfmOptions::*> clicks; // after Append
-        std::vector<int> shown, written;               // SEQs in the grid and in the file
+        std::vector<QToolButton * TfmOptions::*> clicks; // after Append
+        std::vector<int> shown, written;                 // SEQs in the grid and in the file
     } cases[] = {
         {"cancel", {&TfmOptions::btnNavCancel}, {1, 2, 4}, {1, 2, 4}},
         {"post", {&TfmOptions::btnNavPost}, {1, 2, 3, 4}, {1, 2, 3, 4}},
-        {"post then cancel", {&TfmOptions::btnNavPost, &TfmOptions::btnNavCancel}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"post then cancel",
+         {&TfmOptions::btnNavPost, &TfmOptions::btnNavCancel},
+         {1, 2, 3, 4},
+         {1, 2, 3, 4}},
         // Leaving the new row keeps it, as a post would.
         {"leave then cancel", {&TfmOptions::btnNavFirst, &TfmOptions::btnNavCancel}, {1, 2, 3, 4}, {1, 2, 4}},
     };

@@ -171,7 +171,8 @@ TEST_F(TRecordSelectorDialogTest, AClickOnTheCheckBoxTogglesTheRowOnceAndAutoMar
         SCOPED_TRACE(c.name);
         dialog.edAutoMark()->setChecked(c.autoMark);
         const QModelIndex cell = table.model()->index(row, c.onCheckBox ? 0 : 1);
-        const QPoint at = c.onCheckBox ? CheckIndicatorRect(table, cell).center() : table.visualRect(cell).center();
+        const QPoint at =
+            c.onCheckBox ? CheckIndicatorRect(table, cell).center() : table.visualRect(cell).center();
         // Twice: each click toggles exactly once, ticking and unticking again.
         for (int click = 1; click <= 2; ++click) {
             const bool before = dialog.Rows().IsChecked(row);
