@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,52 @@ TEST_F(TSelectorDialogTest, OkHandsBackTheTickedKeysAndTicksThoseChosenBefore) {
     // Typing over "3 selected" leaves the three keys.
     Type(frame_, "Z-9");
     EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+}
+
+TEST_F(TSelectorDialogTest, KeysFromTheDialogStayWhenTheListIsDroppedAndClosedWithoutAPick) {
+    TGridTableView view;
+    TDataSource source(&list_);
+    TGridColumn code;
+    code.Name = "gvAgentCode";
+    code.FieldName = "Code";
+    view.SetDataSource(&source);
+    view.SetColumns({code});
+    view.SetKeyFieldNames("Code");
+    frame_->SetLookupView(&view);
+    window_->Show();
+    TLookupCombo& combo = *frame_->edCode();
+    auto* button = combo.findChild<QToolButton*>("DropDownButton");
+    ASSERT_NE(button, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape", [&] { QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Escape); }},
+        {"the button again", [&] { QTest::mouseClick(button, Qt::LeftButton); }},
+    };
+    More([](TfmRecordSelector& dialog) { dialog.Rows().MarkAll(); }, mrOk);
+    ASSERT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(combo.DroppedDown());
+        c.close();
+        EXPECT_FALSE(combo.DroppedDown());
+        EXPECT_EQ(combo.Text(), "3 selected");
+        EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+    }
+
+    // A key picked from the list replaces them.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(combo.DroppedDown());
+    combo.PopupView()->SetFocusedRow(0);
+    QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Down);
+    QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Return);
+    EXPECT_FALSE(combo.DroppedDown());
+    EXPECT_EQ(combo.Text(), "B-2");
+    EXPECT_EQ(Keys(), "B-2\r\n");
+    view.SetDataSource(nullptr);
 }
 
 TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmptiesIt) {
