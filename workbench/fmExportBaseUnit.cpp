@@ -27,8 +27,6 @@ namespace {
 QPointer<TfmProgressBar> gProgressBar;
 QPointer<TfrmProgress> gZipProgress;
 
-constexpr intptr_t SC_MAXIMIZE = 0xF030;
-
 TComponent* BoxOwner() {
     return fmMain();
 }
