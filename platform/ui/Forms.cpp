@@ -72,7 +72,9 @@ bool TSystemMenu::Choose(int command) {
 // so that the form's handler decides, as for the posted command itself.
 class TForm::TSubWindowFilter : public QObject {
 public:
-    TSubWindowFilter(TForm* form, QMdiSubWindow* sub) : QObject(form), form_(form) { sub->installEventFilter(this); }
+    TSubWindowFilter(TForm* form, QMdiSubWindow* sub) : QObject(form), form_(form) {
+        sub->installEventFilter(this);
+    }
     // Set while the form's default handling maximises.
     bool passing = false;
 

@@ -1,6 +1,6 @@
+#include "platform/ui/Forms.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Forms.h"
 #include "tests/support/MdiTestSupport.h"
 
 #include <QLineEdit>

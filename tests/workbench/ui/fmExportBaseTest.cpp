@@ -143,11 +143,13 @@ TEST_F(ExportFrame, MaximisingFromTheTitleBarOrTheSystemMenuFillsTheClientAreaTh
         const char* name;
         std::function<void(QMdiSubWindow&)> maximise;
     } cases[] = {
-        {"title-bar button", [](QMdiSubWindow& sub) { ClickTitleBarPart(sub, QStyle::SC_TitleBarMaxButton); }},
+        {"title-bar button",
+         [](QMdiSubWindow& sub) { ClickTitleBarPart(sub, QStyle::SC_TitleBarMaxButton); }},
         {"system menu",
          [](QMdiSubWindow& sub) {
              // The menu opens from the title bar's icon; its Maximize item is chosen by its key.
-             QTimer::singleShot(0, sub.systemMenu(), [&sub] { QTest::keyClick(sub.systemMenu(), Qt::Key_X); });
+             QTimer::singleShot(0, sub.systemMenu(),
+                                [&sub] { QTest::keyClick(sub.systemMenu(), Qt::Key_X); });
              ClickTitleBarPart(sub, QStyle::SC_TitleBarSysMenu);
          }},
     };
