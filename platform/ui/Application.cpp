@@ -19,7 +19,8 @@ constexpr const char* OwnMessageLoopProperty = "qxOwnMessageLoop";
 
 // A widget of such a window, or of a window it opened (the file dialog's overwrite question).
 bool InOwnMessageLoop(const QWidget* widget) {
-    for (const QWidget* w = widget->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+    for (const QWidget* w = widget->window(); w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         if (w->property(OwnMessageLoopProperty).toBool())
             return true;
     return false;

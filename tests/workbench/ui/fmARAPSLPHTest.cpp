@@ -11,15 +11,15 @@
 #include "workbench/frDateSelectorUnit.h"
 #include "workbench/frRecordSelectorUnit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QPointer>
-#include <QPushButton>
-#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -222,7 +222,7 @@ TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNa
     WriteFileBytes(existing, "old archive");
 
     struct TCase {
-        const char* typed; // without the extension
+        const char* typed;                                 // without the extension
         std::optional<QMessageBox::StandardButton> answer; // none: no question expected
         bool written;
     } cases[] = {
