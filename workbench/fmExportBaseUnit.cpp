@@ -64,6 +64,8 @@ void TfmExportBase::FormCreate() {
         if (DoUsesModuleCode())
             moduleCode_ = main->ModuleCode();
         workingDate_ = main->WorkingDate();
+        for (TfrDateSelector* dates : findChildren<TfrDateSelector*>())
+            dates->SetWorkingDate(workingDate_);
         if (main->dxBarListWindows) {
             main->dxBarListWindows->Items().AddObject(Caption(), this);
             listed_ = true;

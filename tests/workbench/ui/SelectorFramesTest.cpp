@@ -1,4 +1,5 @@
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
 #include "workbench/fmRecordSelectorUnit.h"
 #include "workbench/frAPSupplierSelectorUnit.h"
 #include "workbench/frARCustomerSelectorUnit.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -350,6 +352,53 @@ TEST(DateSelector, GettersSettersAndTheEmptyTo) {
     EXPECT_FALSE(frame->edDateFrom()->isEnabled());
     EXPECT_EQ(frame->GetDateFrom(), 0);
     EXPECT_EQ(frame->GetDateTo(), 0);
+}
+
+TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
+    const TDateTime march5 = 46086, march20 = march5 + 15; // 2026
+    auto window = MakeComponent<TForm>();
+    auto* frame = NewComponent<TfrDateSelector>(window.get());
+    frame->SetWorkingDate(march20);
+    window->Show();
+    // The drop-down button stands at the edit's right end.
+    auto dropDown = [](QDateEdit* edit, const char* button) {
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 6, edit->height() / 2));
+        auto* b = edit->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_FALSE(b->isVisible());
+    };
+    struct Case {
+        const char* name;
+        bool to; // else From
+        std::function<void(QDateEdit*)> act;
+        TDateTime expected; // the getter's value; 0 for an empty edit
+    } cases[] = {
+        {"Clear on From", false, [&](QDateEdit* e) { dropDown(e, "btnClear"); }, 0},
+        {"Clear on To", true, [&](QDateEdit* e) { dropDown(e, "btnClear"); }, 0},
+        {"Today on From", false, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
+        {"Today on To", true, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
+        {"Delete in To", true, [](QDateEdit* e) { QTest::keyClick(e, Qt::Key_Delete); }, 0},
+        {"erased From",
+         false,
+         [](QDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Backspace);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SetDateFrom(march5);
+        frame->SetDateTo(march5 + 10);
+        QDateEdit* edit = c.to ? frame->edDateTo() : frame->edDateFrom();
+        c.act(edit);
+        EXPECT_EQ(c.to ? frame->GetDateTo() : frame->GetDateFrom(), c.expected);
+        EXPECT_EQ(TfrDateSelector::EditDate(*edit), c.expected == 0 ? NullDate : c.expected);
+        // The other end keeps its date.
+        EXPECT_EQ(c.to ? frame->GetDateFrom() : frame->GetDateTo(), c.to ? march5 : march5 + 10);
+    }
 }
 
 } // namespace
