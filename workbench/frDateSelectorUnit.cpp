@@ -27,7 +27,8 @@ const QDate EmptyDate(100, 1, 1);
 // Today (the date Today gives). Delete empties it, as does a text the user erased.
 class TDateEdit : public QDateEdit {
 public:
-    TDateEdit(QWidget* parent, std::function<TDateTime()> today) : QDateEdit(parent), today_(std::move(today)) {
+    TDateEdit(QWidget* parent, std::function<TDateTime()> today)
+        : QDateEdit(parent), today_(std::move(today)) {
         setCalendarPopup(true);
         auto* calendar = new QCalendarWidget(this);
         if (auto* layout = qobject_cast<QVBoxLayout*>(calendar->layout())) {

@@ -362,7 +362,8 @@ TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
     window->Show();
     // The drop-down button stands at the edit's right end.
     auto dropDown = [](QDateEdit* edit, const char* button) {
-        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 6, edit->height() / 2));
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(edit->width() - 6, edit->height() / 2));
         auto* b = edit->findChild<QPushButton*>(button);
         ASSERT_NE(b, nullptr);
         ASSERT_TRUE(b->isVisible());
@@ -380,8 +381,7 @@ TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
         {"Today on From", false, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
         {"Today on To", true, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
         {"Delete in To", true, [](QDateEdit* e) { QTest::keyClick(e, Qt::Key_Delete); }, 0},
-        {"erased From",
-         false,
+        {"erased From", false,
          [](QDateEdit* e) {
              QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
              QTest::keyClick(e, Qt::Key_Backspace);
