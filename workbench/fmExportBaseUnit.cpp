@@ -64,8 +64,10 @@ void TfmExportBase::FormCreate() {
         if (DoUsesModuleCode())
             moduleCode_ = main->ModuleCode();
         workingDate_ = main->WorkingDate();
-        for (TfrDateSelector* dates : findChildren<TfrDateSelector*>())
-            dates->SetWorkingDate(workingDate_);
+        // The frames have no meta-object of their own: found by their C++ type.
+        for (QWidget* child : findChildren<QWidget*>())
+            if (auto* dates = dynamic_cast<TfrDateSelector*>(child))
+                dates->SetWorkingDate(workingDate_);
         if (main->dxBarListWindows) {
             main->dxBarListWindows->Items().AddObject(Caption(), this);
             listed_ = true;
