@@ -28,8 +28,6 @@ namespace {
 QPointer<TfmProgressBar> gProgressBar;
 QPointer<TfrmProgress> gZipProgress;
 
-constexpr intptr_t SC_MAXIMIZE = 0xF030;
-
 TComponent* BoxOwner() {
     return fmMain();
 }
@@ -67,6 +65,10 @@ void TfmExportBase::FormCreate() {
         if (DoUsesModuleCode())
             moduleCode_ = main->ModuleCode();
         workingDate_ = main->WorkingDate();
+        // The frames have no meta-object of their own: found by their C++ type.
+        for (QWidget* child : findChildren<QWidget*>())
+            if (auto* dates = dynamic_cast<TfrDateSelector*>(child))
+                dates->SetWorkingDate(workingDate_);
         if (main->dxBarListWindows) {
             main->dxBarListWindows->Items().AddObject(Caption(), this);
             listed_ = true;

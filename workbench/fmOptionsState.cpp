@@ -190,6 +190,16 @@ TOptionsEditorState::TOptionsEditorState() : nextSeq_(Variant::Null()) {
     cdsOptions.BeforeInsert = [this](TClientDataSet&) { cdsOptionsBeforeInsert(); };
     cdsOptions.OnNewRecord = [this](TClientDataSet&) { cdsOptionsNewRecord(); };
     cdsOptions.AfterPost = [this](TClientDataSet&) { cdsOptionsAfterPost(); };
+    // Leaving the new row keeps it, as the grid posts a row it leaves.
+    cdsOptions.AfterScroll = [this](TClientDataSet&) {
+        if (newSeq_ && !IsNewRowCurrent())
+            newSeq_.reset();
+    };
+}
+
+bool TOptionsEditorState::IsNewRowCurrent() const {
+    return newSeq_ && Loaded() && !cdsOptions.IsEmpty() && cdsOptions.State() == TDataSetState::dsBrowse &&
+           !cdsOptions.FieldByName("SEQ")->IsNull() && cdsOptions.FieldByName("SEQ")->AsInteger() == *newSeq_;
 }
 
 void TOptionsEditorState::PrepareFields() {
@@ -222,6 +232,7 @@ void TOptionsEditorState::Save() {
         cdsOptions.Post(); // the post writes the whole store
         return;
     }
+    newSeq_.reset();
     SaveClientDataSetXML(cdsOptions, fileName_);
 }
 
@@ -231,8 +242,24 @@ void TOptionsEditorState::Edit() {
 }
 
 void TOptionsEditorState::Post() {
-    if (Loaded())
-        cdsOptions.Post();
+    if (!Loaded())
+        return;
+    if (newSeq_ && cdsOptions.State() == TDataSetState::dsBrowse) {
+        newSeq_.reset();
+        SaveClientDataSetXML(cdsOptions, fileName_);
+        return;
+    }
+    cdsOptions.Post();
+}
+
+void TOptionsEditorState::Cancel() {
+    if (!Loaded())
+        return;
+    cdsOptions.Cancel();
+    if (IsNewRowCurrent()) {
+        newSeq_.reset();
+        cdsOptions.Delete();
+    }
 }
 
 void TOptionsEditorState::Refresh() {
@@ -241,7 +268,8 @@ void TOptionsEditorState::Refresh() {
         return;
     }
     cdsOptions.CheckBrowseMode();
-    // A deletion is written only by a save: write it before reading the file back.
+    // A deletion or a new row is written only by a save: write it before reading the file back.
+    newSeq_.reset();
     if (cdsOptions.ChangeCount() > 0)
         SaveClientDataSetXML(cdsOptions, fileName_);
     TClientDataSet fresh;
@@ -253,7 +281,16 @@ void TOptionsEditorState::Refresh() {
 
 int TOptionsEditorState::AppendRow() {
     cdsOptions.Append();
-    cdsOptions.Post();
+    appending_ = true;
+    try {
+        cdsOptions.Post();
+    } catch (...) {
+        appending_ = false;
+        throw;
+    }
+    appending_ = false;
+    TField* seq = cdsOptions.FieldByName("SEQ");
+    newSeq_ = seq->IsNull() ? std::nullopt : std::optional<int32_t>(seq->AsInteger());
     return cdsOptions.RecNo() - 1;
 }
 
@@ -355,5 +392,8 @@ void TOptionsEditorState::cdsOptionsNewRecord() {
 }
 
 void TOptionsEditorState::cdsOptionsAfterPost() {
+    if (appending_)
+        return;
+    newSeq_.reset();
     SaveClientDataSetXML(cdsOptions, fileName_);
 }

@@ -68,14 +68,19 @@ public:
 
     // The whole store to FileName, a pending edit posted first; nothing while not loaded.
     void Save();
-    // F2, F3 and F5. Refresh posts a pending edit, writes deletions not yet written, then reads
-    // the file again; a file that cannot be read leaves the rows as they were.
+    // F2, F3 and F5. Post also writes a new row of Append. Refresh posts a pending edit, writes
+    // deletions and a new row not yet written, then reads the file again; a file that cannot be
+    // read leaves the rows as they were.
     void Edit();
     void Post();
     void Refresh();
-    // The navigator's Append: a new row with the next free SEQ and TYPE "String", posted at once so
-    // that the grid shows it. Returns its row (0-based).
+    // The navigator's Append: a new row with the next free SEQ and TYPE "String". The grid shows
+    // only posted rows, so the row is posted at once, but the file is not written for it: the row is
+    // new until the cursor leaves it or a post or save writes the store. Returns its row (0-based).
     int AppendRow();
+    // The navigator's Cancel: drops a pending edit, and takes a new row that is still current away
+    // again, so that Append then Cancel leaves the store as it was.
+    void Cancel();
     // Deleting does not write the file; the close (or the next post) does.
     void DeleteRow(int row);
 
@@ -103,10 +108,14 @@ public:
     void cdsOptionsAfterPost();
 
 private:
+    bool IsNewRowCurrent() const;
     void PrepareFields();
     void GoToRow(int row);
     const TCell& RowCell(int row, const char* fieldName) const;
 
     std::string fileName_;
     Variant nextSeq_;
+    // The SEQ of the row Append made, while it is new; its own post writes nothing.
+    std::optional<int32_t> newSeq_;
+    bool appending_ = false;
 };

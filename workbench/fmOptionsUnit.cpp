@@ -574,8 +574,7 @@ void TfmOptions::NavPost() {
 }
 
 void TfmOptions::NavCancel() {
-    if (state_.Loaded())
-        state_.cdsOptions.Cancel();
+    state_.Cancel();
 }
 
 void ShowOptionsEditor(const std::string& relativeName) {

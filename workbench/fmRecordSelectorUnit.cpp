@@ -453,7 +453,9 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
     gvRecord_->SetFooterVisible(true);
     gvRecord_->SetDataSource(&dsData_);
     gvRecord_->SetColumns({CheckedColumn()});
-    gvRecord_->OnCellClick = [this](int row, int) { gvRecordCellClick(row); };
+    gvRecord_->OnCellClick = [this](int row, int, Qt::KeyboardModifiers modifiers) {
+        return gvRecordCellClick(row, modifiers);
+    };
     gvRecord_->OnCustomDrawCell = [this](TGridTableView& sender, TGridCellDraw& cell) {
         gvRecordCustomDrawCell(sender, cell);
     };
@@ -546,10 +548,12 @@ void TfmRecordSelector::SetGridMode(bool value) {
     gvRecord_->SetGridMode(value);
 }
 
-void TfmRecordSelector::gvRecordCellClick(int row) {
-    if (!edAutoMark_->isChecked() || row < 0 || QGuiApplication::keyboardModifiers() != Qt::NoModifier)
-        return;
+bool TfmRecordSelector::gvRecordCellClick(int row, Qt::KeyboardModifiers modifiers) {
+    if (!edAutoMark_->isChecked() || row < 0 ||
+        (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        return false;
     rows_.ToggleRow(row);
+    return true;
 }
 
 void TfmRecordSelector::gvRecordCustomDrawCell(TGridTableView&, TGridCellDraw& cell) {

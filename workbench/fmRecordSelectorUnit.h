@@ -9,6 +9,8 @@
 #include "platform/rtl/Variants.h"
 #include "workbench/ResourceManagerUnit.h"
 
+#include <qnamespace.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -142,7 +144,9 @@ public:
     bool GridMode() const { return gridMode_; }
     std::string FooterText() const;
 
-    void gvRecordCellClick(int row);
+    // A plain left click with "Auto mark" ticked toggles the row; true when it did, so that the
+    // grid leaves the click alone (a click on the check box toggles the row once, not twice).
+    bool gvRecordCellClick(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Ticked rows are drawn bold, and unless selected in black on the tooltip colour.
     void gvRecordCustomDrawCell(TGridTableView& sender, TGridCellDraw& cell);
     void gvRecordDataControllerFilterChanged();

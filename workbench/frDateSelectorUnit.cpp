@@ -2,12 +2,19 @@
 
 #include "platform/ui/Forms.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -16,12 +23,63 @@ const QDate SerialEpoch(1899, 12, 30);
 // The smallest date an edit offers stands for "no date" and shows as empty.
 const QDate EmptyDate(100, 1, 1);
 
-QDateEdit* MakeDateEdit(QWidget* parent, const char* name, int left, int top) {
-    auto* edit = new QDateEdit(parent);
+// A date edit whose drop-down calendar has the buttons Clear (the edit empty: an open end) and
+// Today (the date Today gives). Delete empties it, as does a text the user erased.
+class TDateEdit : public QDateEdit {
+public:
+    TDateEdit(QWidget* parent, std::function<TDateTime()> today)
+        : QDateEdit(parent), today_(std::move(today)) {
+        setCalendarPopup(true);
+        auto* calendar = new QCalendarWidget(this);
+        if (auto* layout = qobject_cast<QVBoxLayout*>(calendar->layout())) {
+            auto* row = new QHBoxLayout();
+            auto* clear = new QPushButton("Clear", calendar);
+            clear->setObjectName("btnClear");
+            auto* now = new QPushButton("Today", calendar);
+            now->setObjectName("btnToday");
+            row->addWidget(clear);
+            row->addStretch(1);
+            row->addWidget(now);
+            layout->addLayout(row);
+            connect(clear, &QPushButton::clicked, this, [this, calendar] { Pick(calendar, NullDate); });
+            connect(now, &QPushButton::clicked, this, [this, calendar] { Pick(calendar, today_()); });
+        }
+        setCalendarWidget(calendar);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool all = lineEdit()->selectedText() == lineEdit()->text();
+        if (event->modifiers() == Qt::NoModifier &&
+            (event->key() == Qt::Key_Delete || (event->key() == Qt::Key_Backspace && all))) {
+            TfrDateSelector::SetEditDate(*this, NullDate);
+            return;
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        // The edit would put its old date back over an erased text.
+        if (lineEdit()->text().trimmed().isEmpty())
+            TfrDateSelector::SetEditDate(*this, NullDate);
+        QDateEdit::focusOutEvent(event);
+    }
+
+private:
+    void Pick(QCalendarWidget* calendar, TDateTime value) {
+        // Closing the drop-down puts back the date it opened with, so the new one comes after.
+        calendar->window()->hide();
+        TfrDateSelector::SetEditDate(*this, value);
+    }
+
+    std::function<TDateTime()> today_;
+};
+
+QDateEdit* MakeDateEdit(QWidget* parent, const char* name, int left, int top,
+                        std::function<TDateTime()> today) {
+    auto* edit = new TDateEdit(parent, std::move(today));
     edit->setObjectName(name);
     edit->setGeometry(left, top, 105, 21);
     edit->setDisplayFormat("dd/MM/yyyy");
-    edit->setCalendarPopup(true);
     edit->setMinimumDate(EmptyDate);
     edit->setSpecialValueText(" ");
     edit->setDate(EmptyDate);
@@ -47,11 +105,12 @@ TfrDateSelector::TfrDateSelector(TComponent* owner, QWidget* parent)
     edSelectDate_->setObjectName("edSelectDate");
     edSelectDate_->setGeometry(3, 1, 54, 21);
     edSelectDate_->setLayoutDirection(Qt::RightToLeft);
-    edDateFrom_ = MakeDateEdit(this, "edDateFrom", 63, 1);
+    auto today = [this] { return workingDate_ != 0 ? workingDate_ : Date(); };
+    edDateFrom_ = MakeDateEdit(this, "edDateFrom", 63, 1, today);
     LblTo_ = new QLabel("to", this);
     LblTo_->setObjectName("LblTo");
     LblTo_->move(174, 4);
-    edDateTo_ = MakeDateEdit(this, "edDateTo", 190, 1);
+    edDateTo_ = MakeDateEdit(this, "edDateTo", 190, 1, today);
     setTabOrder(edSelectDate_, edDateFrom_);
     setTabOrder(edDateFrom_, edDateTo_);
 

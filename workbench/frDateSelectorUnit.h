@@ -27,6 +27,8 @@ public:
     void SetDateFrom(TDateTime value);
     void SetDateTo(TDateTime value);
     void SetDateSelected(bool value);
+    // The date the edits' Today button sets: the window's working date; 0 for the system's date.
+    void SetWorkingDate(TDateTime value) { workingDate_ = value; }
 
     // The value an edit holds: its date serial, or NullDate when empty.
     static TDateTime EditDate(const QDateEdit& edit);
@@ -46,4 +48,5 @@ private:
     QDateEdit* edDateFrom_;
     QLabel* LblTo_;
     QDateEdit* edDateTo_;
+    TDateTime workingDate_ = 0;
 };

@@ -75,6 +75,11 @@ void TRecordSelection::SetSelected(bool value) {
 }
 
 void TRecordSelection::SetText(std::string text) {
+    if (replaceOnChange_) {
+        replaceOnChange_ = false;
+        if (selection_.Active())
+            selection_.EmptyDataSet();
+    }
     text_ = std::move(text);
     // An empty text unticks as well: a ticked box over an empty selection would hand the window a
     // filter that matches nothing.
@@ -86,8 +91,7 @@ void TRecordSelection::SetText(std::string text) {
 }
 
 void TRecordSelection::DropDown() {
-    if (selection_.Active())
-        selection_.EmptyDataSet();
+    replaceOnChange_ = true;
 }
 
 TClientDataSet& TRecordSelection::GetSelection() {
@@ -137,6 +141,8 @@ std::string TRecordSelection::GetSelectionPacket() {
 }
 
 void TRecordSelection::ShowSelection() {
+    // What is shown now is the selection itself, not a key that replaces it.
+    replaceOnChange_ = false;
     const int count = selection_.Active() ? selection_.RecordCount() : 0;
     if (count == 0) {
         text_.clear();

@@ -39,7 +39,8 @@ public:
     // text unticks it.
     const std::string& Text() const { return text_; }
     void SetText(std::string text);
-    // The combo drops down: the selection is emptied so that the picked key replaces it.
+    // The combo drops down: the key picked from the list, or typed after it, replaces the
+    // selection. Until then the selection stands, also when the list closes without a pick.
     void DropDown();
 
     // The selection after taking in the typed text.
@@ -62,6 +63,7 @@ private:
     std::string keyFieldName_ = "Code";
     std::string text_;
     bool selected_ = false;
+    bool replaceOnChange_ = false;
 };
 
 class TfrRecordSelector : public QWidget, public TComponent {

@@ -15,6 +15,17 @@
 
 namespace {
 
+constexpr const char* OwnMessageLoopProperty = "qxOwnMessageLoop";
+
+// A widget of such a window, or of a window it opened (the file dialog's overwrite question).
+bool InOwnMessageLoop(const QWidget* widget) {
+    for (const QWidget* w = widget->window(); w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w->property(OwnMessageLoopProperty).toBool())
+            return true;
+    return false;
+}
+
 std::vector<TApplicationEvents*>& Components() {
     static std::vector<TApplicationEvents*> list;
     return list;
@@ -109,7 +120,8 @@ TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event) {
     try {
-        if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
+        if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
+            !InOwnMessageLoop(static_cast<QWidget*>(receiver))) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (uint32_t vk = VirtualKeyFromQt(key->key())) {
                 TMsg msg;
@@ -131,6 +143,10 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event) {
         Application().HandleUnknownException();
     }
     return false;
+}
+
+void SetOwnMessageLoop(QWidget* window) {
+    window->setProperty(OwnMessageLoopProperty, true);
 }
 
 // ---- application object

@@ -73,5 +73,10 @@ int PostedMessageEventType();
 // A posted message's content, for widgets that handle posted messages in event().
 bool PostedMessageOf(const QEvent* event, TMsg& msg);
 
+// A window that stands for one of the system's own dialogs (the file dialogs), which run a message
+// loop of their own that the application's handlers never see: its keys go straight to its
+// controls, so that Enter in its file name accepts it whatever keyboard navigation does.
+void SetOwnMessageLoop(QWidget* window);
+
 // The virtual-key code of a Qt key (0 when it has none).
 uint32_t VirtualKeyFromQt(int qtKey);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -453,6 +454,19 @@ protected:
             option->palette.setColor(QPalette::Text, cell.TextColor);
     }
 
+    // A click reaches the view's handler before the cell's own handling, which a handler that
+    // took the click skips: a check box it toggled is not toggled back.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() == QEvent::MouseButtonRelease && view_->OnCellClick) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton &&
+                view_->OnCellClick(view_->DataSetRowOf(index.row()), index.column(), mouse->modifiers()))
+                return true;
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
 private:
     TGridTableView* view_;
 };
@@ -515,10 +529,6 @@ TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
     connect(&proxy_, &QAbstractItemModel::dataChanged, this, [this] { RefreshFooter(); });
     connect(filterBox_, &QLineEdit::textChanged, this,
             [this](const QString& text) { SetFilterText(text.toStdString()); });
-    connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (OnCellClick)
-            OnCellClick(DataSetRowOf(index.row()), index.column());
-    });
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
         if (proportional_ && !fitting_)

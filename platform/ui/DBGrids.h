@@ -293,7 +293,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
-    std::function<void(int row, int column)> OnCellClick;
+    // A left click on a data cell (dataset row, column) with the keys held; true when the handler
+    // took it, so that the cell does not handle it too (a check box keeps its state).
+    std::function<bool(int row, int column, Qt::KeyboardModifiers modifiers)> OnCellClick;
 
     // Runs for each data cell before it is painted, after the column's own handler.
     TGridCustomDrawCellEvent OnCustomDrawCell;

@@ -40,11 +40,20 @@ public:
         if (!o.FileName.empty())
             start = start.isEmpty() ? QString::fromStdString(o.FileName)
                                     : start + "/" + QString::fromStdString(o.FileName);
-        QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(o.Title),
-                                                    start, QString::fromStdString(ToQtFilter(o.Filter)));
-        if (name.isEmpty())
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(o.Title), start,
+                           QString::fromStdString(ToQtFilter(o.Filter)));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The extension is part of the name the dialog checks, so replacing an existing file always
+        // asks first; a native dialog would ask about the name as typed.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        std::string ext = o.DefaultExt;
+        if (!ext.empty() && ext[0] == '.')
+            ext.erase(0, 1);
+        dialog.setDefaultSuffix(QString::fromStdString(ext));
+        SetOwnMessageLoop(&dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
-        return ApplyDefaultExt(name.toStdString(), o.DefaultExt);
+        return dialog.selectedFiles().constFirst().toStdString();
     }
     std::optional<std::string> OpenFileName(const TFileDialogOptions& o) override {
         QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(o.Title),

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 
 namespace {
 
@@ -64,6 +65,40 @@ bool TSystemMenu::Choose(int command) {
 }
 
 // ---- forms
+
+// Sees an MDI child's sub-window going maximised, whichever way the user asked for it (the
+// title-bar button, a double click on the title bar, the sub-window's own menu), before the
+// sub-window acts on it. The state is put back unseen and the maximise command posted to the form,
+// so that the form's handler decides, as for the posted command itself.
+class TForm::TSubWindowFilter : public QObject {
+public:
+    TSubWindowFilter(TForm* form, QMdiSubWindow* sub) : QObject(form), form_(form) {
+        sub->installEventFilter(this);
+    }
+    // Set while the form's default handling maximises.
+    bool passing = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowStateChange)
+            return false;
+        if (restoring_)
+            return true;
+        auto* sub = static_cast<QWidget*>(watched);
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        if (passing || (old & Qt::WindowMaximized) || !(sub->windowState() & Qt::WindowMaximized))
+            return false;
+        restoring_ = true;
+        sub->setWindowState(old);
+        restoring_ = false;
+        TApplication::PostMessage(form_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        return true;
+    }
+
+private:
+    TForm* form_;
+    bool restoring_ = false;
+};
 
 TForm::TForm(TComponent* owner, TFormStyle style) : QWidget(nullptr), TComponent(owner), style_(style) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -153,6 +188,8 @@ void TForm::Show() {
         if (frame && frame->MDIArea()) {
             subWindow_ = frame->MDIArea()->addSubWindow(this);
             subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete subWindowFilter_;
+            subWindowFilter_ = new TSubWindowFilter(this, subWindow_);
             subWindow_->setWindowTitle(windowTitle());
             docking = true;
         }
@@ -315,8 +352,14 @@ TForm* TForm::ActiveMDIChild() const {
 }
 
 void TForm::WndProc(const TMsg& msg) {
-    if (msg.Message == WM_NEXTDLGCTL)
+    if (msg.Message == WM_NEXTDLGCTL) {
         SelectNext(msg.WParam == 0);
+    } else if (msg.Message == WM_SYSCOMMAND && (msg.WParam & 0xFFF0) == SC_MAXIMIZE && subWindow_ &&
+               subWindowFilter_) {
+        subWindowFilter_->passing = true;
+        subWindow_->showMaximized();
+        subWindowFilter_->passing = false;
+    }
 }
 
 bool TForm::event(QEvent* event) {

@@ -99,13 +99,16 @@ public:
     QWidget* Client() { return client_; }
 
 protected:
-    // Posted messages of the form's own numbers; the default handles the next-control message.
+    // Posted messages of the form's own numbers; the default handles the next-control message and,
+    // for an MDI child, maximises its sub-window on the maximise command. A child's maximise asked
+    // for on its title bar or in its system menu arrives here as that posted command.
     virtual void WndProc(const TMsg& msg);
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class TSubWindowFilter;
     void EnsureSystemMenu();
     TCloseAction DefaultCloseAction() const;
 
@@ -113,6 +116,7 @@ private:
     TModalResult modalResult_ = mrNone;
     bool inModal_ = false;
     QMdiSubWindow* subWindow_ = nullptr;
+    TSubWindowFilter* subWindowFilter_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;
     QVBoxLayout* frameLayout_ = nullptr;
     QWidget* client_ = nullptr;

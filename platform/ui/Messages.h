@@ -9,6 +9,8 @@ using TMsgNumber = uint32_t;
 inline constexpr TMsgNumber WM_NEXTDLGCTL = 40;
 inline constexpr TMsgNumber WM_KEYDOWN = 256;
 inline constexpr TMsgNumber WM_SYSCOMMAND = 274;
+// The maximise command of a system-command message (its type, the command masked with $FFF0).
+inline constexpr intptr_t SC_MAXIMIZE = 0xF030;
 inline constexpr TMsgNumber WM_USER = 1024;
 inline constexpr TMsgNumber WM_APP = 32768;
 

@@ -217,7 +217,8 @@ TEST_F(OptionsEditorStore, AStoreThatCannotBeWrittenReachesTheCallerButStaysOpen
     EXPECT_THROW(state.Load(), Exception);
     // The empty store is shown; the next post tries the file again.
     EXPECT_TRUE(state.Loaded());
-    EXPECT_THROW(state.AppendRow(), Exception);
+    state.AppendRow();
+    EXPECT_THROW(state.Post(), Exception);
     EXPECT_EQ(state.cdsOptions.RecordCount(), 1);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/NoSuchFolder"));
 }
@@ -256,7 +257,7 @@ TEST_F(OptionsEditorStore, AFileThatIsNoStoreIsReportedAndLeftAlone) {
     EXPECT_TRUE(std::filesystem::is_directory(file_));
 }
 
-TEST_F(OptionsEditorStore, AppendedRowsTakeTheSmallestFreeSeqAndAreWrittenAtOnce) {
+TEST_F(OptionsEditorStore, AppendedRowsTakeTheSmallestFreeSeqAndAreWrittenByThePost) {
     struct TCase {
         std::vector<int> seqs;
         int next;
@@ -277,6 +278,8 @@ TEST_F(OptionsEditorStore, AppendedRowsTakeTheSmallestFreeSeqAndAreWrittenAtOnce
         EXPECT_EQ(ds.FieldByName("TYPE")->AsString(), "String");
         EXPECT_EQ(ds.RecNo() - 1, row);
         EXPECT_EQ(state.EditorOfRow(row), TContentEditor::String);
+        EXPECT_EQ(FileSeqs(), c.seqs);
+        state.Post();
         std::vector<int> expected = c.seqs;
         expected.push_back(c.next);
         std::sort(expected.begin(), expected.end());
@@ -435,6 +438,7 @@ TEST_F(OptionsEditorStore, RefreshWritesWhatIsPendingThenReadsTheFileBack) {
     state_.AppendRow();
     EXPECT_EQ(state_.cdsOptions.FieldByName("SEQ")->AsInteger(), 2);
     EXPECT_EQ(state_.cdsOptions.FieldByName("TYPE")->AsString(), "String");
+    state_.Post(); // written, so nothing is pending below
 
     // A file damaged meanwhile is reported; the rows shown stay as they were.
     WriteFileBytes(file_, "garbage");

@@ -114,12 +114,13 @@ TEST(RecordSelection, ShowSelectionAndTheBox) {
     EXPECT_FALSE(cleared.Selected());
 }
 
-TEST(RecordSelection, DropDownEmptiesTheSelectionSoThePickReplacesIt) {
+TEST(RecordSelection, AfterTheDropDownThePickReplacesTheSelection) {
     TRecordSelection s;
     AddKeys(s, {"A1", "B2"});
     s.ShowSelection();
     s.DropDown();
-    EXPECT_TRUE(s.Selection().IsEmpty());
+    // Closed without a pick: the keys stand.
+    EXPECT_EQ(s.GetSelectedKeys(), "A1\r\nB2\r\n");
     s.SetText("C3");
     EXPECT_TRUE(s.Selected());
     EXPECT_EQ(s.GetSelectedKeys(), "C3\r\n");

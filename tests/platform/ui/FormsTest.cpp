@@ -1,6 +1,7 @@
+#include "platform/ui/Forms.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Forms.h"
+#include "tests/support/MdiTestSupport.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -70,6 +71,43 @@ TEST_F(FormsTest, AChildMayRefuseToCloseAndIsMinimisedByDefault) {
     EXPECT_FALSE(child->Close()); // the default action minimises, the window stays
     EXPECT_TRUE(child->SubWindow()->isMinimized());
     EXPECT_EQ(frame->MDIChildren().size(), 1u);
+}
+
+TEST_F(FormsTest, AChildMaximisedFromItsTitleBarGoesThroughItsMessageHandler) {
+    struct TSizedChild : TForm {
+        using TForm::TForm;
+        int maximises = 0;
+        bool own = false; // sizes itself instead of the default maximise
+
+    protected:
+        void WndProc(const TMsg& msg) override {
+            if (msg.Message == WM_SYSCOMMAND && (msg.WParam & 0xFFF0) == SC_MAXIMIZE) {
+                ++maximises;
+                if (own) {
+                    SubWindow()->setGeometry(0, 0, 50, 40);
+                    return;
+                }
+            }
+            TForm::WndProc(msg);
+        }
+    };
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own handling" : "default handling");
+        auto* child = NewComponent<TSizedChild>(frame.get(), TFormStyle::fsMDIChild);
+        child->own = own;
+        child->resize(120, 80);
+        child->Show();
+        QMdiSubWindow& sub = *child->SubWindow();
+        ClickTitleBarPart(sub, QStyle::SC_TitleBarMaxButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return child->maximises > 0; }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(child->maximises, 1);
+        EXPECT_EQ(sub.isMaximized(), !own);
+        if (own) {
+            EXPECT_EQ(sub.geometry(), QRect(0, 0, 50, 40));
+        }
+        delete child;
+    }
 }
 
 TEST_F(FormsTest, OwnerDestroysItsOpenChildren) {

@@ -1,4 +1,5 @@
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
 #include "workbench/fmRecordSelectorUnit.h"
 #include "workbench/frAPSupplierSelectorUnit.h"
 #include "workbench/frARCustomerSelectorUnit.h"
@@ -23,8 +24,10 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,52 @@ TEST_F(TSelectorDialogTest, OkHandsBackTheTickedKeysAndTicksThoseChosenBefore) {
     EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
 }
 
+TEST_F(TSelectorDialogTest, KeysFromTheDialogStayWhenTheListIsDroppedAndClosedWithoutAPick) {
+    TGridTableView view;
+    TDataSource source(&list_);
+    TGridColumn code;
+    code.Name = "gvAgentCode";
+    code.FieldName = "Code";
+    view.SetDataSource(&source);
+    view.SetColumns({code});
+    view.SetKeyFieldNames("Code");
+    frame_->SetLookupView(&view);
+    window_->Show();
+    TLookupCombo& combo = *frame_->edCode();
+    auto* button = combo.findChild<QToolButton*>("DropDownButton");
+    ASSERT_NE(button, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape", [&] { QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Escape); }},
+        {"the button again", [&] { QTest::mouseClick(button, Qt::LeftButton); }},
+    };
+    More([](TfmRecordSelector& dialog) { dialog.Rows().MarkAll(); }, mrOk);
+    ASSERT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(combo.DroppedDown());
+        c.close();
+        EXPECT_FALSE(combo.DroppedDown());
+        EXPECT_EQ(combo.Text(), "3 selected");
+        EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+    }
+
+    // A key picked from the list replaces them.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(combo.DroppedDown());
+    combo.PopupView()->SetFocusedRow(0);
+    QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Down);
+    QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Return);
+    EXPECT_FALSE(combo.DroppedDown());
+    EXPECT_EQ(combo.Text(), "B-2");
+    EXPECT_EQ(Keys(), "B-2\r\n");
+    view.SetDataSource(nullptr);
+}
+
 TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmptiesIt) {
     Type(frame_, "A-1");
     More([](TfmRecordSelector& dialog) { dialog.Rows().MarkAll(); }, mrCancel);
@@ -303,6 +352,53 @@ TEST(DateSelector, GettersSettersAndTheEmptyTo) {
     EXPECT_FALSE(frame->edDateFrom()->isEnabled());
     EXPECT_EQ(frame->GetDateFrom(), 0);
     EXPECT_EQ(frame->GetDateTo(), 0);
+}
+
+TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
+    const TDateTime march5 = 46086, march20 = march5 + 15; // 2026
+    auto window = MakeComponent<TForm>();
+    auto* frame = NewComponent<TfrDateSelector>(window.get());
+    frame->SetWorkingDate(march20);
+    window->Show();
+    // The drop-down button stands at the edit's right end.
+    auto dropDown = [](QDateEdit* edit, const char* button) {
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(edit->width() - 6, edit->height() / 2));
+        auto* b = edit->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_FALSE(b->isVisible());
+    };
+    struct Case {
+        const char* name;
+        bool to; // else From
+        std::function<void(QDateEdit*)> act;
+        TDateTime expected; // the getter's value; 0 for an empty edit
+    } cases[] = {
+        {"Clear on From", false, [&](QDateEdit* e) { dropDown(e, "btnClear"); }, 0},
+        {"Clear on To", true, [&](QDateEdit* e) { dropDown(e, "btnClear"); }, 0},
+        {"Today on From", false, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
+        {"Today on To", true, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
+        {"Delete in To", true, [](QDateEdit* e) { QTest::keyClick(e, Qt::Key_Delete); }, 0},
+        {"erased From", false,
+         [](QDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Backspace);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SetDateFrom(march5);
+        frame->SetDateTo(march5 + 10);
+        QDateEdit* edit = c.to ? frame->edDateTo() : frame->edDateFrom();
+        c.act(edit);
+        EXPECT_EQ(c.to ? frame->GetDateTo() : frame->GetDateFrom(), c.expected);
+        EXPECT_EQ(TfrDateSelector::EditDate(*edit), c.expected == 0 ? NullDate : c.expected);
+        // The other end keeps its date.
+        EXPECT_EQ(c.to ? frame->GetDateFrom() : frame->GetDateTo(), c.to ? march5 : march5 + 10);
+    }
 }
 
 } // namespace

@@ -17,13 +17,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +180,109 @@ TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
     EXPECT_TRUE(fm->ReportObject().IsObject());
     ASSERT_FALSE(script_->Texts().empty());
     EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+}
+
+// Messages go to the script as before; the save dialog is the real one.
+class TRealSaveDialog : public TScriptedModalService {
+public:
+    std::optional<std::string> SaveFileName(const TFileDialogOptions& options) override {
+        return qt_->SaveFileName(options);
+    }
+
+private:
+    std::shared_ptr<IModalService> qt_ = MakeQtModalService();
+};
+
+// Acts once on the first modal widget of type T that is shown; polled, so it also runs inside
+// the modal loop of the widget it waits for.
+template <class T> class TWhenModal {
+public:
+    explicit TWhenModal(std::function<void(T&)> act) {
+        QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)] {
+            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!widget || !widget->isVisible())
+                return;
+            poll_.stop();
+            seen_ = true;
+            act(*widget);
+        });
+        poll_.start(10);
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    QTimer poll_;
+    bool seen_ = false;
+};
+
+TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNameAcceptsIt) {
+    WriteStore(OptionsStore(false));
+    auto service = std::make_shared<TRealSaveDialog>();
+    std::shared_ptr<IModalService> previous = SetModalService(service);
+    ASSERT_TRUE(VirtualKeysEnabled());
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0);
+    const std::string existing = dir_ + "/backup.zip";
+    WriteFileBytes(existing, "old archive");
+
+    struct TCase {
+        const char* typed;                                 // without the extension
+        std::optional<QMessageBox::StandardButton> answer; // none: no question expected
+        bool written;
+    } cases[] = {
+        {"fresh", std::nullopt, true},
+        {"backup", QMessageBox::No, false},
+        {"backup", QMessageBox::Yes, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        service->Clear();
+        QApplication::setActiveWindow(main_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        std::string question;
+        bool parentIsMain = false, focusInName = false, stayedOpen = false;
+        TWhenModal<QMessageBox> box([&](QMessageBox& b) {
+            question = b.text().toStdString();
+            QTest::mouseClick(b.button(c.answer.value_or(QMessageBox::No)), Qt::LeftButton);
+        });
+        TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+            parentIsMain = d.parentWidget() == main_.get();
+            auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            d.setDirectory(QString::fromStdString(dir_));
+            // The user clicks into the name: the focus is there when Enter comes.
+            QApplication::setActiveWindow(&d);
+            QTest::mouseClick(name, Qt::LeftButton);
+            focusInName = QApplication::focusWidget() == name;
+            name->clear();
+            QTest::keyClicks(name, c.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            stayedOpen = d.isVisible();
+            if (stayedOpen)
+                QTest::keyClick(name, Qt::Key_Escape);
+        });
+        QTest::mouseClick(fm->btnExportFile, Qt::LeftButton);
+
+        EXPECT_TRUE(dialog.Seen());
+        EXPECT_TRUE(parentIsMain);
+        EXPECT_TRUE(focusInName);
+        EXPECT_EQ(box.Seen(), c.answer.has_value());
+        if (c.answer) {
+            EXPECT_NE(question.find("backup.zip"), std::string::npos) << question;
+        }
+        EXPECT_EQ(stayedOpen, !c.written);
+        const std::string archive = dir_ + "/" + c.typed + ".zip";
+        if (c.written) {
+            EXPECT_TRUE(ArchiveNames(archive).count("Profile.txt"));
+            EXPECT_EQ(service->Texts(), std::vector<std::string>{SExportSucceeded});
+        } else {
+            EXPECT_EQ(ReadFileBytes(archive), "old archive");
+            EXPECT_TRUE(service->Texts().empty());
+        }
+    }
+    SetModalService(previous);
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 #include "workbench/fmExportBaseUnit.h"
 
 #include "platform/ui/Bars.h"
+#include "tests/support/MdiTestSupport.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/fmProgressBarStatusUnit.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,36 @@ TEST_F(ExportFrame, MaximiseFillsTheClientArea) {
     EXPECT_EQ(fm->MaximiseCounter(), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(fm->MaximiseCounter(), 1);
+}
+
+TEST_F(ExportFrame, MaximisingFromTheTitleBarOrTheSystemMenuFillsTheClientAreaThroughTheHandler) {
+    struct TCase {
+        const char* name;
+        std::function<void(QMdiSubWindow&)> maximise;
+    } cases[] = {
+        {"title-bar button",
+         [](QMdiSubWindow& sub) { ClickTitleBarPart(sub, QStyle::SC_TitleBarMaxButton); }},
+        {"system menu",
+         [](QMdiSubWindow& sub) {
+             // The menu opens from the title bar's icon; its Maximize item is chosen by its key.
+             QTimer::singleShot(0, sub.systemMenu(),
+                                [&sub] { QTest::keyClick(sub.systemMenu(), Qt::Key_X); });
+             ClickTitleBarPart(sub, QStyle::SC_TitleBarSysMenu);
+         }},
+    };
+    QWidget* area = main_->MDIArea()->viewport();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TfmTestExport> fm = NewComponent<TfmTestExport>(main_.get());
+        fm->Show();
+        fm->SubWindow()->setGeometry(10, 10, 300, 200);
+        c.maximise(*fm->SubWindow());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fm->SubWindow()->geometry() == area->rect(); }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(fm->SubWindow()->isMaximized());
+        EXPECT_EQ(fm->MaximiseCounter(), 1);
+        delete fm.data();
+    }
 }
 
 } // namespace

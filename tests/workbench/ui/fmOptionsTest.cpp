@@ -383,15 +383,16 @@ TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {
                        {4, "Integer", "Copies", "2"}});
     auto fm = Open();
     fm->btnNavAppend->click();
-    // The new row takes the free number 3, shows between 2 and 4 and is in the file at once.
+    // The new row takes the free number 3 and shows between 2 and 4; its first post writes it.
     EXPECT_EQ(fm->cxTVOptions->FocusedRow(), 2);
     EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), 3);
     EXPECT_EQ(fm->cdsOptions().FieldByName("TYPE")->AsString(), "String");
-    ASSERT_EQ(FileRows(file_).size(), 4u);
-    EXPECT_EQ(FileRows(file_)[2].seq, 3);
+    EXPECT_EQ(FileRows(file_).size(), 3u);
 
     QAbstractItemModel* model = fm->cxTVOptions->Table()->model();
     EXPECT_TRUE(model->setData(model->index(2, TfmOptions::ColDESCRIPTION), "Added"));
+    ASSERT_EQ(FileRows(file_).size(), 4u);
+    EXPECT_EQ(FileRows(file_)[2].seq, 3);
     EXPECT_EQ(FileRows(file_)[2].description, "Added");
 
     // Deleting asks first, and waits for the close to reach the file.
@@ -421,6 +422,49 @@ TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {
         again->cxTVOptions->Model().data(again->cxTVOptions->Model().index(1, 2)).toString().toStdString(),
         "Added");
     EXPECT_EQ(again->State().RowContent(2), "2");
+}
+
+TEST_F(OptionsWindow, AppendThenCancelLeavesTheStoreAsItWasAndPostKeepsTheRow) {
+    struct TCase {
+        const char* name;
+        std::vector<QToolButton * TfmOptions::*> clicks; // after Append
+        std::vector<int> shown, written;                 // SEQs in the grid and in the file
+    } cases[] = {
+        {"cancel", {&TfmOptions::btnNavCancel}, {1, 2, 4}, {1, 2, 4}},
+        {"post", {&TfmOptions::btnNavPost}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"post then cancel",
+         {&TfmOptions::btnNavPost, &TfmOptions::btnNavCancel},
+         {1, 2, 3, 4},
+         {1, 2, 3, 4}},
+        // Leaving the new row keeps it, as a post would.
+        {"leave then cancel", {&TfmOptions::btnNavFirst, &TfmOptions::btnNavCancel}, {1, 2, 3, 4}, {1, 2, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStore(file_, {{1, "String", "DefaultPath", "/a.zip"},
+                           {2, "String", "WithStatus", "False"},
+                           {4, "Integer", "Copies", "2"}});
+        const std::string before = ReadFileBytes(file_);
+        auto fm = Open();
+        QTest::mouseClick(fm->btnNavAppend, Qt::LeftButton);
+        ASSERT_EQ(fm->cxTVOptions->Model().rowCount(), 4);
+        EXPECT_EQ(ReadFileBytes(file_), before);
+        for (QToolButton* TfmOptions::*button : c.clicks)
+            QTest::mouseClick(fm.get()->*button, Qt::LeftButton);
+
+        std::vector<int> shown, written;
+        TGridDataModel& model = fm->cxTVOptions->Model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.push_back(model.data(model.index(row, TfmOptions::ColSEQ)).toInt());
+        for (const TRow& r : FileRows(file_))
+            written.push_back(r.seq);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(written, c.written);
+        if (c.written.size() == 3) {
+            EXPECT_EQ(ReadFileBytes(file_), before);
+        }
+        EXPECT_EQ(script_->Shown().size(), 0u);
+    }
 }
 
 TEST_F(OptionsWindow, TheGridHintsCutTextsSizesRowsAndSortsFromItsHeaderMenu) {

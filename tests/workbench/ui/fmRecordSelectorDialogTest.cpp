@@ -4,7 +4,10 @@
 #include "workbench/fmRecordSelectorUnit.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
@@ -127,6 +130,57 @@ TEST_F(TRecordSelectorDialogTest, CopiedColumnsKeepTheirHandlersWithTheDialogsGr
     ASSERT_FALSE(footerSenders.empty());
     for (TGridTableView* sender : footerSenders)
         EXPECT_EQ(sender, &grid);
+}
+
+// Where a cell's check box is drawn, as the view's style places it.
+QRect CheckIndicatorRect(QTableView& table, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(table.viewport());
+    option.rect = table.visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    option.widget = &table;
+    return table.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &table);
+}
+
+TEST_F(TRecordSelectorDialogTest, AClickOnTheCheckBoxTogglesTheRowOnceAndAutoMarkTogglesOnAnyCell) {
+    TfmRecordSelector& dialog = Open();
+    bool completed = false;
+    dialog.OnFetchCompleted = [&] { completed = true; };
+    dialog.Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed; }, 10000));
+    QTableView& table = *dialog.gvRecord()->Table();
+    const int row = 1; // B-2, shown second
+    ASSERT_EQ(dialog.gvRecord()->ShownRowOf(row), row);
+
+    struct Case {
+        const char* name;
+        bool autoMark;
+        bool onCheckBox; // else on the row's code cell
+        Qt::KeyboardModifiers keys;
+        bool toggles;
+    } cases[] = {
+        {"check box, auto mark", true, true, Qt::NoModifier, true},
+        {"check box, no auto mark", false, true, Qt::NoModifier, true},
+        {"check box, auto mark, Ctrl", true, true, Qt::ControlModifier, true},
+        {"code cell, auto mark", true, false, Qt::NoModifier, true},
+        {"code cell, no auto mark", false, false, Qt::NoModifier, false},
+        {"code cell, auto mark, Ctrl", true, false, Qt::ControlModifier, false},
+        {"code cell, auto mark, Shift", true, false, Qt::ShiftModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.edAutoMark()->setChecked(c.autoMark);
+        const QModelIndex cell = table.model()->index(row, c.onCheckBox ? 0 : 1);
+        const QPoint at =
+            c.onCheckBox ? CheckIndicatorRect(table, cell).center() : table.visualRect(cell).center();
+        // Twice: each click toggles exactly once, ticking and unticking again.
+        for (int click = 1; click <= 2; ++click) {
+            const bool before = dialog.Rows().IsChecked(row);
+            QTest::mouseClick(table.viewport(), Qt::LeftButton, c.keys, at);
+            EXPECT_EQ(dialog.Rows().IsChecked(row), c.toggles ? !before : before) << "click " << click;
+        }
+        EXPECT_EQ(dialog.Rows().CheckedCount(), dialog.Rows().IsChecked(row) ? 1 : 0);
+    }
 }
 
 TEST_F(TRecordSelectorDialogTest, MarkHighlightedTicksTheSelectedRowsAndTheFocusedOne) {
