@@ -353,7 +353,7 @@ void TCustomIBServerProperties::StoreBackup(std::istream& stream, std::string& f
         // Written beside the target and renamed over it once complete, so a failed copy leaves no
         // half backup under the name.
         const std::string target = LocalPath(NetworkPath(newName));
-        const std::string part = target + ".part";
+        const std::string part = TempNameBeside(target, ".part");
         {
             std::ofstream out(part, std::ios::binary | std::ios::trunc);
             if (!out.is_open())

@@ -340,6 +340,13 @@ TEST_F(DBServerPropertiesTest, KeepsBackupsInTheTemporaryAndNetworkFolders) {
     EXPECT_EQ(ReadFile(network + "/" + name), "database bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(network), fs::directory_iterator()), 1);
 
+    // A backup name of the longest length a file name can have.
+    std::string longest = "C:\\x\\" + std::string(255 - 18, 'L');
+    tcp.StoreBackup(data, longest);
+    ASSERT_EQ(longest.size(), 255u) << longest;
+    EXPECT_EQ(ReadFile(network + "/" + longest), "database bytes");
+    EXPECT_TRUE(tcp.DeleteBackupFile(longest));
+
     auto stored = tcp.OpenBackupFile(name);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stored), {}), "database bytes");
