@@ -2,6 +2,7 @@
 
 #include "workbench/fmOptionsUnit.h"
 
+#include "framework/App.Events.h"
 #include "framework/FWCommon.h"
 #include "framework/SystemEx.h"
 #include "framework/VirtualKey.DevEx.h"
@@ -597,7 +598,10 @@ TEST_F(OptionsWindow, NumberAndDateCellEditorsKeepUpDownAndEnterWithKeyNavigatio
             InitializeVirtualKeyDevEx();
             SetVirtualKeysEnabled(true);
         }
-        ~TNavigation() { FinalizeVirtualKey(); }
+        ~TNavigation() {
+            FinalizeVirtualKey();
+            FinalizeAppEvents();
+        }
     } navigation;
     WriteStore(file_, {{1, "Integer", "Copies", "2"}, {2, "Date", "Since", "05/01/2026"}});
     auto fm = Open();
