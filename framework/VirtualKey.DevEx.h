@@ -12,6 +12,7 @@ public:
     static const char* ControlClass() { return "QToolButton"; }
     static void ControlWantsKey(QWidget* control, bool& skip);
 };
+
 QX_VK_ALWAYS_HANDLER(TVK_Handler_TcxCustomInnerMemo, "QPlainTextEdit")
 QX_VK_ALWAYS_HANDLER(TVK_Handler_TcxGridSite, "QTableView")
 QX_VK_ALWAYS_HANDLER(TVK_Handler_TcxRichInnerEdit, "QTextEdit")

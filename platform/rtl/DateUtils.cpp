@@ -503,7 +503,9 @@ std::optional<TDateTime>& FixedNow() {
 
 } // namespace
 
-void SetFixedNow(std::optional<TDateTime> now) { FixedNow() = now; }
+void SetFixedNow(std::optional<TDateTime> now) {
+    FixedNow() = now;
+}
 
 TDateTime Now() {
     if (FixedNow())

@@ -273,11 +273,13 @@ TEST_F(DBServerPropertiesTest, BuildsBackupPathsInsideTheirFolders) {
     // A name given with a folder stands for its file-name part, so it never leaves the folder.
     TFireBirdServerProperties local("Local", "");
     TFireBirdServerProperties network("TCP", "srv");
-    network.SetParamsText("NetworkBackupFolder=/mnt/net\nServerBackupFolder=/srv/backups\nFTPAccessBackupFile=No");
+    network.SetParamsText(
+        "NetworkBackupFolder=/mnt/net\nServerBackupFolder=/srv/backups\nFTPAccessBackupFile=No");
     TFireBirdServerProperties ftp("TCP", "srv");
-    ftp.SetParamsText("NetworkBackupFolder=/mnt/net\nServerBackupFolder=/srv/backups\nFTPAccessBackupFile=Yes");
+    ftp.SetParamsText(
+        "NetworkBackupFolder=/mnt/net\nServerBackupFolder=/srv/backups\nFTPAccessBackupFile=Yes");
     const std::pair<const char*, const char*> named[] = {
-        {"ACC..gbk", "ACC..gbk"}, {"../ACC.gbk", "ACC.gbk"}, {"a/b.gbk", "b.gbk"},
+        {"ACC..gbk", "ACC..gbk"},      {"../ACC.gbk", "ACC.gbk"}, {"a/b.gbk", "b.gbk"},
         {"C:\\x\\ACC.gbk", "ACC.gbk"}, {"/etc/passwd", "passwd"}, {"x/.hidden", ".hidden"},
     };
     for (const auto& [given, file] : named) {

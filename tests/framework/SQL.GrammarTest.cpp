@@ -458,7 +458,8 @@ TEST(SQLGrammarTest, AMissingRequiredPartIsNamedNotDereferenced) {
     ISQLGrammarPtr grammar = MakeAs<ISQLGrammar, TSQL2003GrammarEngine>();
     const std::vector<std::pair<ISQLClausePtr, std::string>> cases = {
         {MakeAs<ISQLClause, TForeignDelete>(), "TSQL2003GrammarEngine: the WHERE clause is missing."},
-        {Cmp("Code", K::LessThan, nullptr), "TSQL2003GrammarEngine: the right side of the comparison is missing."},
+        {Cmp("Code", K::LessThan, nullptr),
+         "TSQL2003GrammarEngine: the right side of the comparison is missing."},
         {In("Qty", {{1, false}, {Variant::Null(), false}, {2, false}}),
          "TSQL2003GrammarEngine: the value of IN list item 1 is missing."},
         {In("Code", {{"", false}}), "TSQL2003GrammarEngine: the value of IN list item 0 is missing."},

@@ -7,8 +7,8 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netdb.h>
-#include <unistd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,7 +83,8 @@ std::vector<std::string> OwnAddresses() {
     for (ifaddrs* a = list; a; a = a->ifa_next) {
         char text[INET_ADDRSTRLEN] = {};
         if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET &&
-            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text))
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text,
+                        sizeof text))
             own.push_back(text);
     }
     ::freeifaddrs(list);
