@@ -14,8 +14,12 @@ bool TScreenResolution::Execute() {
     QWidget* main = Application().MainForm();
     if (!main)
         return false;
-    TRect r = BoundsFor(Screen().MonitorBounds(main), Screen().WorkArea(main), Width(), Height());
-    main->window()->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    QWidget* window = main->window();
+    TRect r = BoundsFor(Screen().MonitorBounds(window), Screen().WorkArea(window), Width(), Height());
+    // The bounds are the outer ones, frame included: move places the frame, resize the inside.
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    window->move(r.Left, r.Top);
+    window->resize(r.Width - frame.width(), r.Height - frame.height());
     return true;
 }
 

@@ -146,13 +146,12 @@ std::string FileLine(const std::string& name, int64_t size, TDateTime modified) 
 
 } // namespace
 
-void CheckBackupFileName(const std::string& fileName) {
-    const bool control = std::any_of(fileName.begin(), fileName.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) < ' '; });
-    if (control || fileName.find_first_of("/\\") != std::string::npos ||
-        fileName.find("..") != std::string::npos)
-        throw EDBServerError(
-            Format("\"%s\" is not a valid backup file name: give a file name without a folder.", fileName));
+std::string BackupFileName(const std::string& fileName) {
+    // Only the name is used, so a name given with a folder cannot reach outside the backup folders.
+    std::string name = FileNamePart(fileName);
+    if (name.empty() || name == "." || name == "..")
+        throw EDBServerError(Format("\"%s\" is not a valid backup file name.", fileName));
+    return name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,17 +258,17 @@ std::string TCustomIBServerProperties::GetDatabaseFileList() {
 bool TCustomIBServerProperties::DeleteBackupFile(const std::string& fileName) {
     if (fileName.empty())
         return false;
-    CheckBackupFileName(fileName);
+    const std::string name = BackupFileName(fileName);
     std::string localPath;
     if (Protocol == "Local") {
-        localPath = TempPath(fileName);
+        localPath = TempPath(name);
     } else if (Protocol == "TCP" && FTPAccessBackupFile()) {
         WithFTP([&] {
-            FTPDelete(FTPPath(fileName));
-            localPath = TempPath(fileName);
+            FTPDelete(FTPPath(name));
+            localPath = TempPath(name);
         });
     } else if (Protocol == "TCP") {
-        localPath = NetworkPath(fileName);
+        localPath = NetworkPath(name);
     }
     if (localPath.empty())
         return false;
@@ -286,18 +285,22 @@ std::string TCustomIBServerProperties::GetDatabasePath(const std::string& name, 
 }
 
 std::unique_ptr<std::istream> TCustomIBServerProperties::OpenBackupFile(const std::string& fileName) {
-    CheckBackupFileName(fileName);
+    const std::string name = BackupFileName(fileName);
     std::string path;
     if (Protocol == "Local") {
-        path = TempPath(fileName);
+        path = TempPath(name);
     } else if (Protocol == "TCP" && FTPAccessBackupFile()) {
         WithFTP([&] {
-            const std::string local = TempPath(fileName);
-            FTPGet(FTPPath(fileName), local);
+            const std::string local = TempPath(name);
+            // The copy of an earlier opening gives way to a fresh one (the download refuses an
+            // existing file); a stream still open on it keeps reading the old copy.
+            if (::unlink(LocalPath(local).c_str()) != 0 && errno != ENOENT)
+                throw EFCreateError(Format("Cannot create file \"%s\". %s", local, std::strerror(errno)));
+            FTPGet(FTPPath(name), local);
             path = local;
         });
     } else if (Protocol == "TCP") {
-        path = NetworkPath(fileName);
+        path = NetworkPath(name);
     }
     if (path.empty())
         return nullptr;
@@ -350,7 +353,7 @@ void TCustomIBServerProperties::StoreBackup(std::istream& stream, std::string& f
         // Written beside the target and renamed over it once complete, so a failed copy leaves no
         // half backup under the name.
         const std::string target = LocalPath(NetworkPath(newName));
-        const std::string part = target + ".part";
+        const std::string part = TempNameBeside(target, ".part");
         {
             std::ofstream out(part, std::ios::binary | std::ios::trunc);
             if (!out.is_open())
@@ -380,14 +383,14 @@ void TCustomIBServerProperties::SetDefaults() {
 }
 
 std::string TCustomIBServerProperties::GetBackupFilePath(const std::string& fileName) const {
-    CheckBackupFileName(fileName);
+    const std::string name = BackupFileName(fileName);
     std::string path;
     if (Protocol == "TCP" && FTPAccessBackupFile())
-        path = FTPPath(fileName);
+        path = FTPPath(name);
     else if (Protocol == "TCP")
-        path = NetworkPath(fileName);
+        path = NetworkPath(name);
     if (path.empty())
-        path = TempPath(fileName);
+        path = TempPath(name);
     return path;
 }
 

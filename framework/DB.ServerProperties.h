@@ -140,8 +140,9 @@ public:
     std::string GetDBAUser() const override { return "sa"; }
 };
 
-// Raises EDBServerError unless fileName is a plain file name.
-void CheckBackupFileName(const std::string& fileName);
+// The file-name part of a backup name, which may carry a folder; raises EDBServerError when that
+// part is empty, "." or "..".
+std::string BackupFileName(const std::string& fileName);
 
 // Registers the server kinds' classes (the registry's own finalisation releases them).
 void InitializeDBServerProperties();

@@ -111,7 +111,7 @@ std::string TSQL2003GrammarEngine::NameList(INameList& list) {
 std::string TSQL2003GrammarEngine::ComparisonPredicate(IComparisonPredicate& predicate) {
     std::string r = predicate.GetLeft();
     r += Render(predicate.GetOperator(), "the comparison operator");
-    IInterfacePtr right = predicate.GetRight();
+    IInterfacePtr right = Need(predicate.GetRight(), "the right side of the comparison");
     if (Supports(right, IValue::IID)) {
         r += Literal(right);
     } else if (ISQLClausePtr subquery = QueryAs<ISQLClause>(right)) {
@@ -292,6 +292,10 @@ std::string TSQL2003GrammarEngine::InPredicate(IINPredicate& predicate) {
                 x += ", ";
             auto item = Need(values->GetItem(i), "an IN list item");
             std::string text = VarToStr(item->GetValue());
+            // Unquoted, an empty value would leave a hole in the list: "IN (1, , 2)".
+            if (text.empty() && !item->GetQuoted())
+                throw ESQLClauseError(
+                    Format("TSQL2003GrammarEngine: the value of IN list item %d is missing.", i));
             x += item->GetQuoted() ? QuotedStr(text) : text;
         }
     }

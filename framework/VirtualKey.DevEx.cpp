@@ -4,10 +4,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCloseEvent>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+
+void TVK_Handler_TcxButton::ControlWantsKey(QWidget* control, bool& skip) {
+    skip = IsControlOf(control, "QToolButton");
+    if (skip)
+        PressButtonOnEnter(control);
+}
 
 void TVK_Handler_TcxCheckBox::ControlWantsKey(QWidget* control, bool& skip) { skip = IsInplaceEditor(control); }
 
@@ -35,8 +41,13 @@ void TVK_Handler_TcxPopupEditPopupWindow::ControlWantsKey(QWidget* control, bool
     if (!edit)
         return;
     skip = IsInplaceEditor(edit);
+    // The calendar's activation is what a click on the day does: the edit takes the date and the
+    // pop-up closes, before the focus moves on.
+    if (auto* calendar = popup->findChild<QCalendarWidget*>())
+        emit calendar->activated(calendar->selectedDate());
+    if (popup->isVisible())
+        popup->close();
     edit->selectAll();
-    QCoreApplication::postEvent(popup, new QCloseEvent());
     QCoreApplication::processEvents();
 }
 

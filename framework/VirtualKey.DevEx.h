@@ -5,7 +5,14 @@
 
 #include "framework/VirtualKey.h"
 
-QX_VK_ALWAYS_HANDLER(TVK_Handler_TcxButton, "QToolButton")
+// Enter presses the tool button, as it does a push button.
+class TVK_Handler_TcxButton : public TVK_Handler {
+    QX_CLASS(TVK_Handler_TcxButton, TVK_Handler)
+public:
+    static const char* ControlClass() { return "QToolButton"; }
+    static void ControlWantsKey(QWidget* control, bool& skip);
+};
+
 QX_VK_ALWAYS_HANDLER(TVK_Handler_TcxCustomInnerMemo, "QPlainTextEdit")
 QX_VK_ALWAYS_HANDLER(TVK_Handler_TcxGridSite, "QTableView")
 QX_VK_ALWAYS_HANDLER(TVK_Handler_TcxRichInnerEdit, "QTextEdit")

@@ -3,6 +3,11 @@
 
 #include "framework/VirtualKey.h"
 
-QX_VK_ALWAYS_HANDLER(TVK_Handler_TButton, "QPushButton")
+class TVK_Handler_TButton : public TVK_Handler {
+    QX_CLASS(TVK_Handler_TButton, TVK_Handler)
+public:
+    static const char* ControlClass() { return "QPushButton"; }
+    static void ControlWantsKey(QWidget* control, bool& skip);
+};
 
 void InitializeVirtualKeyVCL();

@@ -3,8 +3,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -21,6 +25,23 @@ TCatalogs& Catalogs() {
     return catalogs;
 }
 
+// The handler of control's class or of its nearest ancestor class that has one. A spin box holds
+// the focus for its inner line edit; with no handler of its own the edit's speaks for it.
+TClass FindHandler(const IPtr<ICatalog_Class>& handlers, QWidget*& control) {
+    for (const QMetaObject* m = control->metaObject(); m; m = m->superClass())
+        if (TClass handler = handlers->Find(m->className()))
+            return handler;
+    if (qobject_cast<QAbstractSpinBox*>(control))
+        if (auto* edit = control->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QWidget* inner = edit;
+            if (TClass handler = FindHandler(handlers, inner)) {
+                control = inner;
+                return handler;
+            }
+        }
+    return nullptr;
+}
+
 // Steps 1 to 6 of every controller: find the handler of the focused control, let it keep the key,
 // otherwise post the next-control message to the active form.
 bool MoveFocus(const IPtr<ICatalog_Class>& handlers, bool forward) {
@@ -33,7 +54,7 @@ bool MoveFocus(const IPtr<ICatalog_Class>& handlers, bool forward) {
     if (popup && (popup->windowFlags() & Qt::Popup) == Qt::Popup && qobject_cast<QComboBox*>(popup->parentWidget()))
         focused = popup->parentWidget();
     bool skip = false;
-    if (TClass handler = handlers->Find(focused->metaObject()->className()))
+    if (TClass handler = FindHandler(handlers, focused))
         static_cast<TVK_HandlerClass>(handler)->ControlWantsKey(focused, skip);
     if (skip)
         return false;
@@ -102,6 +123,15 @@ bool VirtualKeysEnabled() { return Catalogs().enabled; }
 
 bool IsControlOf(const QWidget* control, const char* className) {
     return control && control->inherits(className);
+}
+
+void PressButtonOnEnter(QWidget* control) {
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (!button || !button->isEnabled())
+        return;
+    if (auto* push = qobject_cast<QPushButton*>(button); push && (push->autoDefault() || push->isDefault()))
+        return;
+    button->click();
 }
 
 bool IsInplaceEditor(const QWidget* control) {

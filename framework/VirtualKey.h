@@ -1,7 +1,8 @@
 #pragma once
 // Keyboard navigation: Enter and Down move the focus to the next control of the active form, Up to
 // the previous one, as Tab and Shift+Tab do. Controls that need those keys themselves keep them:
-// a key handler registered under the exact class name of the focused control says so.
+// a key handler registered under the class name of the focused control, or of its nearest ancestor
+// class that has one, says so.
 
 #include "framework/App.Events.h"
 #include "framework/Catalog.h"
@@ -37,6 +38,10 @@ using TVK_HandlerClass = const TVK_HandlerMeta*;
 
 // Whether control is of the class named (itself or a descendant).
 bool IsControlOf(const QWidget* control, const char* className);
+
+// Enter on a button presses it. A push button that is not a dialog's presses itself (its own
+// Enter handling is on only in dialogs); this presses the others.
+void PressButtonOnEnter(QWidget* control);
 
 // A handler that always leaves the key to controls of its class.
 #define QX_VK_ALWAYS_HANDLER(Name, ControlClassName)                                                  \

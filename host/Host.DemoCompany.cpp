@@ -4,6 +4,7 @@
 #include "host/Host.Schema.h"
 #include "host/Host.Settings.h"
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -503,7 +504,7 @@ void TDemoCompany::Create(const std::string& path, const TDemoCompanyOptions& op
     std::error_code ec;
     if (std::filesystem::exists(path, ec))
         throw Exception(Format("Company database already exists: %s", path));
-    std::string temp = path + ".building-" + std::to_string(getpid());
+    std::string temp = TempNameBeside(path, ".building-" + std::to_string(getpid()));
     std::filesystem::remove(temp, ec);
     try {
         {

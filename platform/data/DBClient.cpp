@@ -2,6 +2,7 @@
 
 #include "platform/data/DBFilter.h"
 #include "platform/data/DataPacket.h"
+#include "platform/rtl/Classes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -875,7 +876,7 @@ void TClientDataSet::LoadFromFile(const std::string& fileName) {
 
 void TClientDataSet::SaveToFile(const std::string& fileName) {
     std::string text = XMLData();
-    std::string temp = fileName + ".XXXXXX";
+    std::string temp = TempNameBeside(fileName, ".XXXXXX");
     int fd = mkstemp(temp.data());
     if (fd < 0)
         throw EInOutError("Could not write file \"" + fileName + "\": " + std::strerror(errno));

@@ -1,5 +1,7 @@
 #include "platform/ftp/FTPClient.h"
 
+#include "platform/rtl/Classes.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -54,7 +56,7 @@ public:
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         std::random_device random;
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = Format("%s.%s.%.8x.part", folder, name, random());
+            path_ = TempNameBeside(folder + "." + name, Format(".%.8x.part", random()));
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST)
                 break;

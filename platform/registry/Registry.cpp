@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <pugixml.hpp>
@@ -339,7 +340,7 @@ void TStoreDocument::WriteAtomically(const std::string& content) const {
     size_t slash = file_.rfind('/');
     if (slash != std::string::npos && slash > 0)
         MakeFolders(file_.substr(0, slash));
-    std::string temp = file_ + ".XXXXXX";
+    std::string temp = TempNameBeside(file_, ".XXXXXX");
     int fd = ::mkstemp(temp.data());
     auto fail = [&](const char* step) {
         int err = errno;

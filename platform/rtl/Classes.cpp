@@ -49,6 +49,21 @@ std::string ReadFileBytes(const std::string& fileName) {
     return data;
 }
 
+std::string TempNameBeside(const std::string& fileName, std::string_view suffix) {
+    constexpr size_t kLongestName = 255; // NAME_MAX of the usual file systems
+    const size_t slash = fileName.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t nameEnd = fileName.size();
+    const size_t room = suffix.size() < kLongestName ? kLongestName - suffix.size() : 0;
+    if (nameEnd - nameStart > room) {
+        nameEnd = nameStart + room;
+        // Cut before a whole character, not inside one.
+        while (nameEnd > nameStart && (static_cast<unsigned char>(fileName[nameEnd]) & 0xC0) == 0x80)
+            --nameEnd;
+    }
+    return fileName.substr(0, nameEnd) + std::string(suffix);
+}
+
 void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
     // Written beside the target and renamed over it only when every byte is down, so a failure
     // leaves the old file as it was. A symbolic link is written through, as opening it would.
@@ -86,7 +101,7 @@ void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    std::string temp = target + ".~XXXXXX";
+    std::string temp = TempNameBeside(target, ".~XXXXXX");
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         throw EFCreateError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(errno)));

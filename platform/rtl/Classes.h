@@ -27,6 +27,10 @@ std::string ReadFileBytes(const std::string& fileName);
 // Creates or truncates the file and writes the bytes; raises EFCreateError when it cannot be
 // created and EWriteError when not every byte reached it.
 void WriteFileBytes(const std::string& fileName, std::string_view bytes);
+// The name of a temporary file beside fileName, for writing it and renaming it into place: the
+// name followed by suffix (a mkstemp pattern, say), with the name cut short so that the result
+// stays within the longest file name (255 bytes) whenever fileName's own name does.
+std::string TempNameBeside(const std::string& fileName, std::string_view suffix);
 
 // An ordered list of texts, each with an optional object pointer (never owned).
 class TStrings : public TObject {

@@ -494,7 +494,22 @@ int DayOfWeek(TDateTime date) {
     return static_cast<int>((((d - 1) % 7) + 7) % 7) + 1;
 }
 
+namespace {
+
+std::optional<TDateTime>& FixedNow() {
+    static std::optional<TDateTime> now;
+    return now;
+}
+
+} // namespace
+
+void SetFixedNow(std::optional<TDateTime> now) {
+    FixedNow() = now;
+}
+
 TDateTime Now() {
+    if (FixedNow())
+        return *FixedNow();
     using namespace std::chrono;
     auto now = system_clock::now();
     std::time_t t = system_clock::to_time_t(now);

@@ -6,6 +6,7 @@
 #include "platform/rtl/Variants.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ int DayOfWeek(TDateTime date);
 TDateTime Date();
 TDateTime Time();
 TDateTime Now();
+// Pins the clock that Now, Date and Time read (tests that check a time stamp); nullopt gives the
+// system clock back.
+void SetFixedNow(std::optional<TDateTime> now);
 
 TDateTime DateOf(TDateTime dt);
 TDateTime TimeOf(TDateTime dt);

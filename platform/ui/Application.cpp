@@ -124,9 +124,12 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event) {
             !InOwnMessageLoop(static_cast<QWidget*>(receiver))) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (uint32_t vk = VirtualKeyFromQt(key->key())) {
+                const Qt::KeyboardModifiers mods = key->modifiers();
+                const bool systemKey =
+                    ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) || vk == VK_F10;
                 TMsg msg;
                 msg.Window = static_cast<QWidget*>(receiver)->window();
-                msg.Message = WM_KEYDOWN;
+                msg.Message = systemKey ? WM_SYSKEYDOWN : WM_KEYDOWN;
                 msg.WParam = static_cast<intptr_t>(vk);
                 msg.LParam = (key->modifiers() & Qt::AltModifier) ? KF_ALTCONTEXT : 0;
                 msg.KeyState = ((key->modifiers() & Qt::ShiftModifier) ? KS_SHIFT : 0) |

@@ -25,44 +25,76 @@ QAction* FindCommand(QMenu* menu, int command) {
     return nullptr;
 }
 
+bool SendSystemCommand(QMenu* menu, int command) {
+    TMsg msg{menu->parentWidget() ? menu->parentWidget()->window() : nullptr, WM_SYSCOMMAND, command, 0, 0};
+    return TApplicationEvents::DispatchMessage(msg);
+}
+
 } // namespace
 
 // ---- system menu
 
-bool TSystemMenu::HasCommand(int command) const { return FindCommand(menu_, command) != nullptr; }
+bool TSystemMenu::HasCommand(int command) const { return FindCommand(Menu(), command) != nullptr; }
 
-void TSystemMenu::AppendSeparator() { menu_->addSeparator(); }
+QMenu* TSystemMenu::Menu() const {
+    QMenu* menu = menuOf_();
+    if (menu != filled_) {
+        // The menu left behind (a top-level form's own one stays) gives up the items.
+        for (const QPointer<QAction>& a : actions_)
+            delete a.data();
+        actions_.clear();
+        filled_ = menu;
+        for (const TItem& item : items_)
+            actions_.emplace_back(Put(menu, item));
+    }
+    return menu;
+}
+
+QAction* TSystemMenu::Put(QMenu* menu, const TItem& item) const {
+    if (item.command == 0)
+        return menu->addSeparator();
+    QAction* a = menu->addAction(QString::fromStdString(item.caption));
+    a->setData(item.command);
+    a->setCheckable(item.checkable);
+    a->setChecked(item.checked);
+    // Choosing an item sends the system command through the message handlers; the check mark is
+    // theirs to set, so a click does not toggle it by itself. The handler holds only the menu,
+    // which takes the handler with it when it goes.
+    QObject::connect(a, &QAction::triggered, menu, [menu, command = item.command, a](bool) {
+        a->setChecked(!a->isChecked()); // undo Qt's own toggle
+        SendSystemCommand(menu, command);
+    });
+    return a;
+}
+
+void TSystemMenu::AppendSeparator() {
+    QMenu* menu = Menu(); // first: a menu newly taken gets the earlier items
+    items_.push_back({0, {}, false, false});
+    actions_.emplace_back(Put(menu, items_.back()));
+}
 
 void TSystemMenu::AppendItem(int command, const std::string& caption, bool checked, bool checkable) {
-    QAction* a = menu_->addAction(QString::fromStdString(caption));
-    a->setData(command);
-    a->setCheckable(checkable);
-    a->setChecked(checked);
-    // Choosing an item sends the system command through the message handlers; the check mark is
-    // theirs to set, so a click does not toggle it by itself.
-    QObject::connect(a, &QAction::triggered, menu_, [this, command, a, checked = a->isChecked()](bool) {
-        a->setChecked(!a->isChecked()); // undo Qt's own toggle
-        (void)checked;
-        Choose(command);
-    });
+    QMenu* menu = Menu();
+    items_.push_back({command, caption, checkable, checked});
+    actions_.emplace_back(Put(menu, items_.back()));
 }
 
 void TSystemMenu::SetChecked(int command, bool checked) {
-    if (QAction* a = FindCommand(menu_, command))
+    for (TItem& item : items_)
+        if (item.command == command)
+            item.checked = checked;
+    if (QAction* a = FindCommand(Menu(), command))
         a->setChecked(checked);
 }
 
 bool TSystemMenu::IsChecked(int command) const {
-    QAction* a = FindCommand(menu_, command);
+    QAction* a = FindCommand(Menu(), command);
     return a && a->isChecked();
 }
 
-int TSystemMenu::ItemCount() const { return static_cast<int>(menu_->actions().size()); }
+int TSystemMenu::ItemCount() const { return static_cast<int>(Menu()->actions().size()); }
 
-bool TSystemMenu::Choose(int command) {
-    TMsg msg{menu_->parentWidget() ? menu_->parentWidget()->window() : nullptr, WM_SYSCOMMAND, command, 0, 0};
-    return TApplicationEvents::DispatchMessage(msg);
-}
+bool TSystemMenu::Choose(int command) { return SendSystemCommand(Menu(), command); }
 
 // ---- forms
 
@@ -100,7 +132,9 @@ private:
     bool restoring_ = false;
 };
 
-TForm::TForm(TComponent* owner, TFormStyle style) : QWidget(nullptr), TComponent(owner), style_(style) {
+TForm::TForm(TComponent* owner, TFormStyle style)
+    : QWidget(nullptr), TComponent(owner), style_(style),
+      systemMenu_(std::make_unique<TSystemMenu>([this] { return CurrentSystemMenu(); })) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,13 +167,11 @@ void TForm::SetFormStyle(TFormStyle style) {
         // Out of the frame: the form becomes a window of its own again.
         QMdiSubWindow* sub = subWindow_;
         subWindow_ = nullptr;
-        systemMenu_.reset();
         sub->setWidget(nullptr);
         setParent(nullptr);
         sub->deleteLater();
     } else if (style == TFormStyle::fsMDIChild && wasShown) {
         hide();
-        systemMenu_.reset();
     }
     style_ = style;
     setWindowFlag(Qt::WindowStaysOnTopHint, style_ == TFormStyle::fsStayOnTop);
@@ -313,24 +345,18 @@ bool TForm::SelectNext(bool forward) {
     return false;
 }
 
-void TForm::EnsureSystemMenu() {
-    if (systemMenu_)
-        return;
-    if (subWindow_) {
-        systemMenu_ = std::make_unique<TSystemMenu>(subWindow_->systemMenu());
-    } else {
-        if (!ownSystemMenu_) {
-            ownSystemMenu_ = new QMenu(this);
-            ownSystemMenu_->setObjectName("SystemMenu");
-        }
-        systemMenu_ = std::make_unique<TSystemMenu>(ownSystemMenu_);
+QMenu* TForm::CurrentSystemMenu() {
+    // An MDI child's menu is its sub-window's, the one the user opens on the child's title bar.
+    if (subWindow_ && subWindow_->systemMenu())
+        return subWindow_->systemMenu();
+    if (!ownSystemMenu_) {
+        ownSystemMenu_ = new QMenu(this);
+        ownSystemMenu_->setObjectName("SystemMenu");
     }
+    return ownSystemMenu_;
 }
 
-TSystemMenu& TForm::SystemMenu() {
-    EnsureSystemMenu();
-    return *systemMenu_;
-}
+TSystemMenu& TForm::SystemMenu() { return *systemMenu_; }
 
 std::vector<TForm*> TForm::MDIChildren() const {
     std::vector<TForm*> children;

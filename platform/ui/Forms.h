@@ -7,6 +7,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Messages.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -30,10 +32,12 @@ inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, m
 
 // A window's system menu: the MDI sub-window's own menu, or for a top-level form a popup that
 // Alt+Space opens. Choosing an item sends the system-command message (274) with its command
-// through the application's message handlers.
+// through the application's message handlers. The wrapper lives as long as its form and works on
+// the menu the form has now: after a style change (into the MDI frame or out of it) the items
+// appended so far move to the new menu.
 class TSystemMenu {
 public:
-    explicit TSystemMenu(QMenu* menu) : menu_(menu) {}
+    explicit TSystemMenu(std::function<QMenu*()> menu) : menuOf_(std::move(menu)) {}
     bool HasCommand(int command) const;
     void AppendSeparator();
     void AppendItem(int command, const std::string& caption, bool checked = false, bool checkable = true);
@@ -42,10 +46,21 @@ public:
     int ItemCount() const;
     // What choosing the item does; true when a handler took the message.
     bool Choose(int command);
-    QMenu* Menu() const { return menu_; }
+    QMenu* Menu() const;
 
 private:
-    QMenu* menu_;
+    struct TItem {
+        int command; // 0 for a separator
+        std::string caption;
+        bool checkable, checked;
+    };
+    QAction* Put(QMenu* menu, const TItem& item) const;
+
+    std::function<QMenu*()> menuOf_;
+    std::vector<TItem> items_;
+    // The menu that holds the items, and the actions they are there.
+    mutable QPointer<QMenu> filled_;
+    mutable std::vector<QPointer<QAction>> actions_;
 };
 
 class TForm : public QWidget, public TComponent {
@@ -109,7 +124,7 @@ protected:
 
 private:
     class TSubWindowFilter;
-    void EnsureSystemMenu();
+    QMenu* CurrentSystemMenu();
     TCloseAction DefaultCloseAction() const;
 
     TFormStyle style_;

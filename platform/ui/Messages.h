@@ -8,6 +8,8 @@ using TMsgNumber = uint32_t;
 
 inline constexpr TMsgNumber WM_NEXTDLGCTL = 40;
 inline constexpr TMsgNumber WM_KEYDOWN = 256;
+// A key pressed with Alt held and Ctrl not, or F10: the system's own keys.
+inline constexpr TMsgNumber WM_SYSKEYDOWN = 260;
 inline constexpr TMsgNumber WM_SYSCOMMAND = 274;
 // The maximise command of a system-command message (its type, the command masked with $FFF0).
 inline constexpr intptr_t SC_MAXIMIZE = 0xF030;
@@ -39,6 +41,7 @@ enum : uint32_t {
     VK_INSERT = 45,
     VK_DELETE = 46,
     VK_F1 = 112,
+    VK_F10 = 121,
     VK_F12 = 123,
     VK_NUMLOCK = 144,
     VK_SCROLL = 145,

@@ -57,6 +57,9 @@ TEST_F(AppEventsTest, MessagesBecomeKeys) {
         {{nullptr, WM_KEYDOWN, ' ', 0, 0}, {}, false},
         // Alt alone is a system key, not looked at.
         {{nullptr, WM_KEYDOWN, 'F', KF_ALTCONTEXT, KS_ALT}, {}, false},
+        // A system key is not looked at, printable or not (Alt+Enter, Alt+Escape).
+        {{nullptr, WM_SYSKEYDOWN, 13, KF_ALTCONTEXT, KS_ALT}, {}, false},
+        {{nullptr, WM_SYSKEYDOWN, 27, KF_ALTCONTEXT, KS_ALT | KS_SHIFT}, {}, false},
         // Nothing registered under the key.
         {{nullptr, WM_KEYDOWN, 40, 0, 0}, {}, false},
         {{nullptr, WM_USER, 13, 0, 0}, {}, false},

@@ -1,6 +1,7 @@
 #include "framework/DB.ServerProperties.h"
 
 #include "framework/FWCommon.h"
+#include "platform/rtl/DateUtils.h"
 #include "tests/framework/DBServerTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -269,13 +270,39 @@ TEST_F(DBServerPropertiesTest, BuildsBackupPathsInsideTheirFolders) {
     relative.SetParamsText("FTPAccessBackupFile=F");
     EXPECT_THROW(relative.GetBackupFilePath("ACC.gbk"), EDBServerError);
 
-    // Names that would leave the folder are refused by every backup operation.
+    // A name given with a folder stands for its file-name part, so it never leaves the folder.
     TFireBirdServerProperties local("Local", "");
-    for (const char* bad : {"../ACC.gbk", "..", "a/b.gbk", "a\\b.gbk", "/etc/passwd", "x..y", "a\nb"}) {
+    TFireBirdServerProperties network("TCP", "srv");
+    network.SetParamsText(
+        "NetworkBackupFolder=/mnt/net\nServerBackupFolder=/srv/backups\nFTPAccessBackupFile=No");
+    TFireBirdServerProperties ftp("TCP", "srv");
+    ftp.SetParamsText(
+        "NetworkBackupFolder=/mnt/net\nServerBackupFolder=/srv/backups\nFTPAccessBackupFile=Yes");
+    const std::pair<const char*, const char*> named[] = {
+        {"ACC..gbk", "ACC..gbk"},      {"../ACC.gbk", "ACC.gbk"}, {"a/b.gbk", "b.gbk"},
+        {"C:\\x\\ACC.gbk", "ACC.gbk"}, {"/etc/passwd", "passwd"}, {"x/.hidden", ".hidden"},
+    };
+    for (const auto& [given, file] : named) {
+        EXPECT_EQ(local.GetBackupFilePath(given), env_.Tmp() + "/" + file) << given;
+        EXPECT_EQ(network.GetBackupFilePath(given), std::string("/mnt/net/") + file) << given;
+        EXPECT_EQ(ftp.GetBackupFilePath(given), std::string("/srv/backups/") + file) << given;
+    }
+    // Only names without a file-name part are refused, by every backup operation.
+    for (const char* bad : {".", "..", "a/..", "a/", "C:\\x\\", "a/."}) {
         EXPECT_THROW(local.GetBackupFilePath(bad), EDBServerError) << bad;
         EXPECT_THROW(local.OpenBackupFile(bad), EDBServerError) << bad;
         EXPECT_THROW(local.DeleteBackupFile(bad), EDBServerError) << bad;
     }
+    EXPECT_THROW(local.GetBackupFilePath(""), EDBServerError);
+    EXPECT_THROW(local.OpenBackupFile(""), EDBServerError);
+
+    // Opened and deleted through a name with a folder.
+    WriteFile(env_.Tmp() + "/ACC..gbk", "bytes");
+    auto stream = local.OpenBackupFile("x/ACC..gbk");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), "bytes");
+    EXPECT_TRUE(local.DeleteBackupFile("x/ACC..gbk"));
+    EXPECT_FALSE(fs::exists(env_.Tmp() + "/ACC..gbk"));
 }
 
 TEST_F(DBServerPropertiesTest, KeepsBackupsInTheTemporaryAndNetworkFolders) {
@@ -302,14 +329,25 @@ TEST_F(DBServerPropertiesTest, KeepsBackupsInTheTemporaryAndNetworkFolders) {
     tcp.Params.SetValues("NetworkBackupFolder", network);
     std::string read;
     data >> read; // the stream is stored from its start whatever was read of it
-    tcp.StoreBackup(data, name);
-    // The file name, a hyphen, a thirteen-digit stamp and ".gbk".
-    ASSERT_EQ(name.size(), std::string("ACC.FDB-").size() + 13 + 4) << name;
-    EXPECT_TRUE(name.starts_with("ACC.FDB-") && name.ends_with(".gbk")) << name;
-    EXPECT_TRUE(std::all_of(name.begin() + 8, name.end() - 4, [](char c) { return c >= '0' && c <= '9'; }))
-        << name;
+    // The stamp: two-digit year, month, day, minutes, seconds and milliseconds, and no hour.
+    SetFixedNow(EncodeDateTime(2031, 4, 5, 17, 8, 9, 45));
+    try {
+        tcp.StoreBackup(data, name);
+    } catch (...) {
+        SetFixedNow(std::nullopt);
+        throw;
+    }
+    SetFixedNow(std::nullopt);
+    EXPECT_EQ(name, "ACC.FDB-3104050809045.gbk");
     EXPECT_EQ(ReadFile(network + "/" + name), "database bytes");
     EXPECT_EQ(std::distance(fs::directory_iterator(network), fs::directory_iterator()), 1);
+
+    // A backup name of the longest length a file name can have.
+    std::string longest = "C:\\x\\" + std::string(255 - 18, 'L');
+    tcp.StoreBackup(data, longest);
+    ASSERT_EQ(longest.size(), 255u) << longest;
+    EXPECT_EQ(ReadFile(network + "/" + longest), "database bytes");
+    EXPECT_TRUE(tcp.DeleteBackupFile(longest));
 
     auto stored = tcp.OpenBackupFile(name);
     ASSERT_NE(stored, nullptr);

@@ -189,7 +189,6 @@ std::vector<Case> Cases() {
         {"null", Eq("Code", Null()), "Code=NULL"},
         {"subquery", Eq("Code", SubSelect()), "Code=(SELECT   Code \r\nFROM Stock)"},
         {"right side neither value nor clause", Eq("Code", NewInterfaceList()), "Code="},
-        {"no right side", Cmp("Code", K::LessThan, nullptr), "Code<"},
         // Conditions.
         {"AND of none", List(L::And, {}), ""},
         {"AND of one", List(L::And, {a1}), "(a=1)"},
@@ -224,8 +223,6 @@ std::vector<Case> Cases() {
         {"not in numbers", In("Qty", {{1, false}, {2, false}}, true), "Qty NOT IN (1, 2)"},
         {"in nothing", In("Code", {}), "Code IN ()"},
         {"in quoted null", In("Code", {{"A", true}, {Variant::Null(), true}}), "Code IN ('A', '')"},
-        {"in unquoted null", In("Qty", {{1, false}, {Variant::Null(), false}, {2, false}}),
-         "Qty IN (1, , 2)"},
         {"in quoted quote", In("Name", {{"O'Brien", true}}), "Name IN ('O''Brien')"},
         {"in subquery", In("Code", {{"A", true}}, false, SubSelect()),
          "Code IN (SELECT   Code \r\nFROM Stock)"},
@@ -457,12 +454,23 @@ public:
 };
 
 TEST(SQLGrammarTest, AMissingRequiredPartIsNamedNotDereferenced) {
+    using K = TComparisonKind;
     ISQLGrammarPtr grammar = MakeAs<ISQLGrammar, TSQL2003GrammarEngine>();
-    try {
-        MakeAs<ISQLClause, TForeignDelete>()->GetSQL(*grammar);
-        FAIL();
-    } catch (const ESQLClauseError& e) {
-        EXPECT_EQ(e.Message(), "TSQL2003GrammarEngine: the WHERE clause is missing.");
+    const std::vector<std::pair<ISQLClausePtr, std::string>> cases = {
+        {MakeAs<ISQLClause, TForeignDelete>(), "TSQL2003GrammarEngine: the WHERE clause is missing."},
+        {Cmp("Code", K::LessThan, nullptr),
+         "TSQL2003GrammarEngine: the right side of the comparison is missing."},
+        {In("Qty", {{1, false}, {Variant::Null(), false}, {2, false}}),
+         "TSQL2003GrammarEngine: the value of IN list item 1 is missing."},
+        {In("Code", {{"", false}}), "TSQL2003GrammarEngine: the value of IN list item 0 is missing."},
+    };
+    for (const auto& [clause, message] : cases) {
+        try {
+            clause->GetSQL(*grammar);
+            ADD_FAILURE() << "no error for: " << message;
+        } catch (const ESQLClauseError& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
     }
 }
 

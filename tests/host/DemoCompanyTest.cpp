@@ -148,6 +148,16 @@ TEST(DemoCompany, RefusesWhatItCannotMakeAndLeavesNothingHalfMade) {
     EXPECT_EQ(files, 1u);
 }
 
+TEST(DemoCompany, ADatabaseNameOfTheLongestLengthIsMade) {
+    TTempDir dir;
+    TDemoCompanyOptions o;
+    o.documents = 10;
+    const std::string db = dir.Path() + "/" + std::string(255, 'd');
+    TDemoCompany::Create(db, o);
+    EXPECT_TRUE(std::filesystem::is_regular_file(db));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
 TEST(DemoCompany, MadeOnFirstStartInTheUserDataFolder) {
     TTempDir dir;
     TEnvGuard data("XDG_DATA_HOME", dir.Path().c_str());

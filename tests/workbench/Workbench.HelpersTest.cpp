@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -69,12 +74,43 @@ TEST(WorkbenchHelpersTest, MemoryInKilobytesWithThousandsSeparators) {
     EXPECT_EQ(shown.substr(shown.size() - 3), " KB");
 }
 
-TEST(WorkbenchHelpersTest, LocalAddressIsDottedIPv4OrEmpty) {
-    std::string address = GetLocalIPAddress();
-    if (!address.empty()) {
-        in_addr parsed{};
-        EXPECT_EQ(::inet_pton(AF_INET, address.c_str(), &parsed), 1) << address;
+// The IPv4 addresses of this machine's interfaces.
+std::vector<std::string> OwnAddresses() {
+    std::vector<std::string> own;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return own;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        char text[INET_ADDRSTRLEN] = {};
+        if (a->ifa_addr && a->ifa_addr->sa_family == AF_INET &&
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text,
+                        sizeof text))
+            own.push_back(text);
     }
+    ::freeifaddrs(list);
+    return own;
+}
+
+TEST(WorkbenchHelpersTest, LocalAddressIsLoopbackOrOneOfTheMachinesOwn) {
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    const bool resolves = ::getaddrinfo(host, nullptr, &hints, &found) == 0 && found;
+    if (found)
+        ::freeaddrinfo(found);
+    const std::string address = GetLocalIPAddress();
+    if (!resolves) {
+        EXPECT_EQ(address, "") << "the host name " << host << " has no IPv4 address";
+        return;
+    }
+    in_addr parsed{};
+    ASSERT_EQ(::inet_pton(AF_INET, address.c_str(), &parsed), 1) << "not an IPv4 address: " << address;
+    const std::vector<std::string> own = OwnAddresses();
+    const bool loopback = (ntohl(parsed.s_addr) >> 24) == 127;
+    EXPECT_TRUE(loopback || std::find(own.begin(), own.end(), address) != own.end())
+        << address << " is neither a loopback address nor one of this machine's";
 }
 
 TEST(WorkbenchHelpersTest, AbbreviateMiddleKeepsWithinMaxLen) {

@@ -83,13 +83,18 @@ TEST_F(DBServerPropertiesOverFTP, StoresOpensAndDeletesBackups) {
     EXPECT_EQ(qxtest::ReadFile(env_.Tmp() + "/" + name), "database bytes");
     ExpectDisconnected();
 
-    // The downloaded copy is never overwritten; the client is disconnected all the same.
-    try {
-        properties_.OpenBackupFile(name);
-        FAIL() << "the temporary copy was replaced";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Destination file already exists.");
-    }
+    // A second opening fetches the backup again over the earlier temporary copy, also while a
+    // stream on that copy is still open.
+    auto first = properties_.OpenBackupFile(name);
+    ASSERT_NE(first, nullptr);
+    server_.WriteFile("backups/" + name, "newer bytes");
+    auto second = properties_.OpenBackupFile(name);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*second), {}), "newer bytes");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*first), {}), "database bytes");
+    first.reset();
+    second.reset();
+    EXPECT_EQ(qxtest::ReadFile(env_.Tmp() + "/" + name), "newer bytes");
     ExpectDisconnected();
 
     EXPECT_TRUE(properties_.DeleteBackupFile(name));

@@ -2,9 +2,15 @@
 #include "framework/App.Registry.h"
 #include "framework/AutoRun.h"
 #include "framework/ClassesEx.h"
+#include "framework/Form.Visitor.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Forms.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,6 +128,76 @@ TEST_F(AutoRunTest, SystemCommandsAreRegisteredUnderTheirKeys) {
     CommandDispatcher() = IPtr<ICommandDispatcher>(recorder);
     EXPECT_TRUE(SendCommand(20011));
     EXPECT_EQ(recorder->names, std::vector<std::string>{"Help.About"});
+}
+
+TEST_F(AutoRunTest, ScreenSizeCommandsSetTheMainWindowsOuterBounds) {
+    TForm main;
+    main.SetClientSize(300, 200);
+    Application().SetMainForm(&main);
+    main.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // The check needs a frame round the window; without one inner and outer bounds are one.
+    ASSERT_NE(main.frameGeometry().size(), main.geometry().size());
+    const struct {
+        int command, width, height;
+    } cases[] = {{20001, 640, 480}, {20002, 800, 600}, {20003, 1024, 768}, {20004, 1280, 1024}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(TApplication::PostMessage(&main, WM_SYSCOMMAND, c.command, 0));
+        QCoreApplication::processEvents();
+        const TRect want =
+            TScreenResolution::BoundsFor(Screen().MonitorBounds(&main), Screen().WorkArea(&main), c.width, c.height);
+        const QRect outer = main.frameGeometry();
+        EXPECT_EQ((TRect{outer.x(), outer.y(), outer.width(), outer.height()}), want) << c.command;
+    }
+    Application().SetMainForm(nullptr);
+}
+
+// Chooses the Auto Run item of an open menu with the keyboard: Up from the top comes round to it,
+// the last item.
+void ChooseLastItem(QMenu* menu) {
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+// A form's Auto Run item while it goes into the MDI frame and out again: the MDI child has it on
+// its sub-window's own menu, and back out of the frame the form's own menu works as before.
+TEST_F(AutoRunTest, TheItemFollowsTheFormIntoAndOutOfTheFrame) {
+    TForm frame(nullptr, TFormStyle::fsMDIForm);
+    frame.resize(600, 400);
+    Application().SetMainForm(&frame);
+    frame.Show();
+    TForm* form = NewComponent<TForm>(&frame);
+    TAutoRun::AddSystemMenuItem(form, "Quorvel.Export.Docs");
+    Activate(*form);
+    QMenu* own = form->SystemMenu().Menu();
+    ASSERT_TRUE(form->SystemMenu().HasCommand(SC_AUTORUN));
+    auto registry = TAppRegistry::GetRegistry();
+
+    MakeAs<IFormVisitor, TVisitor_FormSetMDIChild>()->Visit(form);
+    ASSERT_NE(form->SubWindow(), nullptr);
+    QCoreApplication::processEvents();
+    QMenu* sub = form->SubWindow()->systemMenu();
+    ASSERT_EQ(form->SystemMenu().Menu(), sub);
+    EXPECT_TRUE(form->SystemMenu().HasCommand(SC_AUTORUN));
+    EXPECT_EQ(sub->actions().back()->text(), "Auto Run");
+    EXPECT_TRUE(own->actions().isEmpty()) << "the item stayed behind on a menu nobody sees";
+    form->SubWindow()->showSystemMenu();
+    ChooseLastItem(sub);
+    EXPECT_TRUE(registry->ValueExists("Quorvel.Export.Docs", "Run"));
+    EXPECT_TRUE(form->SystemMenu().IsChecked(SC_AUTORUN));
+
+    form->SetFormStyle(TFormStyle::fsNormal);
+    Activate(*form);
+    EXPECT_EQ(form->SystemMenu().Menu(), own);
+    EXPECT_TRUE(form->SystemMenu().IsChecked(SC_AUTORUN));
+    QTest::keyClick(form, Qt::Key_Space, Qt::AltModifier); // the own menu drops down
+    ASSERT_TRUE(own->isVisible());
+    ChooseLastItem(own);
+    EXPECT_FALSE(registry->ValueExists("Quorvel.Export.Docs", "Run"));
+    EXPECT_FALSE(form->SystemMenu().IsChecked(SC_AUTORUN));
+    EXPECT_EQ(form->SystemMenu().ItemCount(), 2); // the separator and the item, once
+    Application().SetMainForm(nullptr);
 }
 
 TEST(ScreenResolutionTest, DockedBarsComeOffTheSize) {

@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -140,8 +141,19 @@ TEST_F(PatternsVCLTest, FormVisitorsShowDockAndRunModally) {
     make(show)->Visit(child);
     EXPECT_TRUE(child->isVisible());
     EXPECT_EQ(child->SubWindow(), nullptr); // a window of its own
-    make(show)->Visit(child); // already visible: only brought to the front
-    EXPECT_TRUE(child->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(child));
+    // Already visible: only brought to the front, from behind another window, and not shown again.
+    int shows = 0;
+    child->OnShow = [&] { ++shows; };
+    QWidget other;
+    other.resize(100, 50);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    make(show)->Visit(child);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(child));
+    EXPECT_EQ(shows, 0);
+    child->OnShow = nullptr;
     make(mdi)->Visit(child);
     EXPECT_EQ(child->FormStyle(), TFormStyle::fsMDIChild);
     ASSERT_NE(child->SubWindow(), nullptr); // shown again, now inside the frame

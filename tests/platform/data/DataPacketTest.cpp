@@ -372,6 +372,12 @@ TEST(DataPacket, SaveToFileAndLoadFromFile) {
     EXPECT_THROW(back.LoadFromFile((dir / "missing").string()), EInOutError);
     // Saving into a folder that does not exist fails and says so.
     EXPECT_THROW(ds.SaveToFile((dir / "no" / "such").string()), EInOutError);
+    // The longest name a file can have is saved too.
+    const std::string longest = (dir / std::string(255, 'n')).string();
+    ds.SaveToFile(longest);
+    TClientDataSet fromLongest;
+    fromLongest.LoadFromFile(longest);
+    EXPECT_EQ(fromLongest.XMLData(), ds.XMLData());
     std::filesystem::remove_all(dir);
 }
 

@@ -149,6 +149,11 @@ TEST_F(FTPClientTest, DownloadNeverReplacesOrLeavesHalfFiles) {
     // The connection stays usable after a failed command.
     client_.Get("remote.txt", Local("again.txt"));
     EXPECT_EQ(ReadLocal(Local("again.txt")), "new content");
+    // Into the longest name a file can have.
+    const std::string longest(255, 'd');
+    client_.Get("remote.txt", Local(longest));
+    EXPECT_EQ(ReadLocal(Local(longest)), "new content");
+    EXPECT_EQ(LocalNames(), (std::vector<std::string>{"again.txt", longest, "existing.txt"}));
 }
 
 TEST_F(FTPClientTest, PathsStayRelativeToTheLoginFolder) {

@@ -236,6 +236,17 @@ TEST_F(RegistryTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
         ++entries;
     EXPECT_EQ(entries, 1u);
 
+    // A store under the longest name a file can have.
+    const std::string longest = (dir_ / std::string(255, 'r')).string();
+    {
+        TRegistry reg(HKEY_CURRENT_USER, longest);
+        ASSERT_TRUE(reg.OpenKey("K", true));
+        reg.WriteString("A", "1");
+    }
+    TRegistry reread(HKEY_CURRENT_USER, longest);
+    ASSERT_TRUE(reread.OpenKey("K", false));
+    EXPECT_EQ(reread.ReadString("A"), "1");
+
     // A folder that cannot be made fails loudly instead of reporting success.
     WriteAll(dir_ / "blocker", "x");
     TRegistry blocked(HKEY_CURRENT_USER, (dir_ / "blocker" / "registry.xml").string());

@@ -272,6 +272,34 @@ TEST(StringListTest, FilesRoundTripAndFailuresAreReported) {
     }
 }
 
+TEST(FileBytesTest, EveryLegalFileNameCanBeWrittenWhole) {
+    TempDir dir;
+    std::string accents; // 127 two-byte characters: a cut name must not end inside one
+    for (int i = 0; i < 127; ++i)
+        accents += "\xC3\xA9";
+    const std::string cases[] = {"a", std::string(247, 'n'), std::string(248, 'n'), std::string(255, 'n'),
+                                 accents + "n"};
+    for (const std::string& name : cases) {
+        const std::string path = dir.Path() + "/" + name;
+        WriteFileBytes(path, "first");
+        WriteFileBytes(path, "second"); // over an existing file too
+        EXPECT_EQ(ReadFileBytes(path), "second") << name.size();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << name.size();
+        std::filesystem::remove(path);
+    }
+    // A name the file system cannot hold is its error, and nothing is left behind.
+    try {
+        WriteFileBytes(dir.Path() + "/" + std::string(256, 'n'), "x");
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(e.Message().find("File name too long"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    EXPECT_EQ(TempNameBeside("f/a.b", ".~XXXXXX"), "f/a.b.~XXXXXX");
+    EXPECT_EQ(TempNameBeside("f/" + accents + "n", ".~XXXXXX"), "f/" + accents.substr(0, 246) + ".~XXXXXX");
+}
+
 // ---- components
 
 std::vector<std::string> gLog;

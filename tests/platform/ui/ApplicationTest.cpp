@@ -22,6 +22,7 @@ struct TKeyCase {
     Qt::KeyboardModifiers modifiers;
     intptr_t vk;
     intptr_t lParam;
+    TMsgNumber message = WM_KEYDOWN;
 };
 
 TEST(MessageHookTest, KeyPressesReachHandlersOnceAsKeyDownMessages) {
@@ -42,6 +43,10 @@ TEST(MessageHookTest, KeyPressesReachHandlersOnceAsKeyDownMessages) {
         {Qt::Key_F, Qt::ControlModifier | Qt::AltModifier, 70, KF_ALTCONTEXT},
         {Qt::Key_NumLock, Qt::NoModifier, 144, 0},
         {Qt::Key_Slash, Qt::NoModifier, 191, 0},
+        // Alt without Ctrl, and F10, are the system's keys.
+        {Qt::Key_Down, Qt::AltModifier, 40, KF_ALTCONTEXT, WM_SYSKEYDOWN},
+        {Qt::Key_Return, Qt::AltModifier, 13, KF_ALTCONTEXT, WM_SYSKEYDOWN},
+        {Qt::Key_F10, Qt::NoModifier, 121, 0, WM_SYSKEYDOWN},
     };
     for (const auto& c : cases) {
         seen.clear();
@@ -51,7 +56,7 @@ TEST(MessageHookTest, KeyPressesReachHandlersOnceAsKeyDownMessages) {
         size_t modifiers = c.modifiers.testFlag(Qt::ControlModifier) + c.modifiers.testFlag(Qt::AltModifier);
         ASSERT_EQ(seen.size(), 1u + modifiers) << c.key;
         const TMsg& last = seen.back();
-        EXPECT_EQ(last.Message, WM_KEYDOWN);
+        EXPECT_EQ(last.Message, c.message) << c.key;
         EXPECT_EQ(last.WParam, c.vk);
         EXPECT_EQ(last.LParam, c.lParam);
         EXPECT_EQ(last.Window, &window);

@@ -341,18 +341,33 @@ TEST_F(ZipArchiveTest, FailuresRaiseAndLeaveNothingBehind) {
 }
 
 TEST_F(ZipArchiveTest, AnUnwritableFolderIsReported) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
-    fs::permissions(out_, fs::perms::owner_read | fs::perms::owner_exec);
+    // A folder that is a regular file takes no archive, whoever asks, root included.
+    WriteFile(root_ / "blocker", "x");
+    const fs::path below = root_ / "blocker" / "archive.zip";
     TZipArchive zipper;
     Prepare(zipper);
+    zipper.SetFileName(below.string());
     try {
         zipper.OpenArchive();
         ADD_FAILURE() << "no error";
     } catch (const EZipError& e) {
-        EXPECT_NE(e.Message().find("Permission denied"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find(below.string()), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("Not a directory"), std::string::npos) << e.Message();
     }
-    fs::permissions(out_, fs::perms::owner_all);
+    EXPECT_FALSE(zipper.Active());
+    EXPECT_EQ(ReadFile(root_ / "blocker"), "x");
+    // A folder without write permission stops everyone but root.
+    if (geteuid() != 0) {
+        fs::permissions(out_, fs::perms::owner_read | fs::perms::owner_exec);
+        Prepare(zipper);
+        try {
+            zipper.OpenArchive();
+            ADD_FAILURE() << "no error";
+        } catch (const EZipError& e) {
+            EXPECT_NE(e.Message().find("Permission denied"), std::string::npos) << e.Message();
+        }
+        fs::permissions(out_, fs::perms::owner_all);
+    }
 }
 
 TEST_F(ZipArchiveTest, Zip64DisabledRefusesAFileOf4GiB) {

@@ -2,8 +2,11 @@
 
 #include "workbench/fmOptionsUnit.h"
 
+#include "framework/App.Events.h"
 #include "framework/FWCommon.h"
 #include "framework/SystemEx.h"
+#include "framework/VirtualKey.DevEx.h"
+#include "framework/VirtualKey.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Application.h"
@@ -630,6 +633,49 @@ TEST_F(OptionsCommand, TheMainWindowsOptionsCommandOpensTheStoreBesideTheProgram
     EXPECT_EQ(content, "/x.zip");
     EXPECT_EQ(ReadOptionText(store_.string(), "DefaultPath"), "/x.zip");
     EXPECT_TRUE(script->Shown().empty()) << script->Shown()[0].Text;
+}
+
+TEST_F(OptionsWindow, NumberAndDateCellEditorsKeepUpDownAndEnterWithKeyNavigationOn) {
+    struct TNavigation {
+        TNavigation() {
+            InitializeVirtualKey();
+            InitializeVirtualKeyDevEx();
+            SetVirtualKeysEnabled(true);
+        }
+        ~TNavigation() {
+            FinalizeVirtualKey();
+            FinalizeAppEvents();
+        }
+    } navigation;
+    WriteStore(file_, {{1, "Integer", "Copies", "2"}, {2, "Date", "Since", "05/01/2026"}});
+    auto fm = Open();
+    fm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
+    auto press = [](QWidget* editor, Qt::Key key) {
+        QTest::keyClick(editor, key);
+        QApplication::processEvents();
+    };
+    QWidget* spin = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(qobject_cast<QSpinBox*>(spin), nullptr);
+    spin->setFocus();
+    QApplication::processEvents();
+    press(spin, Qt::Key_Up);
+    press(spin, Qt::Key_Up);
+    press(spin, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), spin) << "an arrow closed the editor";
+    EXPECT_EQ(static_cast<QSpinBox*>(spin)->value(), 3);
+    press(spin, Qt::Key_Return);
+    EXPECT_EQ(ReadOptionText(file_, "Copies"), "3");
+
+    QWidget* date = OpenEditor(*fm, 1, TfmOptions::ColCONTENT);
+    ASSERT_NE(qobject_cast<QDateEdit*>(date), nullptr);
+    date->setFocus();
+    static_cast<QDateEdit*>(date)->setCurrentSection(QDateTimeEdit::DaySection);
+    QApplication::processEvents();
+    press(date, Qt::Key_Up);
+    ASSERT_EQ(QApplication::focusWidget(), date) << "an arrow closed the editor";
+    press(date, Qt::Key_Return);
+    EXPECT_EQ(ReadOptionText(file_, "Since"), "06/01/2026");
 }
 
 } // namespace
