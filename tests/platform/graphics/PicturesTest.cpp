@@ -99,10 +99,12 @@ TEST(PicturesTest, ReadsTopDownBitmaps) {
 
 // The run-length bitmap with other pixel data: header and palette stay, the runs are replaced.
 std::vector<uint8_t> WithRuns(uint16_t bpp, uint32_t compression, const std::vector<uint8_t>& runs) {
-    std::vector<uint8_t> out(kBmpRle8.begin(), kBmpRle8.begin() + 102);
+    // Sized once: g++ 12 at -O2 reports a false overrun for an insert that grows the vector.
+    std::vector<uint8_t> out(102 + runs.size());
+    std::copy(kBmpRle8.begin(), kBmpRle8.begin() + 102, out.begin());
+    std::copy(runs.begin(), runs.end(), out.begin() + 102);
     out[28] = static_cast<uint8_t>(bpp);
     out[30] = static_cast<uint8_t>(compression);
-    out.insert(out.end(), runs.begin(), runs.end());
     return out;
 }
 
