@@ -1,13 +1,15 @@
 # Helpers shared by every layer: one static library per folder, one test program per test folder.
 
-# -Wrestrict is off: g++ 12 reports false overlaps inside std::string at -O2 (its bug 105329).
 # Warnings are errors only when asked (CI and the test scripts ask): a user's plain build must not
 # fail on another compiler's warnings.
 set(QX_WARNINGS -Wall -Wextra)
 if(QX_WERROR)
     list(APPEND QX_WARNINGS -Werror)
 endif()
-list(APPEND QX_WARNINGS -Wno-restrict)
+# -Wrestrict is off: g++ 12 reports false overlaps inside std::string at -O2 (its bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QX_WARNINGS -Wno-restrict)
+endif()
 
 # Every library target of ours, bottom up (the fuzz targets link them all).
 set_property(GLOBAL PROPERTY QX_ALL_LIBRARIES "")
