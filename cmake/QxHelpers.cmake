@@ -1,37 +1,31 @@
 # Helpers shared by every layer: one static library per folder, one test program per test folder.
 
+# Warnings are errors only when asked (CI and the test scripts ask): a user's plain build must not
+# fail on another compiler's warnings.
+set(QX_WARNINGS -Wall -Wextra)
+if(QX_WERROR)
+    list(APPEND QX_WARNINGS -Werror)
+endif()
 # -Wrestrict is off: g++ 12 reports false overlaps inside std::string at -O2 (its bug 105329).
-set(QX_WARNINGS -Wall -Wextra -Werror -Wno-restrict)
-if(QX_BUILD_FUZZ)
-    # The fuzz build uses clang, whose warnings differ; the gcc build keeps them fatal.
-    set(QX_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QX_WARNINGS -Wno-restrict)
 endif()
 
-# Every library target of ours, in the order the layers were added (for fuzz targets and tools).
+# Every library target of ours, bottom up (the fuzz targets link them all).
 set_property(GLOBAL PROPERTY QX_ALL_LIBRARIES "")
 
-# qx_library(<target> [DEPS <targets or libraries>...])
+# qx_library(<target> [DEPS <targets>...] [PRIVATE <targets>...])
 # Builds every .cpp of the calling folder into a static library; include paths are relative to the
-# repository root ("platform/rtl/System.h").
+# repository root ("platform/rtl/System.h"). DEPS are what the library's headers expose, PRIVATE
+# what only its sources use.
 function(qx_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    if(NOT sources)
-        # A layer whose first unit has not landed yet.
-        add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
-        if(ARG_DEPS)
-            target_link_libraries(${target} INTERFACE ${ARG_DEPS})
-        endif()
-        return()
-    endif()
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
-    if(ARG_DEPS)
-        target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    endif()
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE})
     set_property(GLOBAL APPEND PROPERTY QX_ALL_LIBRARIES ${target})
 endfunction()
 
@@ -46,9 +40,6 @@ function(qx_test target)
         set(sources ${ARG_SOURCES})
     else()
         file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    endif()
-    if(NOT sources)
-        return()
     endif()
     add_executable(${target} ${sources})
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
@@ -65,15 +56,4 @@ function(qx_test target)
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock})
-endfunction()
-
-# The targets among the given ones that exist, for layers that use whatever lower layers have landed.
-function(qx_existing out)
-    set(found "")
-    foreach(t IN LISTS ARGN)
-        if(TARGET ${t})
-            list(APPEND found ${t})
-        endif()
-    endforeach()
-    set(${out} ${found} PARENT_SCOPE)
 endfunction()

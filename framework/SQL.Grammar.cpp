@@ -3,6 +3,7 @@
 #include "framework/Patterns.h"
 #include "framework/StrUtilsEx.h"
 #include "framework/VTF.h"
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <string_view>
@@ -10,17 +11,6 @@
 namespace {
 
 constexpr const char* CRLF = "\r\n";
-
-std::string QuotedStr(std::string_view s) {
-    std::string r = "'";
-    for (char c : s) {
-        r += c;
-        if (c == '\'')
-            r += '\'';
-    }
-    r += '\'';
-    return r;
-}
 
 // A part the tree must hold; a foreign clause implementation that hands out none is told so.
 template <class T> IPtr<T> Need(IPtr<T> part, const char* what) {

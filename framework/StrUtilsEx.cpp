@@ -1,6 +1,7 @@
 #include "framework/StrUtilsEx.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
 
@@ -71,15 +72,7 @@ void SaveXMLToFile(std::string_view xml, const std::string& fileName) {
 }
 
 std::string StrToHex(std::string_view s) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char c : s) {
-        auto b = static_cast<unsigned char>(c);
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return BinToHex(s);
 }
 
 std::string HexToStr(std::string_view s) {

@@ -1,6 +1,7 @@
 #include "framework/SystemEx.h"
 
 #include "framework/StrUtilsEx.h"
+#include "platform/rtl/Scope.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,15 +25,11 @@ std::string TempPath(std::string_view name) {
     return IncludeTrailingDelimiter(GetTempDir(), '/') + std::string(name);
 }
 
-struct TDirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-
 // Empties and removes the folder name inside parent without leaving it through a link.
 bool DeleteTree(int parent, const char* name) {
     int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-        std::unique_ptr<DIR, TDirCloser> dir(::fdopendir(fd));
+        std::unique_ptr<DIR, TCDeleter<::closedir>> dir(::fdopendir(fd));
         if (!dir) {
             ::close(fd);
         } else {

@@ -1,5 +1,6 @@
 #include "framework/VTF.h"
 
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -7,19 +8,6 @@
 #include <limits>
 
 namespace {
-
-std::string QuotedText(const std::string& s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    out += '\'';
-    for (char c : s) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
-    }
-    out += '\'';
-    return out;
-}
 
 // Unscaled / 10^scale, trailing fraction zeros dropped.
 std::string DecimalText(int64_t unscaled, int scale, char decimalSeparator) {
@@ -83,7 +71,7 @@ IPtr<IMetadata> TValue::GetMetadata() {
 // TValueCustomString
 
 std::string TValueCustomString::GetQuotedValue() {
-    return QuotedText(GetValue());
+    return QuotedStr(GetValue());
 }
 
 void TValueCustomString::Clear() {
@@ -253,7 +241,7 @@ void TVisitor_ValueToSQLValue::VisitCurrency(const IPtr<IValueCurrency>& value) 
 }
 
 void TVisitor_ValueToSQLValue::VisitDate(const IPtr<IValueDate>& value) {
-    output_->SetValue(QuotedText(value->GetText()));
+    output_->SetValue(QuotedStr(value->GetText()));
 }
 
 void TVisitor_ValueToSQLValue::VisitFloat(const IPtr<IValueFloat>& value) {

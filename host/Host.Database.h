@@ -3,6 +3,7 @@
 // process so that what one client writes the next one reads.
 
 #include "host/Host.Packet.h"
+#include "platform/rtl/Scope.h"
 
 #include <sqlite3.h>
 
@@ -30,10 +31,7 @@ public:
     int64_t Int(int column) const;
 
 private:
-    struct TFinalize {
-        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-    };
-    std::unique_ptr<sqlite3_stmt, TFinalize> stmt_;
+    std::unique_ptr<sqlite3_stmt, TCDeleter<sqlite3_finalize>> stmt_;
 };
 
 class TCompanyDatabase {

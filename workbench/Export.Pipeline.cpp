@@ -3,6 +3,7 @@
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
 #include "framework/SystemEx.h"
+#include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
 #include "workbench/Workbench.Helpers.h"
@@ -205,13 +206,10 @@ void TListingExport::DoMarkRecords() {
         options_.StatusBizObject.empty() ? options_.BizObject : options_.StatusBizObject;
     const int count = static_cast<int>(exported_.size());
     int counter = 0;
-    struct TDone {
-        const std::function<void()>& done;
-        ~TDone() {
-            if (done)
-                done();
-        }
-    } done{options_.StatusDone};
+    TScopeExit done([this] {
+        if (options_.StatusDone)
+            options_.StatusDone();
+    });
     for (const auto& [key, number] : exported_) {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {bizName});
         TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});

@@ -1,5 +1,7 @@
 #include "workbench/RTFReader.h"
 
+#include "platform/rtl/StrHelpers.h"
+
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -7,24 +9,9 @@
 
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+// The text is shown, where a NUL would end it.
+void AppendChar(std::string& out, uint32_t cp) {
+    AppendUtf8(out, cp == 0 ? 0xFFFD : cp);
 }
 
 // Bytes written as \'hh are in the file's ANSI code page, Windows-1252 in the files we read.
@@ -159,7 +146,7 @@ std::string Convert(std::string_view rtf, bool html) {
         }
         if (!state().skip) {
             std::string bytes;
-            AppendUtf8(bytes, cp);
+            AppendChar(bytes, cp);
             sink.Text(bytes, state().format);
         }
     };
@@ -295,7 +282,7 @@ std::string Convert(std::string_view rtf, bool html) {
             uint32_t cp = static_cast<uint32_t>(param < 0 ? param + 65536 : param);
             if (!state().skip && pendingSkip == 0) {
                 std::string bytes;
-                AppendUtf8(bytes, cp);
+                AppendChar(bytes, cp);
                 sink.Text(bytes, state().format);
             }
             pendingSkip = state().unicodeSkip;

@@ -2,6 +2,7 @@
 
 #include "framework/App.Registry.h"
 #include "platform/data/DBClient.h"
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <arpa/inet.h>
@@ -133,18 +134,6 @@ std::string AbbreviateMiddle(const std::string& s, int maxLen) {
     return s.substr(0, starts[half - 2]) + "..." + s.substr(starts[starts.size() - (half - 1)]);
 }
 
-namespace {
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-} // namespace
-
 std::string BuildDelimitedList(char separator, const TStrings& list, const std::string& data,
                                const std::string& fieldName, bool fromFile, bool quote) {
     std::vector<std::string> values;
@@ -156,10 +145,10 @@ std::string BuildDelimitedList(char separator, const TStrings& list, const std::
             dataSet.SetXMLData(data);
         TField* field = dataSet.FieldByName(fieldName);
         for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
-            values.push_back(Quoted(field->AsString()));
+            values.push_back(QuotedStr(field->AsString()));
     } else {
         for (int i = 0; i < list.Count(); ++i)
-            values.push_back(quote ? Quoted(list.Get(i)) : list.Get(i));
+            values.push_back(quote ? QuotedStr(list.Get(i)) : list.Get(i));
     }
     std::string text;
     for (const auto& value : values) {

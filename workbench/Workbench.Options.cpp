@@ -3,6 +3,7 @@
 #include "framework/FWCommon.h"
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
 
@@ -13,20 +14,9 @@
 
 namespace {
 
-std::string QuoteFilterText(std::string_view s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
-    }
-    out += '\'';
-    return out;
-}
-
 // The row filter shared by reading and writing; the trailing blank is the store's own habit.
 std::string RowFilter(std::string_view description) {
-    return "Description=" + QuoteFilterText(description) + " ";
+    return "Description=" + QuotedStr(description) + " ";
 }
 
 bool StoreExists(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include "framework/SystemEx.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbench/fmMainState.h"
 
@@ -34,14 +35,7 @@ const std::vector<TDocType> PHTypes = {
 const std::vector<TDocType> NoTypes;
 
 std::string QuotedDate(TDateTime d) {
-    std::string text = FormatDateTimeUS("", d);
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted + "'";
+    return QuotedStr(FormatDateTimeUS("", d));
 }
 
 bool IsEmptyDate(TDateTime d) {

@@ -1,6 +1,7 @@
 #include "workbench/fmExportBaseUnit.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Scope.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/Workbench.Helpers.h"
@@ -100,10 +101,7 @@ TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& pre
     if (exporting_)
         return std::nullopt;
     exporting_ = true;
-    struct TReset {
-        bool& flag;
-        ~TReset() { flag = false; }
-    } reset{exporting_};
+    TScopeExit reset([this] { exporting_ = false; });
     TfmMain* main = fmMain();
     return RunExportRoad(prepare, MakeExportFeedback(SharedProgressBar(), SharedZipProgress()),
                          main ? main->ProfileLine() : std::string(), initialDir);

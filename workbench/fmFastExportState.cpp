@@ -1,6 +1,9 @@
 #include "workbench/fmFastExportState.h"
 
 #include "framework/SystemEx.h"
+#include "platform/data/ControlsDisabled.h"
+#include "platform/rtl/Scope.h"
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
 #include "workbench/Workbench.Options.h"
@@ -24,22 +27,6 @@ void CheckIdentifier(std::string_view name) {
     if (!ok)
         throw Exception(Format("\"%s\" is not a business object name.", std::string(name)));
 }
-
-// Puts the cursor back and the controls on again, also when a post fails.
-class TControlsOff {
-public:
-    explicit TControlsOff(TClientDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-    ~TControlsOff() {
-        if (ds_.State() == TDataSetState::dsEdit)
-            ds_.Cancel();
-        ds_.EnableControls();
-    }
-    TControlsOff(const TControlsOff&) = delete;
-    TControlsOff& operator=(const TControlsOff&) = delete;
-
-private:
-    TClientDataSet& ds_;
-};
 
 void SetRange(TClientDataSet& jobs, TDateTime from, TDateTime to) {
     jobs.Edit();
@@ -177,13 +164,7 @@ bool IsStockOrGLObject(std::string_view bizObject) {
 }
 
 std::string QuotedUSDate(TDateTime date) {
-    std::string quoted = "'";
-    for (char c : FormatDateTimeUS("", date)) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted + "'";
+    return QuotedStr(FormatDateTimeUS("", date));
 }
 
 TJobListing JobListing(std::string_view bizObject, TFastJobKind kind, TDateTime from, TDateTime to) {
@@ -244,7 +225,12 @@ int ApplyDatesToAll(TClientDataSet& jobs, TDateTime from, TDateTime to) {
     int changed = 0;
     jobs.First();
     {
-        TControlsOff off(jobs);
+        TControlsDisabled off(jobs);
+        // A row whose post failed is given up before the controls catch up.
+        TScopeExit cancel([&jobs] {
+            if (jobs.State() == TDataSetState::dsEdit)
+                jobs.Cancel();
+        });
         jobs.SetFilter("Type <> 0");
         jobs.SetFiltered(true);
         try {
@@ -306,13 +292,10 @@ TFastExportRun::TFastExportRun(TAutoObject app, std::vector<TFastJob> jobs, TOpt
 }
 
 void TFastExportRun::DoExportRecords() {
-    struct TCaptionBack {
-        const TOptions& o;
-        ~TCaptionBack() {
-            if (o.SetCaption)
-                o.SetCaption(o.Caption);
-        }
-    } back{options_};
+    TScopeExit back([this] {
+        if (options_.SetCaption)
+            options_.SetCaption(options_.Caption);
+    });
     auto loop = [this] {
         // Reused for every record of every job.
         TClientDataSet record;

@@ -1,6 +1,7 @@
 #include "workbench/fmGLState.h"
 
 #include "framework/StrUtilsEx.h"
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbench/fmMainState.h"
 
@@ -14,16 +15,6 @@ const std::vector<TDocType> Types = {
 };
 
 constexpr int BankAdjustment = 3;
-
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
 
 } // namespace
 
@@ -60,7 +51,7 @@ std::string GLDocNoFilter(int index, bool dateTicked, TDateTime from, TDateTime 
     std::string filter = DocNoFilter(dateTicked, from, to);
     if (!IsCashBookType(index))
         return filter;
-    std::string docType = Quoted(GLDocTypeOf(GetSemicolonItem(GetGLDocTypeEntry(index), 1)));
+    std::string docType = QuotedStr(GLDocTypeOf(GetSemicolonItem(GetGLDocTypeEntry(index), 1)));
     if (Trim(filter).empty())
         return "FromDocType is NULL AND DocType=" + docType;
     return filter + " AND FromDocType is NULL AND DocType=" + docType;

@@ -2,6 +2,7 @@
 
 #include "platform/data/DBClient.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Scope.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Application.h"
@@ -455,12 +456,9 @@ void TfmMain::actFastExportExecute() {
 void TfmMain::RunWithSQLWaitCursor(const std::function<void()>& proc) {
     const bool wasDefault = Screen().Cursor() == crDefault;
     Screen().SetCursor(crSQLWait);
-    struct TRestore {
-        bool wasDefault;
-        ~TRestore() {
-            if (wasDefault && Screen().Cursor() == crSQLWait)
-                Screen().SetCursor(crDefault);
-        }
-    } restore{wasDefault};
+    TScopeExit restore([wasDefault] {
+        if (wasDefault && Screen().Cursor() == crSQLWait)
+            Screen().SetCursor(crDefault);
+    });
     proc();
 }

@@ -1,6 +1,7 @@
 #include "workbench/fmOptionsState.h"
 
 #include "framework/GraphicTester.h"
+#include "platform/data/ControlsDisabled.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbench/Workbench.Options.h"
@@ -369,18 +370,12 @@ void TOptionsEditorState::ClearRowContent(int row) {
 
 void TOptionsEditorState::cdsOptionsBeforeInsert() {
     // Counting moves the cursor: the grid hears nothing of it and the cursor comes back.
-    int recNo = cdsOptions.RecNo();
-    cdsOptions.DisableControls();
-    try {
-        nextSeq_ = Variant::Null();
-        NextFreeNumber(cdsOptions, "Seq", nextSeq_);
-        if (recNo > 0)
-            cdsOptions.SetRecNo(recNo);
-    } catch (...) {
-        cdsOptions.EnableControls();
-        throw;
-    }
-    cdsOptions.EnableControls();
+    const int recNo = cdsOptions.RecNo();
+    TControlsDisabled disabled(cdsOptions);
+    nextSeq_ = Variant::Null();
+    NextFreeNumber(cdsOptions, "Seq", nextSeq_);
+    if (recNo > 0)
+        cdsOptions.SetRecNo(recNo);
 }
 
 void TOptionsEditorState::cdsOptionsNewRecord() {

@@ -1,6 +1,8 @@
 #include "workbench/fmRecordSelectorUnit.h"
 
 #include "framework/AppStyle.h"
+#include "platform/data/ControlsDisabled.h"
+#include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrids.h"
@@ -154,18 +156,6 @@ void TIncFetchDataThread::Synchronize(const std::function<void()>& call) {
 namespace {
 
 constexpr const char* CheckedField = "Checked";
-
-// Disables a dataset's controls for a scope.
-class TControlsDisabled {
-public:
-    explicit TControlsDisabled(TClientDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-    ~TControlsDisabled() { ds_.EnableControls(); }
-    TControlsDisabled(const TControlsDisabled&) = delete;
-    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
-private:
-    TClientDataSet& ds_;
-};
 
 // Shows the hourglass for a scope, restoring the cursor that was there. Without a display there is
 // no cursor to show.
@@ -381,16 +371,13 @@ void TRecordSelectorRows::CollectSelection() {
     if (!selection_)
         return;
     TControlsDisabled disabled(cdsData_);
-    struct TCloseRows {
-        TClientDataSet& ds;
-        ~TCloseRows() {
-            if (ds.Active()) {
-                ds.SetFiltered(false);
-                ds.EmptyDataSet();
-            }
-            ds.Close();
+    TScopeExit closeRows([this] {
+        if (cdsData_.Active()) {
+            cdsData_.SetFiltered(false);
+            cdsData_.EmptyDataSet();
         }
-    } closeRows{cdsData_};
+        cdsData_.Close();
+    });
 
     // Take the ticked keys before touching the selection, so that a failure leaves it as it was.
     TField* key = KeyField();

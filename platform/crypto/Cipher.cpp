@@ -1,5 +1,7 @@
 #include "platform/crypto/Cipher.h"
 
+#include "platform/rtl/Scope.h"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
@@ -36,21 +38,12 @@ int Base64Value(char c) {
     return -1;
 }
 
-struct TCipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-struct TCipherFree {
-    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
-};
-struct TMdFree {
-    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-
 std::string RunCipher(const TTripleDESKey& key, std::string_view input, bool encrypt) {
-    std::unique_ptr<EVP_CIPHER, TCipherFree> cipher(EVP_CIPHER_fetch(nullptr, "DES-EDE3-CFB", nullptr));
+    std::unique_ptr<EVP_CIPHER, TCDeleter<EVP_CIPHER_free>> cipher(
+        EVP_CIPHER_fetch(nullptr, "DES-EDE3-CFB", nullptr));
     if (!cipher)
         RaiseCryptoError("Loading Triple DES");
-    std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    std::unique_ptr<EVP_CIPHER_CTX, TCDeleter<EVP_CIPHER_CTX_free>> ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher.get(), key.Key.data(), key.IV.data(), encrypt ? 1 : 0,
                                    nullptr) != 1)
         RaiseCryptoError("Triple DES set-up");
@@ -136,7 +129,7 @@ std::string Base64Decode(std::string_view text) {
 TTripleDESKey TTripleDESKey::FromKeyText(std::string_view keyText) {
     if (keyText.empty())
         throw ECryptoError("The cipher key text is empty");
-    std::unique_ptr<EVP_MD, TMdFree> sha256(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    std::unique_ptr<EVP_MD, TCDeleter<EVP_MD_free>> sha256(EVP_MD_fetch(nullptr, "SHA256", nullptr));
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!sha256 || EVP_Digest(keyText.data(), keyText.size(), digest, &length, sha256.get(), nullptr) != 1 ||

@@ -1,6 +1,7 @@
 #include "platform/data/PacketScanner.h"
 
 #include "platform/data/DB.h"
+#include "platform/rtl/StrHelpers.h"
 
 #include <cstring>
 
@@ -65,24 +66,6 @@ size_t PlainRunEnd(const char* p, size_t i, size_t n) {
     return i;
 }
 
-void AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Replaces the reference at the start of `s` (which begins with '&'); returns the characters it took,
 // or 0 for a text that is no reference, which then stands as written.
 size_t DecodeReference(std::string_view s, std::string& out) {
@@ -115,7 +98,7 @@ size_t DecodeReference(std::string_view s, std::string& out) {
         if (cp > 0x10FFFF)
             return 0;
     }
-    AppendUtf8(out, cp);
+    AppendUtf8(out, static_cast<uint32_t>(cp));
     return semi + 1;
 }
 

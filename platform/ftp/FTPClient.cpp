@@ -1,6 +1,7 @@
 #include "platform/ftp/FTPClient.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Scope.h"
 
 #include <curl/curl.h>
 
@@ -17,19 +18,7 @@
 
 namespace {
 
-struct TCurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct TCurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct TCurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TCurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using TCurlList = std::unique_ptr<curl_slist, TCurlListDeleter>;
+using TCurlList = std::unique_ptr<curl_slist, TCDeleter<curl_slist_free_all>>;
 
 void InitCurlOnce() {
     static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -284,7 +273,7 @@ private:
     bool answered_ = false;
     std::array<char, CURL_ERROR_SIZE> errorBuffer_{};
     // Last, so the connection closes while the rest of the session still exists.
-    std::unique_ptr<CURL, TCurlEasyDeleter> handle_;
+    std::unique_ptr<CURL, TCDeleter<curl_easy_cleanup>> handle_;
 
 public:
     std::string entryPath_;
@@ -311,7 +300,7 @@ void TFTPClient::SetPassword(std::string password) {
 
 std::string TFTPClient::MakeUrl(std::string_view path) const {
     InitCurlOnce();
-    std::unique_ptr<CURLU, TCurlUrlDeleter> url(curl_url());
+    std::unique_ptr<CURLU, TCDeleter<curl_url_cleanup>> url(curl_url());
     if (!url)
         throw EFTPError("The FTP library could not make an address.");
     // The path is percent-encoded by libcurl; host and port are checked by it.
@@ -326,7 +315,7 @@ std::string TFTPClient::MakeUrl(std::string_view path) const {
     char* text = nullptr;
     if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text)
         throw EFTPError(Format("\"%s\" is not a valid FTP server name.", host_));
-    std::unique_ptr<char, TCurlTextDeleter> owned(text);
+    std::unique_ptr<char, TCDeleter<curl_free>> owned(text);
     return owned.get();
 }
 

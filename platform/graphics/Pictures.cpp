@@ -4,8 +4,11 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
 #include <algorithm>
-#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -47,10 +50,14 @@ private:
     const char* kind_;
 };
 
+bool SizeSupported(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
+
 // Checks the size first, so that a forged header cannot ask for gigabytes.
 bool TryAllocate(TRGBAImage& image, uint64_t width, uint64_t height) noexcept {
-    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-        width * height > kMaxPicturePixels)
+    if (!SizeSupported(width, height))
         return false;
     try {
         image.Width = static_cast<uint32_t>(width);
@@ -68,86 +75,26 @@ void Allocate(TRGBAImage& image, uint64_t width, uint64_t height, const char* ki
 }
 
 // ---------------------------------------------------------------------------------------------
-// Device-independent bitmaps (BMP files and icon images)
-
-struct TChannelMask {
-    uint32_t mask = 0;
-    int shift = 0;
-    uint32_t max = 0;
-
-    explicit TChannelMask(uint32_t m, const char* kind) : mask(m) {
-        if (m == 0)
-            return;
-        shift = std::countr_zero(m);
-        const uint32_t bits = m >> shift;
-        if ((bits & (bits + 1)) != 0)
-            Invalid(kind, "a colour mask is not contiguous");
-        max = bits;
-    }
-    uint8_t Get(uint32_t value, uint8_t absent) const {
-        if (mask == 0)
-            return absent;
-        return static_cast<uint8_t>((static_cast<uint64_t>((value & mask) >> shift) * 255 + max / 2) / max);
-    }
-};
+// Bitmaps and icons through Qt's readers. The headers are checked here first, so that a refusal
+// says what is wrong and a forged size is refused before Qt allocates anything.
 
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
-// Run-length bitmaps, bottom row first. Pixels that the runs skip stay clear.
-void DecodeRLE(const TBytesReader& r, uint64_t at, uint32_t bpp, uint64_t paletteAt, uint32_t paletteCount,
-               uint32_t paletteEntry, TRGBAImage& image, const char* kind) {
-    uint64_t x = 0, row = 0; // row counts from the bottom
-    const auto put = [&](uint32_t index) {
-        if (row >= image.Height || x >= image.Width)
-            Invalid(kind, "a run goes past the picture");
-        if (index >= paletteCount)
-            Invalid(kind, Format("colour index %d outside a palette of %d", index, paletteCount));
-        const uint8_t* entry = r.At(paletteAt + uint64_t(index) * paletteEntry);
-        uint8_t* dst = image.Pixels.data() + ((image.Height - 1 - row) * image.Width + x) * 4;
-        dst[0] = entry[2], dst[1] = entry[1], dst[2] = entry[0], dst[3] = 255;
-        ++x;
-    };
-    for (;;) {
-        const uint8_t count = r.U8(at), value = r.U8(at + 1);
-        at += 2;
-        if (count > 0) {
-            for (uint32_t i = 0; i < count; ++i)
-                put(bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
-        } else if (value == 0) {
-            x = 0, ++row;
-        } else if (value == 1) {
-            return;
-        } else if (value == 2) {
-            x += r.U8(at), row += r.U8(at + 1);
-            at += 2;
-        } else {
-            // A literal run, padded to a 16-bit boundary.
-            const uint64_t bytes = bpp == 8 ? value : (value + 1u) / 2;
-            r.Need(at, bytes);
-            for (uint32_t i = 0; i < value; ++i) {
-                const uint8_t b = r.U8(at + (bpp == 8 ? i : i / 2));
-                put(bpp == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 0x0F));
-            }
-            at += (bytes + 1) / 2 * 2;
-        }
-    }
-}
+struct TDibHeader {
+    uint32_t width = 0;
+    uint32_t height = 0; // of the picture proper: an icon's bitmap also holds its mask
+    bool runLengths = false;
+};
 
-// The bitmap whose header starts at headerAt. Pixels start at pixelsAt, or right after the
-// header, masks and palette when pixelsAt is 0. An icon's bitmap is twice its height: the colour
-// image, then a one-bit transparency mask.
-TRGBAImage DecodeDIB(const TBytesReader& r, uint64_t headerAt, uint64_t pixelsAt, bool icon,
-                     const char* kind) {
+// The bitmap information header at headerAt: its size, depth and compression are ones Qt reads.
+TDibHeader CheckDibHeader(const TBytesReader& r, uint64_t headerAt, bool icon, const char* kind) {
     const uint32_t headerSize = r.U32(headerAt);
     int64_t width = 0, height = 0;
-    uint32_t bpp = 0, compression = kBiRgb, colorsUsed = 0, paletteEntry = 4;
-    uint32_t masks[4] = {0, 0, 0, 0};
-    uint64_t after = headerAt + headerSize;
+    uint32_t bpp = 0, compression = kBiRgb, colorsUsed = 0;
     if (headerSize == 12) {
         width = r.U16(headerAt + 4);
         height = static_cast<int16_t>(r.U16(headerAt + 6));
         bpp = r.U16(headerAt + 10);
-        paletteEntry = 3;
     } else if (headerSize >= 40 && headerSize <= 124) {
         r.Need(headerAt, headerSize);
         width = r.I32(headerAt + 4);
@@ -155,17 +102,6 @@ TRGBAImage DecodeDIB(const TBytesReader& r, uint64_t headerAt, uint64_t pixelsAt
         bpp = r.U16(headerAt + 14);
         compression = r.U32(headerAt + 16);
         colorsUsed = r.U32(headerAt + 32);
-        if (headerSize >= 52)
-            for (int i = 0; i < 3; ++i)
-                masks[i] = r.U32(headerAt + 40 + 4 * i);
-        if (headerSize >= 56)
-            masks[3] = r.U32(headerAt + 52);
-        if (headerSize == 40 && (compression == kBiBitfields || compression == kBiAlphaBitfields)) {
-            const int count = compression == kBiBitfields ? 3 : 4;
-            for (int i = 0; i < count; ++i)
-                masks[i] = r.U32(after + 4 * i);
-            after += 4 * count;
-        }
     } else {
         Invalid(kind, Format("unknown bitmap header of %d bytes", headerSize));
     }
@@ -178,83 +114,111 @@ TRGBAImage DecodeDIB(const TBytesReader& r, uint64_t headerAt, uint64_t pixelsAt
     }
     if (width <= 0 || height <= 0)
         Invalid(kind, Format("a size of %d by %d pixels", width, height));
+    if (!SizeSupported(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
+        Invalid(kind, Format("a size of %d by %d pixels is not supported", width, height));
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         Invalid(kind, Format("%d bits per pixel is not supported", bpp));
     const bool fields = compression == kBiBitfields || compression == kBiAlphaBitfields;
     const bool rle = (compression == kBiRle8 && bpp == 8) || (compression == kBiRle4 && bpp == 4);
     if (compression != kBiRgb && !(fields && (bpp == 16 || bpp == 32)) && !(rle && !icon && !topDown))
         Invalid(kind, Format("compression method %d is not supported", compression));
-    if (!fields) {
-        if (bpp == 16) {
-            masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F, masks[3] = 0;
-        } else if (bpp == 32) {
-            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
-            masks[3] = icon ? 0xFF000000 : 0; // plain bitmaps carry no alpha
+    if (bpp <= 8 && colorsUsed > (1u << bpp))
+        Invalid(kind, Format("a palette of %d colours for %d bits per pixel", colorsUsed, bpp));
+    return {static_cast<uint32_t>(width), static_cast<uint32_t>(height), rle};
+}
+
+// Qt's bitmap reader keeps the rows it got from truncated data and reports success, so the device
+// notes any read that comes up short and any seek past the end.
+class TPictureDevice : public QBuffer {
+public:
+    explicit TPictureDevice(std::span<const uint8_t> data) {
+        setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
+                                        static_cast<qsizetype>(data.size())));
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool RanShort() const { return ranShort_; }
+    bool seek(qint64 pos) override {
+        if (pos > size()) { // past the end: QBuffer would refuse it with a warning
+            ranShort_ = true;
+            return false;
         }
+        return QBuffer::seek(pos);
     }
 
-    uint32_t paletteCount = 0;
-    if (bpp <= 8) {
-        paletteCount = colorsUsed ? colorsUsed : (1u << bpp);
-        if (paletteCount > (1u << bpp))
-            Invalid(kind, Format("a palette of %d colours for %d bits per pixel", paletteCount, bpp));
+protected:
+    qint64 readData(char* data, qint64 length) override {
+        const qint64 got = QBuffer::readData(data, length);
+        ranShort_ = ranShort_ || got < length;
+        return got;
     }
-    const uint64_t paletteAt = after;
-    r.Need(paletteAt, uint64_t(paletteCount) * paletteEntry);
-    if (pixelsAt == 0)
-        pixelsAt = paletteAt + uint64_t(paletteCount) * paletteEntry;
 
-    TRGBAImage image;
-    Allocate(image, static_cast<uint64_t>(width), static_cast<uint64_t>(height), kind);
-    if (rle) {
-        DecodeRLE(r, pixelsAt, bpp, paletteAt, paletteCount, paletteEntry, image, kind);
-        return image;
-    }
-    const uint64_t stride = (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4;
-    r.Need(pixelsAt, stride * image.Height);
-    const TChannelMask red(masks[0], kind), green(masks[1], kind), blue(masks[2], kind),
-        alpha(masks[3], kind);
+private:
+    bool ranShort_ = false;
+};
 
-    bool anyAlpha = false;
-    for (uint32_t row = 0; row < image.Height; ++row) {
-        const uint8_t* src = r.At(pixelsAt + stride * row);
-        const uint32_t y = topDown ? row : image.Height - 1 - row;
-        uint8_t* dst = image.Pixels.data() + uint64_t(y) * image.Width * 4;
-        for (uint32_t x = 0; x < image.Width; ++x, dst += 4) {
-            if (bpp <= 8) {
-                const uint32_t bit = x * bpp;
-                const uint32_t index = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-                if (index >= paletteCount)
-                    Invalid(kind, Format("colour index %d outside a palette of %d", index, paletteCount));
-                const uint8_t* entry = r.At(paletteAt + uint64_t(index) * paletteEntry);
-                dst[0] = entry[2], dst[1] = entry[1], dst[2] = entry[0], dst[3] = 255;
-            } else if (bpp == 24) {
-                const uint8_t* p = src + x * 3;
-                dst[0] = p[2], dst[1] = p[1], dst[2] = p[0], dst[3] = 255;
-            } else {
-                const uint8_t* p = src + x * (bpp / 8);
-                const uint32_t v = bpp == 16 ? uint32_t(p[0] | p[1] << 8)
-                                             : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                                   uint32_t(p[3]) << 24;
-                dst[0] = red.Get(v, 0), dst[1] = green.Get(v, 0), dst[2] = blue.Get(v, 0);
-                dst[3] = alpha.Get(v, 255);
-                anyAlpha = anyAlpha || (masks[3] != 0 && dst[3] != 0);
+// Reads image number index of the data into image, which Qt fills in place when its size and
+// format are the picture's.
+void ReadWithQt(std::span<const uint8_t> data, const char* format, int index, QImage& image,
+                const char* kind) {
+    TPictureDevice device(data);
+    QImageReader reader(&device, format);
+    reader.setAllocationLimit(0); // the header checks above limit the size
+    if (index > 0 && !reader.jumpToImage(index))
+        Invalid(kind, Format("no image %d", index));
+    const bool read = reader.read(&image);
+    if (device.RanShort())
+        Invalid(kind, "the data is truncated");
+    if (!read)
+        Invalid(kind, reader.errorString().toStdString());
+}
+
+// Plain RGBA pixels; clear marks pixels to leave transparent.
+TRGBAImage ToRGBA(const QImage& decoded, const std::vector<bool>& clear, const char* kind) {
+    if (decoded.colorCount() > 0)
+        for (int y = 0; y < decoded.height(); ++y)
+            for (int x = 0; x < decoded.width(); ++x) {
+                const int index = decoded.pixelIndex(x, y);
+                if (index >= decoded.colorCount() &&
+                    (clear.empty() || !clear[size_t(y) * decoded.width() + x]))
+                    Invalid(kind,
+                            Format("colour index %d outside a palette of %d", index, decoded.colorCount()));
             }
-        }
-    }
-    // Icons without an alpha channel (or with an empty one) take their transparency from the mask.
-    if (icon && !anyAlpha) {
-        const uint64_t maskStride = (static_cast<uint64_t>(width) + 31) / 32 * 4;
-        const uint64_t maskAt = pixelsAt + stride * image.Height;
-        r.Need(maskAt, maskStride * image.Height);
-        for (uint32_t row = 0; row < image.Height; ++row) {
-            const uint8_t* src = r.At(maskAt + maskStride * row);
-            uint8_t* dst = image.Pixels.data() + uint64_t(image.Height - 1 - row) * image.Width * 4;
-            for (uint32_t x = 0; x < image.Width; ++x)
-                dst[x * 4 + 3] = (src[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
-        }
-    }
+    const QImage rgba = decoded.convertToFormat(QImage::Format_RGBA8888);
+    TRGBAImage image;
+    Allocate(image, static_cast<uint64_t>(rgba.width()), static_cast<uint64_t>(rgba.height()), kind);
+    const size_t rowBytes = size_t(image.Width) * 4;
+    for (uint32_t y = 0; y < image.Height; ++y)
+        std::memcpy(image.Pixels.data() + y * rowBytes, rgba.constScanLine(static_cast<int>(y)), rowBytes);
+    for (size_t i = 0; i < clear.size(); ++i)
+        if (clear[i])
+            image.Pixels[i * 4 + 3] = 0;
     return image;
+}
+
+// Qt leaves the pixels that a run-length bitmap skips as they were. Read into two images filled
+// differently, the skipped ones are those that differ; they stay clear.
+TRGBAImage ReadRunLengths(std::span<const uint8_t> data, const TDibHeader& header, const char* kind) {
+    const QSize size(static_cast<int>(header.width), static_cast<int>(header.height));
+    QImage first(size, QImage::Format_Indexed8), second(size, QImage::Format_Indexed8);
+    if (first.isNull() || second.isNull())
+        Invalid(kind, Format("a size of %d by %d pixels is not supported", header.width, header.height));
+    first.fill(0);
+    second.fill(255);
+    const uchar* firstBits = first.constBits();
+    const uchar* secondBits = second.constBits();
+    ReadWithQt(data, "bmp", 0, first, kind);
+    ReadWithQt(data, "bmp", 0, second, kind);
+    // Images Qt made afresh would hold whatever their memory held where the runs skip.
+    if (first.constBits() != firstBits || second.constBits() != secondBits)
+        Invalid(kind, "the run lengths could not be read");
+    std::vector<bool> skipped(size_t(header.width) * header.height);
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* a = first.constScanLine(y);
+        const uchar* b = second.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            skipped[size_t(y) * header.width + x] = a[x] != b[x];
+    }
+    return ToRGBA(first, skipped, kind);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -376,23 +340,30 @@ TPictureFormat DetectPictureFormat(std::span<const uint8_t> data) {
 }
 
 TRGBAImage DecodeBMP(std::span<const uint8_t> data) {
-    const TBytesReader r(data, "bitmap");
+    const char* kind = "bitmap";
+    const TBytesReader r(data, kind);
     if (r.U16(0) != 0x4D42)
-        Invalid("bitmap", "no bitmap file header");
+        Invalid(kind, "no bitmap file header");
     const uint32_t pixelsAt = r.U32(10);
     if (pixelsAt < 14 + 12)
-        Invalid("bitmap", "the pixel data overlaps the headers");
-    return DecodeDIB(r, 14, pixelsAt, false, "bitmap");
+        Invalid(kind, "the pixel data overlaps the headers");
+    const TDibHeader header = CheckDibHeader(r, 14, false, kind);
+    if (header.runLengths)
+        return ReadRunLengths(data, header, kind);
+    QImage image;
+    ReadWithQt(data, "bmp", 0, image, kind);
+    return ToRGBA(image, {}, kind);
 }
 
 TRGBAImage DecodeICO(std::span<const uint8_t> data) {
-    const TBytesReader r(data, "icon");
+    const char* kind = "icon";
+    const TBytesReader r(data, kind);
     const uint16_t type = r.U16(2);
     if (r.U16(0) != 0 || (type != 1 && type != 2))
-        Invalid("icon", "no icon file header");
+        Invalid(kind, "no icon file header");
     const uint16_t count = r.U16(4);
     if (count == 0)
-        Invalid("icon", "no images");
+        Invalid(kind, "no images");
     r.Need(6, 16u * count);
     // The largest, then deepest image that is a bitmap.
     int best = -1;
@@ -408,8 +379,8 @@ TRGBAImage DecodeICO(std::span<const uint8_t> data) {
             continue;
         }
         if (size < 16)
-            Invalid("icon", Format("image %d is too short", i));
-        const TBytesReader image(data.subspan(offset, size), "icon");
+            Invalid(kind, Format("image %d is too short", i));
+        const TBytesReader image(data.subspan(offset, size), kind);
         const uint32_t headerSize = image.U32(0);
         const uint64_t w = headerSize == 12 ? image.U16(4) : image.U32(4);
         const uint64_t h = (headerSize == 12 ? image.U16(6) : image.U32(8)) / 2;
@@ -418,10 +389,13 @@ TRGBAImage DecodeICO(std::span<const uint8_t> data) {
             best = i, bestArea = w * h, bestDepth = depth;
     }
     if (best < 0)
-        Invalid("icon", anyPng ? "PNG-compressed icon images are not supported" : "no bitmap image");
+        Invalid(kind, anyPng ? "PNG-compressed icon images are not supported" : "no bitmap image");
     const uint64_t entry = 6 + 16u * best;
-    const TBytesReader image(data.subspan(r.U32(entry + 12), r.U32(entry + 8)), "icon");
-    return DecodeDIB(image, 0, 0, true, "icon");
+    (void)CheckDibHeader(TBytesReader(data.subspan(r.U32(entry + 12), r.U32(entry + 8)), kind), 0, true,
+                         kind);
+    QImage image;
+    ReadWithQt(data, "ico", best, image, kind);
+    return ToRGBA(image, {}, kind);
 }
 
 TRGBAImage DecodeJPEG(std::span<const uint8_t> data) {

@@ -1,6 +1,7 @@
 #pragma once
-// Picture decoding: JPEG, GIF (its first frame), BMP and ICO bytes into plain RGBA pixels.
-// Decoders never read past the bytes they are given and refuse malformed or truncated data.
+// Picture decoding: JPEG (libjpeg), GIF (giflib, its first frame), BMP and ICO (Qt's readers) bytes
+// into plain RGBA pixels. Decoders never read past the bytes they are given and refuse malformed or
+// truncated data; none needs an application object.
 
 #include "platform/rtl/SysUtils.h"
 

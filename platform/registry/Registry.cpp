@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <pugixml.hpp>
@@ -89,18 +90,6 @@ bool IsPlainText(std::string_view s) {
     return true;
 }
 
-std::string ToHex(std::string_view s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::optional<std::string> FromHex(std::string_view s) {
     if (s.size() % 2 != 0)
         return std::nullopt;
@@ -125,14 +114,15 @@ void PutText(pugi::xml_node node, const std::string& text) {
     if (IsPlainText(text))
         node.append_attribute("data").set_value(text.c_str());
     else
-        node.append_attribute("hex").set_value(ToHex(text).c_str());
+        node.append_attribute("hex").set_value(BinToHex(text, true).c_str());
 }
 
 // Names go into attributes as they are, so they must be texts XML keeps exactly.
 void CheckName(const std::string& name, const char* what) {
     if (!IsPlainText(name))
-        throw ERegistryException(Format(
-            "Invalid registry %s name (hex %s): control characters or invalid UTF-8", what, ToHex(name)));
+        throw ERegistryException(
+            Format("Invalid registry %s name (hex %s): control characters or invalid UTF-8", what,
+                   BinToHex(name, true)));
 }
 
 const char* TypeName(TRegDataType type) {

@@ -1,5 +1,7 @@
 #include "platform/rtl/Classes.h"
 
+#include "platform/rtl/Scope.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -29,14 +31,10 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 std::string ReadFileBytes(const std::string& fileName) {
-    std::unique_ptr<std::FILE, TFileCloser> f(std::fopen(fileName.c_str(), "rb"));
+    std::unique_ptr<std::FILE, TCDeleter<std::fclose>> f(std::fopen(fileName.c_str(), "rb"));
     if (!f)
         throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
     std::string data;

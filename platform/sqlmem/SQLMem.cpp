@@ -1,5 +1,8 @@
 #include "platform/sqlmem/SQLMem.h"
 
+#include "platform/data/ControlsDisabled.h"
+#include "platform/rtl/Scope.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -7,14 +10,8 @@
 
 namespace {
 
-struct TDbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct TStmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using TDb = std::unique_ptr<sqlite3, TDbCloser>;
-using TStmt = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
+using TDb = std::unique_ptr<sqlite3, TCDeleter<sqlite3_close>>;
+using TStmt = std::unique_ptr<sqlite3_stmt, TCDeleter<sqlite3_finalize>>;
 
 [[noreturn]] void Fail(const std::string& what) {
     throw EDatabaseError("SQL: " + what);
@@ -120,20 +117,15 @@ void LoadTable(sqlite3* db, TClientDataSet& ds, const std::string& name) {
     TStmt stmt(raw);
 
     // Read through the cursor, so that a filter applies, and put it back where it was.
-    int recNo = ds.RecNo();
-    ds.DisableControls();
-    struct TRestore {
-        TClientDataSet& ds;
-        int recNo;
-        ~TRestore() {
-            try {
-                if (recNo > 0)
-                    ds.SetRecNo(recNo);
-            } catch (...) {
-            }
-            ds.EnableControls();
+    const int recNo = ds.RecNo();
+    TControlsDisabled disabled(ds);
+    TScopeExit restore([&ds, recNo] {
+        try {
+            if (recNo > 0)
+                ds.SetRecNo(recNo);
+        } catch (...) {
         }
-    } restore{ds, recNo};
+    });
     for (ds.First(); !ds.Eof(); ds.Next()) {
         sqlite3_reset(stmt.get());
         for (size_t i = 0; i < cols.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "platform/ui/ActnList.h"
 
+#include "platform/rtl/Scope.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
@@ -71,10 +72,7 @@ bool TAction::Execute() {
     if (!Enabled() || executing_)
         return false;
     executing_ = true;
-    struct TReset {
-        bool& flag;
-        ~TReset() { flag = false; }
-    } reset{executing_};
+    TScopeExit reset([this] { executing_ = false; });
     DoExecute();
     return true;
 }

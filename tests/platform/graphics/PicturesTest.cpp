@@ -47,7 +47,8 @@ const std::vector<FixtureCase>& Fixtures() {
     static const std::vector<FixtureCase> cases = {
         {"24-bit bitmap", &kBmp24, TPictureFormat::BMP, 0, {}},
         {"4-bit bitmap", &kBmp4, TPictureFormat::BMP, 0, {}},
-        {"16-bit bit fields", &kBmp16, TPictureFormat::BMP, 5, {}},
+        // Five bits a channel: a reader may widen them by shifting, which loses up to 8.
+        {"16-bit bit fields", &kBmp16, TPictureFormat::BMP, 8, {}},
         {"32-bit with alpha", &kBmp32, TPictureFormat::BMP, 0, {0, 127}},
         {"GIF", &kGif, TPictureFormat::GIF, 0, {}},
         {"icon with alpha", &kIco, TPictureFormat::ICO, 0, {0}},
@@ -98,10 +99,12 @@ TEST(PicturesTest, ReadsTopDownBitmaps) {
 
 // The run-length bitmap with other pixel data: header and palette stay, the runs are replaced.
 std::vector<uint8_t> WithRuns(uint16_t bpp, uint32_t compression, const std::vector<uint8_t>& runs) {
-    std::vector<uint8_t> out(kBmpRle8.begin(), kBmpRle8.begin() + 102);
+    // Sized once: g++ 12 at -O2 reports a false overrun for an insert that grows the vector.
+    std::vector<uint8_t> out(102 + runs.size());
+    std::copy(kBmpRle8.begin(), kBmpRle8.begin() + 102, out.begin());
+    std::copy(runs.begin(), runs.end(), out.begin() + 102);
     out[28] = static_cast<uint8_t>(bpp);
     out[30] = static_cast<uint8_t>(compression);
-    out.insert(out.end(), runs.begin(), runs.end());
     return out;
 }
 
@@ -123,8 +126,38 @@ TEST(PicturesTest, ReadsAbsoluteRunsDeltasAndFourBitRuns) {
         alpha[static_cast<size_t>(i)] = 255;
     // Skipped pixels stay clear; the delta lands on the top row's green.
     ExpectPattern(image, 0, alpha);
-    // A run that leaves the picture is refused.
-    EXPECT_THROW((void)DecodeBMP(WithRuns(8, 1, {0x05, 0x01, 0x00, 0x01})), EInvalidGraphic);
+    // A run that leaves the picture stops at its edge; the rows it never reaches stay clear.
+    const TRGBAImage cut = DecodeBMP(WithRuns(8, 1, {0x05, 0x01, 0x00, 0x01}));
+    ASSERT_EQ(cut.Pixels.size(), 4u * 3 * 4);
+    for (uint32_t i = 0; i < 12; ++i) {
+        const uint8_t* p = &cut.Pixels[i * 4];
+        if (i < 8) {
+            EXPECT_EQ(p[3], 0) << i;
+        } else {
+            EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{10, 20, 30, 255})) << i;
+        }
+    }
+}
+
+// An icon file of the single-image icons' first entries and images, in the order given.
+std::vector<uint8_t> IconOf(const std::vector<const std::vector<uint8_t>*>& icons) {
+    std::vector<uint8_t> out = {0, 0, 1, 0, static_cast<uint8_t>(icons.size()), 0};
+    std::vector<uint8_t> images;
+    for (const std::vector<uint8_t>* icon : icons) {
+        std::vector<uint8_t> entry(icon->begin() + 6, icon->begin() + 22);
+        const auto offset = static_cast<uint32_t>(6 + 16 * icons.size() + images.size());
+        std::memcpy(&entry[12], &offset, 4);
+        out.insert(out.end(), entry.begin(), entry.end());
+        images.insert(images.end(), icon->begin() + 22, icon->end());
+    }
+    out.insert(out.end(), images.begin(), images.end());
+    return out;
+}
+
+TEST(PicturesTest, IconsGiveTheirBitmapImage) {
+    // The bitmap stands behind a compressed image that is larger.
+    ExpectPattern(DecodeICO(IconOf({&kPngIcon, &kIco})), 0, {0});
+    ExpectPattern(DecodeICO(IconOf({&kIco, &kPngIcon})), 0, {0});
 }
 
 // Every shorter piece of a good file is refused, or (for data after the picture proper, such as
