@@ -86,7 +86,11 @@ void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    std::string temp = target + ".~XXXXXX";
+    // A name that leaves no room for the suffix gets a temporary name of its own in its folder.
+    const size_t slash = target.rfind('/');
+    std::string temp = target.size() - (slash == std::string::npos ? 0 : slash + 1) + 8 > 255
+                           ? target.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".~XXXXXX"
+                           : target + ".~XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         throw EFCreateError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(errno)));

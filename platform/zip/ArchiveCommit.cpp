@@ -63,8 +63,7 @@ bool IsOwnerTag(std::string_view tag) {
            AllDigits(tag.substr(dash + 1));
 }
 
-// The owner tag of a partial archive's file name, ".<name>.<tag>.XXXXXX"; empty for other names.
-std::string_view PartialOwner(std::string_view fileName) {
+std::string_view OwnerOfName(std::string_view fileName) {
     if (fileName.size() < 2 || fileName[0] != '.')
         return {};
     const size_t last = fileName.rfind('.');
@@ -75,6 +74,15 @@ std::string_view PartialOwner(std::string_view fileName) {
         return {};
     std::string_view tag = fileName.substr(before + 1, last - before - 1);
     return IsOwnerTag(tag) ? tag : std::string_view();
+}
+
+// The owner tag of a partial archive's file name, ".<name>.<tag>.XXXXXX", or of the temporary
+// file libzip writes beside it while closing, that name and ".XXXXXX"; empty for other names.
+std::string_view PartialOwner(std::string_view fileName) {
+    std::string_view tag = OwnerOfName(fileName);
+    if (tag.empty() && fileName.size() > 7 && fileName[fileName.size() - 7] == '.')
+        tag = OwnerOfName(fileName.substr(0, fileName.size() - 7));
+    return tag;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -91,20 +99,12 @@ std::string NoteOf(const std::string& partial) {
 }
 
 // False when name is taken; raises for any other failure.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
+bool TakeFreeName(const std::string& from, const std::string& to) {
+    const int error = RenameNoReplace(from, to);
+    if (error == EEXIST)
         return false;
-    if (errno != EINVAL && errno != ENOSYS)
-        throw EZipError(Format("Could not write archive \"%s\": %s", to, ErrnoText(errno)));
-    // A file system without the flag: a hard link is just as unable to replace anything.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST)
-            return false;
-        throw EZipError(Format("Could not write archive \"%s\": %s", to, ErrnoText(errno)));
-    }
-    ::unlink(from.c_str());
+    if (error != 0)
+        throw EZipError(Format("Could not write archive \"%s\": %s", to, ErrnoText(error)));
     return true;
 }
 
@@ -152,7 +152,7 @@ std::string CommitArchive(const std::string& partial, const std::string& target,
     }
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
         const std::string name = n == 1 ? target : NumberedArchiveName(target, n);
-        if (RenameNoReplace(partial, name)) {
+        if (TakeFreeName(partial, name)) {
             ForgetPartialArchive(partial);
             return name;
         }
@@ -243,9 +243,12 @@ int RemoveNotedStalePartialArchives() noexcept {
         std::ifstream in(note, std::ios::binary);
         std::string partial((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // Only a file that still bears the dead owner's name is its partial archive.
-        if (PartialOwner(fs::path(partial).filename().string()) == name.substr(0, hash) &&
-            OwnedRegularFile(partial) && ::unlink(partial.c_str()) == 0)
-            ++removed;
+        if (PartialOwner(fs::path(partial).filename().string()) == name.substr(0, hash)) {
+            if (OwnedRegularFile(partial) && ::unlink(partial.c_str()) == 0)
+                ++removed;
+            // What libzip was writing beside it when the run ended.
+            removed += RemoveStalePartialArchives(fs::path(partial).parent_path().string());
+        }
         ::unlink(note.c_str());
     }
     ::closedir(dir);

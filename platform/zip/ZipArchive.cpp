@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kZip32Limit = 0xFFFFFFFFu;
-constexpr size_t kZip32MaxEntries = 0xFFFFu;
 
 std::string ErrnoText(int error) {
     return std::strerror(error);
@@ -210,7 +209,7 @@ TZipCloseResult TZipArchive::CloseArchive() {
     } cleanup{*this};
 
     if (zip64_ == TZip64Mode::Disabled) {
-        if (files_.size() > kZip32MaxEntries)
+        if (files_.size() > ZipMaxEntriesWithoutZip64)
             throw EZipError(Format("Could not write archive \"%s\": %d files need Zip64, which is disabled",
                                    fileName_, files_.size()));
         for (const auto& [entryName, path] : files_) {

@@ -22,6 +22,7 @@ enum class TZipCompressionLevel { None, Fastest, Normal, Maximum };
 // Disabled: an archive that would need Zip64 records (an entry of 4 GiB or more, more than 65535
 // entries, an archive of 4 GiB or more) is refused. Auto: Zip64 records where they are needed.
 enum class TZip64Mode { Disabled, Auto };
+inline constexpr size_t ZipMaxEntriesWithoutZip64 = 0xFFFF;
 
 enum class TZipOpenMode { Create };
 
