@@ -132,12 +132,7 @@ protected:
         return ReportListing("Customer.IV.RO", params);
     }
     TListingExport::TOptions Options(const std::string& edition = "QuorvelExport.exe") {
-        TListingExport::TOptions o;
-        o.BizObject = "AR_IV";
-        o.DocTypeText = "Customer Invoice";
-        o.Edition = edition;
-        o.WithStatus = true;
-        return o;
+        return InvoiceExportOptions(edition, true);
     }
     std::set<std::string> MarkedKeys() { return Rows("SELECT DocKey FROM AR_IV WHERE UDF_Exported='T'"); }
     std::vector<std::string> Keys() { return Column("SELECT DocKey FROM AR_IV ORDER BY DocKey"); }
