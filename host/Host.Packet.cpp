@@ -119,7 +119,8 @@ std::string WritePacket(const TPacketTable& table) {
     TFieldDefs defs;
     for (const TPacketField& f : table.fields)
         defs.AddDef(DefOf(f));
-    return WriteDataPacket(defs, *StoreOf(table, defs.Items()), {});
+    // Values go out as stored, unchecked, as the accounting application sends them.
+    return WriteDataPacket(defs, *StoreOf(table, defs.Items()), {}, TPacketChars::AsStored);
 }
 
 std::optional<int> ParseDateText(std::string_view text) {

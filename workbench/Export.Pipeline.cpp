@@ -5,8 +5,14 @@
 #include "framework/SystemEx.h"
 #include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/XmlChars.h"
 #include "platform/xml/XMLDoc.h"
+#include "platform/zip/ArchiveCommit.h"
 #include "workbench/Workbench.Helpers.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,8 +45,103 @@ std::string WithSuffix(const std::string& name, int n) {
 }
 
 const int kCaptionLength = 40;
+// The end message names this many of the files that hold replacement characters.
+const size_t kNamedReplacedFiles = 3;
+
+// Export folders bear their program's owner tag: "qx-export-<pid>-<start>-XXXXXX".
+const std::string kExportFolderPrefix = "qx-export-";
+
+// Control characters cannot stand in an entry name; bytes that are not UTF-8 become U+FFFD.
+std::string CleanFileName(const std::string& name) {
+    std::string kept;
+    for (char c : RemoveInvalidFileNameChars(name))
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            kept += c;
+    std::string clean;
+    AppendXmlChars(clean, kept);
+    return clean;
+}
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 } // namespace
+
+std::string FitFileName(const std::string& name, size_t limit) {
+    static const std::string kCut = "...";
+    if (name.size() <= limit)
+        return name;
+    const size_t first = name.find('.');
+    const size_t last = name.rfind('.');
+    size_t begin = first != std::string::npos && first != last ? first + 1 : 0;
+    size_t end = last != std::string::npos && last > 0 ? last : name.size();
+    const size_t excess = name.size() - limit + kCut.size();
+    if (end - begin <= excess) { // the value part alone cannot make the room: cut the whole name
+        begin = 0;
+        end = name.size();
+    }
+    if (end - begin <= excess)
+        return name.substr(0, limit);
+    const size_t keep = end - begin - excess;
+    size_t headEnd = begin + keep / 2;
+    size_t tailStart = headEnd + excess;
+    while (headEnd > begin && IsContinuationByte(name[headEnd]))
+        --headEnd;
+    while (tailStart < end && IsContinuationByte(name[tailStart]))
+        ++tailStart;
+    return name.substr(0, headEnd) + kCut + name.substr(tailStart);
+}
+
+std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName) {
+    std::string text = SExportSucceeded;
+    if (!result.Archive.empty() && result.Archive != chosenName)
+        text += Format("\nA file appeared at %s, or changed there, while the export ran. It was kept, and "
+                       "the archive was saved as %s.",
+                       chosenName, result.Archive);
+    if (result.RecordsWithReplacedChars > 0) {
+        std::string files;
+        for (const std::string& f : result.ReplacedCharFiles)
+            files += (files.empty() ? "" : ", ") + f;
+        if (static_cast<size_t>(result.RecordsWithReplacedChars) > result.ReplacedCharFiles.size())
+            files += ", ...";
+        text += Format("\n%s characters that XML cannot carry; they were written as \"%s\" (U+FFFD) in: %s",
+                       result.RecordsWithReplacedChars == 1
+                           ? std::string("1 record held")
+                           : Format("%d records held", result.RecordsWithReplacedChars),
+                       std::string(SReplacementChar), files);
+    }
+    return text;
+}
+
+int RemoveExportLeftovers() noexcept {
+    int removed = 0;
+    try {
+        const std::string temp = GetTempDir();
+        DIR* dir = ::opendir(temp.c_str());
+        if (dir) {
+            std::vector<std::string> stale;
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name.rfind(kExportFolderPrefix, 0) != 0 || name.size() < kExportFolderPrefix.size() + 7)
+                    continue;
+                const std::string tag =
+                    name.substr(kExportFolderPrefix.size(), name.size() - kExportFolderPrefix.size() - 7);
+                struct stat st {};
+                const std::string path = temp + "/" + name;
+                if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+                    !tag.empty() && !OwnerRunning(tag))
+                    stale.push_back(path);
+            }
+            ::closedir(dir);
+            for (const std::string& path : stale)
+                removed += DeleteDirectory(path) ? 1 : 0;
+        }
+    } catch (...) {
+        // Leftovers that cannot be looked at now are tried again at the next start.
+    }
+    return removed + RemoveNotedStalePartialArchives();
+}
 
 bool TExportRun::AnyRunning() {
     return gExportRunning;
@@ -59,8 +160,11 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     TRunningGuard guard(running_);
     folder_.clear();
     written_.clear();
+    archive_.clear();
+    replacedRecords_ = 0;
+    replacedFiles_.clear();
     try {
-        folder_ = CreateTempFolder("");
+        folder_ = CreateTempFolder(kExportFolderPrefix + ProcessOwnerTag() + "-");
         result.Folder = folder_;
         SaveStringToFile(profileLine_ + "\r\n", folder_ + "/Profile.txt");
         try {
@@ -73,6 +177,8 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         if (feedback_.RecordsDone)
             feedback_.RecordsDone();
         result.RecordsWritten = static_cast<int>(written_.size());
+        result.RecordsWithReplacedChars = replacedRecords_;
+        result.ReplacedCharFiles = replacedFiles_;
 
         if (ZipFolder(archiveName) == TZipCloseResult::Cancelled) {
             DeleteDirectory(folder_);
@@ -87,6 +193,7 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     }
 
     // The archive is complete: only now do the records count as exported.
+    result.Archive = archive_;
     try {
         DoMarkRecords();
         if (feedback_.RecordsDone)
@@ -97,7 +204,7 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         DeleteDirectory(folder_);
         result.Folder.clear();
         result.Message = Format("The archive %s was written, but marking its records as exported failed: %s",
-                                archiveName, std::string(e.what()));
+                                archive_, std::string(e.what()));
         return result;
     }
     DeleteDirectory(folder_);
@@ -111,6 +218,8 @@ TZipCloseResult TExportRun::ZipFolder(const std::string& archiveName) {
         feedback_.ZipBegin();
     TZipArchive zip;
     zip.SetFileName(archiveName);
+    if (chosen_)
+        zip.SetExpectedTarget(*chosen_);
     zip.SetCompressionLevel(TZipCompressionLevel::Fastest);
     zip.SetZip64Mode(zip64_);
     zip.SetBaseDir(folder_);
@@ -122,20 +231,37 @@ TZipCloseResult TExportRun::ZipFolder(const std::string& archiveName) {
     });
     zip.OpenArchive(TZipOpenMode::Create);
     zip.AddFiles("*.*");
-    return zip.CloseArchive();
+    const TZipCloseResult closed = zip.CloseArchive();
+    archive_ = zip.CommittedName();
+    return closed;
 }
 
 std::string TExportRun::WriteRecordFile(const std::string& name, std::string_view content) {
-    std::string clean = RemoveInvalidFileNameChars(name);
+    std::string clean = CleanFileName(name);
     if (clean.empty() || clean == "." || clean == "..")
         throw Exception(
             Format("The record file name \"%s\" is empty once invalid characters are removed.", name));
-    std::string unique = clean;
+    std::string unique = FitFileName(clean);
     for (int n = 2; written_.count(unique) || unique == "Profile.txt"; ++n)
-        unique = WithSuffix(clean, n);
+        unique = FitFileName(WithSuffix(clean, n));
     SaveStringToFile(content, folder_ + "/" + unique);
     written_.insert(unique);
+    if (content.find(SReplacementChar) != std::string_view::npos) {
+        ++replacedRecords_;
+        if (replacedFiles_.size() < kNamedReplacedFiles)
+            replacedFiles_.push_back(unique);
+    }
     return unique;
+}
+
+void TExportRun::ExpectRecords(int count) const {
+    if (zip64_ == TZip64Mode::Disabled &&
+        written_.size() + static_cast<size_t>(count) + 1 > ZipMaxEntriesWithoutZip64)
+        throw Exception(
+            Format("The listing holds %d records, too many for one archive: without Zip64 an archive "
+                   "holds at most %d files, \"Profile.txt\" among them. Select fewer records and "
+                   "export them in parts.",
+                   count, static_cast<int>(ZipMaxEntriesWithoutZip64)));
 }
 
 void TExportRun::ShowRecordProgress(const std::string& caption, int maximum, int position) {
@@ -169,6 +295,7 @@ void TListingExport::DoExportRecords() {
     TClientDataSet record;
     const bool packetEdition = options_.Edition == "QuorvelExportV5.exe";
     const int count = listing.RecordCount();
+    ExpectRecords(count);
     int counter = 0;
     TField* docNo = listing.FieldByName("DocNo");
     TField* docKey = options_.KeyByDocNo ? nullptr : listing.FieldByName("DocKey");

@@ -11,9 +11,11 @@
 #include "platform/zip/ZipArchive.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class TExportOutcome { Completed, Cancelled, Failed };
 
@@ -22,6 +24,12 @@ struct TExportResult {
     std::string Message;    // the failure's text; empty otherwise
     std::string Folder;     // the export folder; kept on disk after a failure, gone otherwise
     int RecordsWritten = 0; // record files in the folder (Profile.txt not counted)
+    // Where the archive is: the chosen name, or a free name beside it when a file appeared or
+    // changed there meanwhile.
+    std::string Archive;
+    // Records whose files hold U+FFFD, written for what XML cannot carry, and the first of them.
+    int RecordsWithReplacedChars = 0;
+    std::vector<std::string> ReplacedCharFiles;
 };
 
 // What the pipeline shows while it runs; every member may be left empty.
@@ -40,6 +48,18 @@ inline constexpr const char* SExportSucceeded = "The selected document are succe
 inline constexpr const char* SExportCancelled = "The export was cancelled; no archive was written.";
 inline constexpr const char* SExportRunning = "Another export is running. Please wait until it has finished.";
 
+// The message that ends a completed export: the success text, then where the archive went when it
+// is not under the chosen name, and the records that held characters XML cannot carry.
+std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName);
+
+// At start-up: the export folders and partial archives of runs that ended without cleaning up
+// (a running program's are left alone). Returns how many were removed.
+int RemoveExportLeftovers() noexcept;
+
+// Record file names fit the file system's 255 bytes: the part between the first and the last dot
+// is cut in its middle, at a character's boundary, to make room for the rest.
+std::string FitFileName(const std::string& name, size_t limit = 255);
+
 class TExportRun {
 public:
     TExportRun() = default;
@@ -52,6 +72,9 @@ public:
     // Zip64 records where needed (Fast Export) or refused.
     void SetZip64Mode(TZip64Mode mode) { zip64_ = mode; }
     TZip64Mode Zip64Mode() const { return zip64_; }
+    // What stood at the archive's name when the user chose it; unset, what stands there when the
+    // archive is opened. Only that file is replaced.
+    void SetChosenTarget(const TArchiveTarget& target) { chosen_ = target; }
 
     // The whole road into archiveName. Never raises: the outcome tells what happened. While it runs
     // every other Execute is refused, since the progress boxes serve one export at a time.
@@ -68,8 +91,12 @@ protected:
     virtual void DoMarkRecords() {}
 
     // Writes content under name (a name already written in this export gets "~2", "~3", ... before
-    // its extension, so no record overwrites another); returns the name used.
+    // its extension, so no record overwrites another; control characters are dropped and a long
+    // name is shortened, FitFileName); returns the name used.
     std::string WriteRecordFile(const std::string& name, std::string_view content);
+    // Refuses, before any of its files is written, a listing that the archive could not hold: more
+    // files than an archive without Zip64 takes.
+    void ExpectRecords(int count) const;
     void ShowRecordProgress(const std::string& caption, int maximum, int position);
     const std::string& Folder() const { return folder_; }
 
@@ -79,6 +106,10 @@ private:
     std::string profileLine_;
     TExportFeedback feedback_;
     TZip64Mode zip64_ = TZip64Mode::Disabled;
+    std::optional<TArchiveTarget> chosen_;
+    std::string archive_; // where the archive was put
+    int replacedRecords_ = 0;
+    std::vector<std::string> replacedFiles_;
     std::string folder_;
     std::set<std::string> written_;
     bool running_ = false;

@@ -24,6 +24,14 @@ std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<T
     std::optional<std::string> archive = ModalService().SaveFileName(dialog);
     if (!archive)
         return std::nullopt;
+    // What the user agreed to replace: only that file may go when the archive is put in place.
+    TArchiveTarget chosen;
+    try {
+        chosen = ReadArchiveTarget(*archive);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return std::nullopt;
+    }
 
     std::unique_ptr<TExportRun> run;
     try {
@@ -39,10 +47,11 @@ std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<T
         return std::nullopt;
     run->SetProfileLine(profileLine);
     run->SetFeedback(feedback);
+    run->SetChosenTarget(chosen);
     TExportResult result = run->Execute(*archive);
     switch (result.Outcome) {
     case TExportOutcome::Completed:
-        ShowInformation(SExportSucceeded);
+        ShowInformation(ExportEndMessage(result, *archive));
         break;
     case TExportOutcome::Cancelled:
         ShowInformation(SExportCancelled);

@@ -107,6 +107,7 @@ void TMastersExport::DoExportRecords() {
     TClientDataSet record;
     const bool packetEdition = options_.Edition == EditionV5;
     const int count = listing.RecordCount();
+    ExpectRecords(count);
     int counter = 0;
     for (listing.First(); !listing.Eof(); listing.Next()) {
         biz.Get("Params")

@@ -117,6 +117,7 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
     TField* key = listing.FieldByName(args.KeyField);
     TField* docKey = stockDocs ? listing.FieldByName("DocKey") : nullptr;
     const int count = listing.RecordCount();
+    ExpectRecords(count);
     int counter = 0;
     for (listing.First(); !listing.Eof(); listing.Next()) {
         biz = app_.Get("BizObjects").Call("Find", {entry.BizObject});

@@ -61,6 +61,7 @@ void TSTItemExport::DoExportRecords() {
     TAutoObject biz = app_.Get("BizObjects").Call("Find", {SSTItemBizObject});
     TField* codeField = listing.FieldByName("Code");
     const int count = listing.RecordCount();
+    ExpectRecords(count);
     int counter = 0;
     for (listing.First(); !listing.Eof(); listing.Next()) {
         ++counter;

@@ -1,6 +1,7 @@
 #include "platform/data/DataPacket.h"
 
 #include "platform/data/PacketScanner.h"
+#include "platform/rtl/XmlChars.h"
 
 #include <algorithm>
 #include <charconv>
@@ -96,12 +97,16 @@ const TTypeName& PacketNameOf(TFieldType type) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void AppendEscaped(std::string& out, std::string_view s) {
+// Tab, line feed and carriage return go as references, which keep them through a reader's
+// normalisation. With Xml, what XML 1.0 cannot hold (other control characters, bytes that are not
+// UTF-8) is written as U+FFFD; AsStored keeps every byte, as a server that never checks its data.
+void AppendEscaped(std::string& out, std::string_view s, TPacketChars chars = TPacketChars::Xml) {
     size_t run = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         const char* rep = nullptr;
         char num[8];
+        size_t length = 1;
         switch (c) {
         case '&':
             rep = "&amp;";
@@ -116,16 +121,24 @@ void AppendEscaped(std::string& out, std::string_view s) {
             rep = "&quot;";
             break;
         default:
-            if (c < 0x20) {
+            if (c < 0x20 && (chars == TPacketChars::AsStored || c == '\t' || c == '\n' || c == '\r')) {
                 std::snprintf(num, sizeof num, "&#%u;", static_cast<unsigned>(c));
                 rep = num;
+            } else if (chars == TPacketChars::Xml && (c < 0x20 || c >= 0x80)) {
+                char32_t code = 0;
+                length = Utf8SequenceAt(s, i, &code);
+                if (length == 0 || !IsXmlChar(code)) {
+                    rep = SReplacementChar.data();
+                    length = std::max<size_t>(length, 1);
+                }
             }
         }
         if (rep) {
             out.append(s.data() + run, i - run);
             out.append(rep);
-            run = i + 1;
+            run = i + length;
         }
+        i += length;
     }
     out.append(s.data() + run, s.size() - run);
 }
@@ -147,10 +160,10 @@ void AppendDigits(std::string& out, int value, int width) {
     out.append(b, static_cast<size_t>(width));
 }
 
-void AppendValue(std::string& out, const TFieldDef& def, const TCell& cell) {
+void AppendValue(std::string& out, const TFieldDef& def, const TCell& cell, TPacketChars chars) {
     switch (ValueKindOf(def.DataType)) {
     case TValueKind::Text:
-        AppendEscaped(out, std::get<std::string>(cell));
+        AppendEscaped(out, std::get<std::string>(cell), chars);
         return;
     case TValueKind::Blob:
         out += Base64Encode(std::get<std::string>(cell));
@@ -282,6 +295,7 @@ void WriteFields(std::string& out, const std::vector<TFieldDef>& defs, const TAt
 struct TRowWriter {
     std::string& out;
     std::string* changeLog; // only the outer level keeps the log
+    TPacketChars chars;
     int rowNo = 0;
 
     void Log(int row, int original, int state) {
@@ -315,7 +329,7 @@ struct TRowWriter {
             out += ' ';
             out += defs[i].Name;
             out += "=\"";
-            AppendValue(out, defs[i], c);
+            AppendValue(out, defs[i], c, chars);
             out += '"';
         }
         if (!hasDetails) {
@@ -332,7 +346,7 @@ struct TRowWriter {
             out += '<';
             out += defs[i].Name;
             out += '>';
-            TRowWriter inner{out, nullptr};
+            TRowWriter inner{out, nullptr, chars};
             inner.Rows(defs[i].ChildDefs, **nested, "ROW" + defs[i].Name);
             out += "</";
             out += defs[i].Name;
@@ -879,10 +893,11 @@ TDataPacketContent ReadDataPacket(std::string_view xml) {
     return content;
 }
 
-std::string WriteDataPacket(const TFieldDefs& defs, const TRecordStore& store, const TAttributeList& params) {
+std::string WriteDataPacket(const TFieldDefs& defs, const TRecordStore& store, const TAttributeList& params,
+                            TPacketChars chars) {
     std::string rows;
     std::string changeLog;
-    TRowWriter writer{rows, &changeLog};
+    TRowWriter writer{rows, &changeLog, chars};
     writer.Rows(defs.Items(), store, "ROW");
 
     std::string out;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
@@ -27,7 +28,7 @@ struct TStoredValue {
 constexpr const char* kFormat = "1";
 
 [[noreturn]] void Damaged(const std::string& file, const std::string& why) {
-    throw ERegistryException(Format("The registry file %s is damaged: %s", file, why));
+    throw ERegistryDamaged(Format("The registry file %s is damaged: %s", file, why));
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -633,4 +634,31 @@ void TRegistry::WriteMultiString(const std::string& name, const std::vector<std:
     v.type = TRegDataType::MultiString;
     v.items = items;
     WriteValue(*this, name, v);
+}
+
+std::string SetAsideDamagedStore(const std::string& storeFile, std::string* why) {
+    try {
+        TStoreDocument check(storeFile);
+        return {};
+    } catch (const ERegistryDamaged& e) {
+        if (why)
+            *why = e.what();
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    const std::string base = storeFile + ".damaged-" + date;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? base : base + "~" + std::to_string(n);
+        const int error = RenameNoReplace(storeFile, name);
+        if (error == 0)
+            return name;
+        if (error != EEXIST)
+            throw ERegistryException(Format("Could not set the damaged registry file %s aside: %s", storeFile,
+                                            std::strerror(error)));
+    }
+    throw ERegistryException(
+        Format("Could not set the damaged registry file %s aside: no free name", storeFile));
 }

@@ -34,6 +34,8 @@
 #include <vector>
 
 QX_EXCEPTION(ERegistryException, Exception)
+// The store file is there but is no store: empty, not XML, or breaking the rules above.
+QX_EXCEPTION(ERegistryDamaged, ERegistryException)
 
 using HKEY = uint32_t;
 inline constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
@@ -114,6 +116,13 @@ private:
     std::string currentPath_;
     bool open_ = false;
 };
+
+// A store file that is damaged (ERegistryDamaged) is renamed beside itself to
+// "<file>.damaged-<yyyy-mm-dd>" ("~2", "~3", ... added when that name is taken), so that the
+// program can start with its defaults while every byte of the file is kept. Answers the new name,
+// or empty when the store is sound or absent; why tells what was wrong. Raises
+// ERegistryException when the file cannot be looked at or moved.
+std::string SetAsideDamagedStore(const std::string& storeFile, std::string* why = nullptr);
 
 // The name a root key has in the store ("HKEY_CURRENT_USER"); raises ERegistryException for an
 // unknown one.

@@ -78,6 +78,10 @@ struct TVarRec {
 // The platform's Format: %[index:][-][width][.precision]type with types d u x s f e g n m p and %%.
 // Raises EConvertError ("Format '%s' invalid or incompatible with argument") on a mismatch.
 std::string FormatV(std::string_view format, const std::vector<TVarRec>& args);
+
+// Renames a file unless a file of the new name exists, atomically; answers 0, or the errno
+// (EEXIST when the name is taken).
+int RenameNoReplace(const std::string& from, const std::string& to);
 template <class... Args> std::string Format(std::string_view format, Args&&... args) {
     return FormatV(format, std::vector<TVarRec>{TVarRec(std::forward<Args>(args))...});
 }

@@ -11,6 +11,27 @@
 
 namespace {
 
+// A message box wraps its text at blanks only, so one long word (a path) would make it as wide as
+// that word, wider than the screen; a zero-width space now and then lets such a word wrap as well.
+// The box itself keeps to its screen's work area once the text can wrap.
+QString Wrappable(const std::string& text) {
+    constexpr int kLongestRun = 30;
+    const QString t = QString::fromStdString(text);
+    QString out;
+    out.reserve(t.size() + t.size() / kLongestRun);
+    int run = 0;
+    for (QChar c : t) {
+        out += c;
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run >= kLongestRun && !c.isHighSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 QString Caption() {
     const std::string& title = Application().Title();
     return title.empty() ? QApplication::applicationName() : QString::fromStdString(title);
@@ -19,7 +40,7 @@ QString Caption() {
 class TQtModalService : public IModalService {
 public:
     void ShowMessage(TMsgDlgType type, const std::string& text) override {
-        QString t = QString::fromStdString(text);
+        const QString t = Wrappable(text);
         switch (type) {
         case TMsgDlgType::mtError:
             QMessageBox::critical(QApplication::activeWindow(), Caption(), t);
@@ -32,7 +53,7 @@ public:
         }
     }
     bool Confirm(const std::string& text) override {
-        return QMessageBox::question(QApplication::activeWindow(), Caption(), QString::fromStdString(text)) ==
+        return QMessageBox::question(QApplication::activeWindow(), Caption(), Wrappable(text)) ==
                QMessageBox::Yes;
     }
     std::optional<std::string> SaveFileName(const TFileDialogOptions& o) override {

@@ -1,5 +1,7 @@
 #include "platform/xml/XMLDoc.h"
 
+#include "platform/rtl/XmlChars.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -81,16 +83,19 @@ public:
     void Document(const pugi::xml_document& doc) {
         for (pugi::xml_node child : doc.children()) {
             switch (child.type()) {
-            case pugi::node_declaration:
+            case pugi::node_declaration: {
+                const std::string encoding = child.attribute("encoding").value();
+                utf8_ = encoding.empty() || SameText(encoding, "UTF-8") || SameText(encoding, "UTF8");
                 out_ += "<?xml";
                 for (pugi::xml_attribute a : child.attributes())
                     Attribute(a);
                 out_ += "?>";
                 out_ += options_.LineBreak;
                 break;
+            }
             case pugi::node_doctype:
                 out_ += "<!DOCTYPE ";
-                out_ += child.value();
+                Raw(child.value());
                 out_ += '>';
                 out_ += options_.LineBreak;
                 break;
@@ -105,6 +110,7 @@ public:
 private:
     std::string& out_;
     const TXMLFormatOptions& options_;
+    bool utf8_ = true;
 
     static bool HoldsMarkup(const pugi::xml_node& node) {
         for (pugi::xml_node c : node.children())
@@ -119,41 +125,64 @@ private:
         return false;
     }
 
+    // What XML 1.0 cannot hold (a control character a reference brought in, a byte sequence that
+    // is not UTF-8) is written as U+FFFD, so the result is well-formed whatever came in.
+    void Raw(const char* s) { Chars(s); }
+
+    // A document declared in another encoding keeps its bytes, which are that encoding's
+    // characters; only control characters, which no encoding may carry, become "?" there.
+    void Chars(std::string_view s) {
+        if (utf8_) {
+            AppendXmlChars(out_, s);
+            return;
+        }
+        for (char c : s)
+            out_ += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' ? '?' : c;
+    }
+
     void Text(const char* s, bool attribute) {
+        const char* run = s; // start of the bytes not yet written
         for (; *s; ++s) {
+            const char* rep = nullptr;
             switch (*s) {
             case '&':
-                out_ += "&amp;";
+                rep = "&amp;";
                 break;
             case '<':
-                out_ += "&lt;";
+                rep = "&lt;";
                 break;
             case '>':
-                out_ += "&gt;";
+                rep = "&gt;";
                 break;
             // A raw CR would be folded into the line end by the next reader.
             case '\r':
-                out_ += "&#13;";
+                rep = "&#13;";
                 break;
             case '"':
-                out_ += attribute ? "&quot;" : "\"";
+                rep = attribute ? "&quot;" : nullptr;
                 break;
             // Raw whitespace in an attribute reads back as a blank.
             case '\n':
-                out_ += attribute ? "&#10;" : "\n";
+                rep = attribute ? "&#10;" : nullptr;
                 break;
             case '\t':
-                out_ += attribute ? "&#9;" : "\t";
+                rep = attribute ? "&#9;" : nullptr;
                 break;
             default:
-                out_ += *s;
+                break;
+            }
+            if (rep) {
+                Chars(std::string_view(run, static_cast<size_t>(s - run)));
+                out_ += rep;
+                run = s + 1;
             }
         }
+        Chars(std::string_view(run, static_cast<size_t>(s - run)));
     }
 
     void Attribute(const pugi::xml_attribute& a) {
         out_ += ' ';
-        out_ += a.name();
+        Raw(a.name());
         out_ += "=\"";
         Text(a.value(), true);
         out_ += '"';
@@ -161,7 +190,7 @@ private:
 
     void StartTag(const pugi::xml_node& node) {
         out_ += '<';
-        out_ += node.name();
+        Raw(node.name());
         for (pugi::xml_attribute a : node.attributes())
             Attribute(a);
     }
@@ -179,7 +208,7 @@ private:
             for (pugi::xml_node c : node.children())
                 Inline(c);
             out_ += "</";
-            out_ += node.name();
+            Raw(node.name());
             out_ += '>';
             break;
         case pugi::node_pcdata:
@@ -187,20 +216,20 @@ private:
             break;
         case pugi::node_cdata:
             out_ += "<![CDATA[";
-            out_ += node.value();
+            Raw(node.value());
             out_ += "]]>";
             break;
         case pugi::node_comment:
             out_ += "<!--";
-            out_ += node.value();
+            Raw(node.value());
             out_ += "-->";
             break;
         case pugi::node_pi:
             out_ += "<?";
-            out_ += node.name();
+            Raw(node.name());
             if (*node.value()) {
                 out_ += ' ';
-                out_ += node.value();
+                Raw(node.value());
             }
             out_ += "?>";
             break;
@@ -230,7 +259,7 @@ private:
                 Block(c, depth + 1);
         Pad(depth);
         out_ += "</";
-        out_ += node.name();
+        Raw(node.name());
         out_ += '>';
         out_ += options_.LineBreak;
     }

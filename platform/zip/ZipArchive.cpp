@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint64_t kZip32Limit = 0xFFFFFFFFu;
-constexpr size_t kZip32MaxEntries = 0xFFFFu;
 
 std::string ErrnoText(int error) {
     return std::strerror(error);
@@ -120,8 +119,7 @@ TZipArchive::~TZipArchive() {
 
 void TZipArchive::Abandon() noexcept {
     archive_.reset();
-    if (!tempName_.empty())
-        ::unlink(tempName_.c_str());
+    RemovePartialArchive(tempName_);
     tempName_.clear();
     files_.clear();
 }
@@ -130,14 +128,11 @@ void TZipArchive::OpenArchive(TZipOpenMode) {
     if (fileName_.empty())
         throw EZipError("No archive file name given");
     Abandon();
+    committed_.clear();
+    target_ = expected_ ? *expected_ : ReadArchiveTarget(fileName_);
     const fs::path target(fileName_);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw EZipError(Format("Could not create archive \"%s\": %s", fileName_, ErrnoText(errno)));
-    ::close(fd);
-    tempName_ = pattern;
+    RemoveStalePartialArchives(target.has_parent_path() ? target.parent_path().string() : ".");
+    tempName_ = CreatePartialArchive(fileName_);
     int error = 0;
     zip_t* archive = zip_open(tempName_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
@@ -214,7 +209,7 @@ TZipCloseResult TZipArchive::CloseArchive() {
     } cleanup{*this};
 
     if (zip64_ == TZip64Mode::Disabled) {
-        if (files_.size() > kZip32MaxEntries)
+        if (files_.size() > ZipMaxEntriesWithoutZip64)
             throw EZipError(Format("Could not write archive \"%s\": %d files need Zip64, which is disabled",
                                    fileName_, files_.size()));
         for (const auto& [entryName, path] : files_) {
@@ -335,8 +330,7 @@ TZipCloseResult TZipArchive::WriteAndCommit(void* progressState) {
     SyncFile(tempName_);
     if (::chmod(tempName_.c_str(), 0666 & ~CurrentUmask()) != 0)
         throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, ErrnoText(errno)));
-    if (::rename(tempName_.c_str(), fileName_.c_str()) != 0)
-        throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, ErrnoText(errno)));
+    committed_ = CommitArchive(tempName_, fileName_, target_);
     tempName_.clear();
     return TZipCloseResult::Completed;
 }

@@ -6,10 +6,12 @@
 // chosen name, and a file already there stays untouched unless the new archive replaces it.
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/zip/ArchiveCommit.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,7 @@ enum class TZipCompressionLevel { None, Fastest, Normal, Maximum };
 // Disabled: an archive that would need Zip64 records (an entry of 4 GiB or more, more than 65535
 // entries, an archive of 4 GiB or more) is refused. Auto: Zip64 records where they are needed.
 enum class TZip64Mode { Disabled, Auto };
+inline constexpr size_t ZipMaxEntriesWithoutZip64 = 0xFFFF;
 
 enum class TZipOpenMode { Create };
 
@@ -43,6 +46,11 @@ public:
 
     void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
     const std::string& FileName() const { return fileName_; }
+    // What stood at the file name when the user chose it: only that file may be replaced. Unset,
+    // it is what stands there when the archive is opened.
+    void SetExpectedTarget(const TArchiveTarget& target) { expected_ = target; }
+    // Where the completed archive was put: the file name, or a free name beside it (CommitArchive).
+    const std::string& CommittedName() const { return committed_; }
     // Entry names are paths relative to this folder, written with "/".
     void SetBaseDir(std::string baseDir) { baseDir_ = std::move(baseDir); }
     const std::string& BaseDir() const { return baseDir_; }
@@ -52,7 +60,8 @@ public:
     TZip64Mode Zip64Mode() const { return zip64_; }
     void SetOnOverallProgress(TZipOverallProgressEvent handler) { onProgress_ = std::move(handler); }
 
-    // Create: a new, empty archive that replaces any file of the name when it is closed.
+    // Create: a new, empty archive that replaces the expected file of the name when it is closed
+    // (any other file there is kept, and the archive goes beside it: CommittedName).
     // Raises EZipError when no file can be made beside the target.
     void OpenArchive(TZipOpenMode mode = TZipOpenMode::Create);
     bool Active() const { return archive_ != nullptr; }
@@ -83,6 +92,9 @@ private:
 
     std::unique_ptr<zip, TZipDiscard> archive_;
     std::string tempName_;
+    std::optional<TArchiveTarget> expected_;
+    TArchiveTarget target_; // the expected target of the open archive
+    std::string committed_;
     std::map<std::string, std::string> files_; // entry name -> file path, in name order
 
     void Abandon() noexcept;

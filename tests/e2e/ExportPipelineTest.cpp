@@ -36,12 +36,7 @@ protected:
         return rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
     }
     TListingExport::TOptions Options(const std::string& edition, bool withStatus) {
-        TListingExport::TOptions o;
-        o.BizObject = "AR_IV";
-        o.DocTypeText = "Customer Invoice";
-        o.Edition = edition;
-        o.WithStatus = withStatus;
-        return o;
+        return InvoiceExportOptions(edition, withStatus);
     }
     int64_t Marked() { return Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='T'"); }
 };

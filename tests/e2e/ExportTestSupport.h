@@ -42,6 +42,16 @@ private:
     std::string archiveName_;
 };
 
+// The customer invoices' export as the documents window sets it up.
+inline TListingExport::TOptions InvoiceExportOptions(const std::string& edition, bool withStatus) {
+    TListingExport::TOptions o;
+    o.BizObject = "AR_IV";
+    o.DocTypeText = "Customer Invoice";
+    o.Edition = edition;
+    o.WithStatus = withStatus;
+    return o;
+}
+
 // Presses the zip box's Cancel as soon as the archive is being written.
 inline void CancelWhileZipping(TExportFeedback& feedback) {
     feedback.ZipProgress = [](double, TZipProgressPhase phase, bool& cancel) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/Workbench.Keyboard.h"
+#include "workbench/Workbench.Start.h"
 #include "workbench/dmSQLUnit.h"
 #include "workbench/fmARAPSLPHUnit.h"
 #include "workbench/fmAboutUnit.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     RegisterBizAppServer();
     // The session reads its switches from the arguments after the program's path.
     SetSessionArguments(argc, argv);
+    if (const std::string notice = PrepareStart(); !notice.empty())
+        ShowInformation(notice);
     try {
         InitializeFrameworkUnits();
     } catch (const std::exception& e) {

@@ -382,3 +382,41 @@ TEST(DataPacket, SaveToFileAndLoadFromFile) {
 }
 
 } // namespace
+
+// What XML 1.0 cannot hold goes out as U+FFFD, so every packet written is well-formed; the reader
+// takes the written packet back and writing it again gives the same text.
+TEST(DataPacket, WritesOnlyWhatXmlCanHoldAndReadsItBack) {
+    const std::string f = "<FIELD attrname=\"S\" fieldtype=\"string\" WIDTH=\"50\"/>";
+    const std::string r = "\xEF\xBF\xBD";
+    struct {
+        std::string value;   // as it reaches the dataset
+        std::string written; // the attribute's text
+    } cases[] = {
+        {"a\x0B"
+         "b",
+         "a" + r + "b"},
+        {std::string("a\0b", 3), "a" + r + "b"},
+        {"\x01\x1F", r + r},
+        {"tab\tline\ncr\r", "tab&#9;line&#10;cr&#13;"},
+        {"bad \xFF\xFE utf", "bad " + r + r + " utf"},
+        {"cut \xC3", "cut " + r},
+        {"surrogate \xED\xA0\x80", "surrogate " + r + r + r},
+        {"\xEF\xBF\xBE", r},
+        {"ok \xC3\xA9 \xF0\x9F\x98\x80 \x7F", "ok \xC3\xA9 \xF0\x9F\x98\x80 \x7F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        TClientDataSet ds;
+        ds.SetXMLData(Packet(f, ""));
+        ds.Append();
+        ds.FieldByName("S")->SetAsString(c.value);
+        ds.Post();
+        ds.MergeChangeLog();
+        const std::string packet = ds.XMLData();
+        EXPECT_NE(packet.find("S=\"" + c.written + "\""), std::string::npos) << packet;
+        TClientDataSet back;
+        back.SetXMLData(packet);
+        ASSERT_EQ(back.RecordCount(), 1);
+        EXPECT_EQ(back.XMLData(), packet);
+    }
+}

@@ -118,3 +118,26 @@ TEST(FormatXMLDataTest, RefusesTextThatIsNotWellFormed) {
 }
 
 } // namespace
+
+namespace {
+
+// Whatever references or bytes come in, what goes out is XML 1.0: the rest becomes U+FFFD.
+TEST(FormatXMLDataTest, WritesWhatXmlCannotHoldAsReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    const FormatCase cases[] = {
+        {"references to control characters", "<a t=\"x&#11;y&#1;\">v&#11;w&#9;</a>",
+         "<a t=\"x" + r + "y" + r + "\">v" + r + "w\t</a>\n"},
+        {"raw bytes that are not UTF-8", "<a t=\"\xFF\xFE\">k\xC3 \xC3\xA9</a>",
+         "<a t=\"" + r + r + "\">k" + r + " \xC3\xA9</a>\n"},
+        {"non-characters, CDATA and comments", "<a><![CDATA[c\x0B]]><!--m\x01--><b>&#xFFFE;</b></a>",
+         "<a><![CDATA[c" + r + "]]><!--m" + r + "--><b>" + r + "</b></a>\n"},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = FormatXMLData(c.input, kLf);
+        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(FormatXMLData(out, kLf), out) << "the result reads back as it was written";
+    }
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#include "platform/zip/ArchiveCommit.h"
+
+#include "platform/zip/ZipArchive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNotePrefix = "qx-partial-";
+constexpr int kMaxNumberedNames = 10000;
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+std::string TempFolder() {
+    const char* v = std::getenv("TMPDIR");
+    return v && *v ? v : "/tmp";
+}
+
+// Field 22 of /proc/<pid>/stat, the start time in clock ticks since boot; empty when unknown.
+std::string StartTimeOf(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold blanks and parentheses itself.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return {};
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return field;
+    return {};
+}
+
+bool AllDigits(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool IsOwnerTag(std::string_view tag) {
+    const size_t dash = tag.find('-');
+    return dash != std::string_view::npos && AllDigits(tag.substr(0, dash)) &&
+           AllDigits(tag.substr(dash + 1));
+}
+
+std::string_view OwnerOfName(std::string_view fileName) {
+    if (fileName.size() < 2 || fileName[0] != '.')
+        return {};
+    const size_t last = fileName.rfind('.');
+    if (last == 0 || fileName.size() - last != 7)
+        return {};
+    const size_t before = fileName.rfind('.', last - 1);
+    if (before == 0 || before == std::string_view::npos)
+        return {};
+    std::string_view tag = fileName.substr(before + 1, last - before - 1);
+    return IsOwnerTag(tag) ? tag : std::string_view();
+}
+
+// The owner tag of a partial archive's file name, ".<name>.<tag>.XXXXXX", or of the temporary
+// file libzip writes beside it while closing, that name and ".XXXXXX"; empty for other names.
+std::string_view PartialOwner(std::string_view fileName) {
+    std::string_view tag = OwnerOfName(fileName);
+    if (tag.empty() && fileName.size() > 7 && fileName[fileName.size() - 7] == '.')
+        tag = OwnerOfName(fileName.substr(0, fileName.size() - 7));
+    return tag;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    return fs::absolute(path).lexically_normal().string();
+}
+
+// The note of a partial archive bears its owner's tag and a hash of its path.
+std::string NoteOf(const std::string& partial) {
+    const std::string absolute = AbsolutePath(partial);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(absolute));
+    return TempFolder() + "/" + std::string(kNotePrefix) +
+           std::string(PartialOwner(fs::path(absolute).filename().string())) + "-" + hash;
+}
+
+// False when name is taken; raises for any other failure.
+bool TakeFreeName(const std::string& from, const std::string& to) {
+    const int error = RenameNoReplace(from, to);
+    if (error == EEXIST)
+        return false;
+    if (error != 0)
+        throw EZipError(Format("Could not write archive \"%s\": %s", to, ErrnoText(error)));
+    return true;
+}
+
+bool OwnedRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+}
+
+} // namespace
+
+TArchiveTarget ReadArchiveTarget(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return {};
+        throw EZipError(Format("Could not look at \"%s\": %s", path, ErrnoText(errno)));
+    }
+    TArchiveTarget t;
+    t.Exists = true;
+    t.Device = st.st_dev;
+    t.Inode = st.st_ino;
+    t.Size = st.st_size;
+    t.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    t.ChangedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return t;
+}
+
+std::string NumberedArchiveName(const std::string& path, int n) {
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    const std::string suffix = "~" + std::to_string(n);
+    if (dot == std::string::npos || dot <= start)
+        return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+std::string CommitArchive(const std::string& partial, const std::string& target,
+                          const TArchiveTarget& expected) {
+    if (expected.Exists && ReadArchiveTarget(target) == expected) {
+        if (::rename(partial.c_str(), target.c_str()) != 0)
+            throw EZipError(Format("Could not write archive \"%s\": %s", target, ErrnoText(errno)));
+        ForgetPartialArchive(partial);
+        return target;
+    }
+    for (int n = 1; n <= kMaxNumberedNames; ++n) {
+        const std::string name = n == 1 ? target : NumberedArchiveName(target, n);
+        if (TakeFreeName(partial, name)) {
+            ForgetPartialArchive(partial);
+            return name;
+        }
+    }
+    throw EZipError(Format("Could not write archive \"%s\": no free name beside it", target));
+}
+
+std::string ProcessOwnerTag() {
+    const std::string pid = std::to_string(::getpid());
+    const std::string start = StartTimeOf(pid);
+    return pid + "-" + (start.empty() ? "0" : start);
+}
+
+bool OwnerRunning(std::string_view tag) {
+    if (!IsOwnerTag(tag))
+        return false;
+    const size_t dash = tag.find('-');
+    const std::string start = StartTimeOf(std::string(tag.substr(0, dash)));
+    return !start.empty() && start == tag.substr(dash + 1);
+}
+
+std::string CreatePartialArchive(const std::string& target) {
+    const fs::path path(target);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string pattern =
+        (folder / ("." + path.filename().string() + "." + ProcessOwnerTag() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw EZipError(Format("Could not create archive \"%s\": %s", target, ErrnoText(errno)));
+    ::close(fd);
+    // Without its note a crash would leave the file to the sweep of its own folder alone.
+    std::ofstream note(NoteOf(pattern), std::ios::binary | std::ios::trunc);
+    note << AbsolutePath(pattern);
+    return pattern;
+}
+
+void RemovePartialArchive(const std::string& partial) noexcept {
+    if (partial.empty())
+        return;
+    ::unlink(partial.c_str());
+    ForgetPartialArchive(partial);
+}
+
+void ForgetPartialArchive(const std::string& partial) noexcept {
+    try {
+        ::unlink(NoteOf(partial).c_str());
+    } catch (...) {
+        // A note that stays is dropped by a later sweep.
+    }
+}
+
+int RemoveStalePartialArchives(const std::string& folder) noexcept {
+    int removed = 0;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view tag = PartialOwner(e->d_name);
+        if (tag.empty() || OwnerRunning(tag))
+            continue;
+        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + e->d_name;
+        if (!OwnedRegularFile(path) || ::unlink(path.c_str()) != 0)
+            continue;
+        ForgetPartialArchive(path);
+        ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+int RemoveNotedStalePartialArchives() noexcept {
+    int removed = 0;
+    const std::string temp = TempFolder();
+    DIR* dir = ::opendir(temp.c_str());
+    if (!dir)
+        return 0;
+    while (const dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name.substr(0, kNotePrefix.size()) != kNotePrefix)
+            continue;
+        name.remove_prefix(kNotePrefix.size());
+        const size_t hash = name.rfind('-');
+        if (hash == std::string_view::npos || OwnerRunning(name.substr(0, hash)))
+            continue;
+        const std::string note = temp + "/" + e->d_name;
+        if (!OwnedRegularFile(note))
+            continue;
+        std::ifstream in(note, std::ios::binary);
+        std::string partial((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Only a file that still bears the dead owner's name is its partial archive.
+        if (PartialOwner(fs::path(partial).filename().string()) == name.substr(0, hash)) {
+            if (OwnedRegularFile(partial) && ::unlink(partial.c_str()) == 0)
+                ++removed;
+            // What libzip was writing beside it when the run ended.
+            removed += RemoveStalePartialArchives(fs::path(partial).parent_path().string());
+        }
+        ::unlink(note.c_str());
+    }
+    ::closedir(dir);
+    return removed;
+}

@@ -1,0 +1,449 @@
+// Whole exports whose archives must be readable by anyone, whatever the host holds, whoever else
+// writes beside them, and however the last run ended; the archives are read back by Python's
+// zipfile and xml.etree, and the company's marks are compared with what the archive holds.
+
+#include "workbench/Export.Pipeline.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/rtl/Classes.h"
+#include "platform/zip/ArchiveCommit.h"
+#include "tests/e2e/ExportTestSupport.h"
+#include "workbench/Workbench.Start.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every entry as Python reads it: "OK <name> <DocKey> <DocNo>" for a well-formed record, each
+// field as the hexadecimal of its UTF-8 bytes; "BAD <name> <reason>" for one that is not.
+const char* kReader = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+out = sys.stdout.buffer
+for info in zipfile.ZipFile(sys.argv[1]).infolist():
+    data = zipfile.ZipFile(sys.argv[1]).read(info)
+    if info.filename == 'Profile.txt':
+        out.write(('PROFILE ' + info.filename + '\n').encode())
+        continue
+    try:
+        root = ET.fromstring(data)
+    except Exception as e:
+        out.write(('BAD ' + ascii(info.filename) + ' ' + str(e) + '\n').encode())
+        continue
+    key = no = ''
+    for el in root.iter():
+        if 'DocKey' in el.attrib:
+            key, no = el.attrib['DocKey'], el.attrib.get('DocNo', '')
+            break
+    hexed = [f.encode('utf-8', 'surrogateescape').hex() for f in (info.filename, key, no)]
+    out.write(('OK ' + ' '.join(hexed) + '\n').encode())
+)";
+
+struct TRecordEntry {
+    std::string Name, DocKey, DocNo;
+};
+
+struct TPythonView {
+    std::vector<TRecordEntry> Records;
+    std::vector<std::string> Bad;
+    bool Profile = false;
+    std::set<std::string> Keys() const {
+        std::set<std::string> keys;
+        for (const TRecordEntry& r : Records)
+            keys.insert(r.DocKey);
+        return keys;
+    }
+};
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+TPythonView ReadWithPython(const std::string& archive, const std::string& scratch) {
+    const std::string script = scratch + "/reader.py";
+    std::ofstream(script) << kReader;
+    TPythonView view;
+    FILE* pipe = ::popen(("/usr/bin/python3 " + script + " '" + archive + "' 2>&1").c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "python3 did not start";
+        return view;
+    }
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("OK ", 0) == 0) {
+            std::istringstream fields(line.substr(3));
+            std::string name, key, no;
+            fields >> name >> key >> no;
+            view.Records.push_back({FromHex(name), FromHex(key), FromHex(no)});
+        } else if (line.rfind("PROFILE ", 0) == 0) {
+            view.Profile = true;
+        } else {
+            view.Bad.push_back(line);
+        }
+    }
+    return view;
+}
+
+class ArchiveSoundness : public TExportFixture {
+protected:
+    void SetUp() override {
+        TExportFixture::SetUp();
+        // Sweeps and notes stay in this test's own temporary folder.
+        fs::create_directories(dir_ + "/tmp");
+        tmp_ = std::make_unique<TEnvGuard>("TMPDIR", (dir_ + "/tmp").c_str());
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+    }
+    void TearDown() override {
+        tmp_.reset();
+        TExportFixture::TearDown();
+    }
+
+    // The customer invoices, every filter open.
+    std::string Listing() {
+        std::vector<TReportParam> params{{"SelectDate", TParamKind::AsBoolean, Variant(false)},
+                                         {"PrintDocumentStyle", TParamKind::AsBoolean, Variant(false)}};
+        for (const char* all :
+             {"AllAgent", "AllArea", "AllCompany", "AllCurrency", "AllDocProject", "AllCompanyCategory",
+              "AllDocument", "IncludeCancelled", "AllItemProject", "AllPaymentMethod"})
+            params.push_back({all, TParamKind::AsBoolean, Variant(true)});
+        return ReportListing("Customer.IV.RO", params);
+    }
+    TListingExport::TOptions Options(const std::string& edition = "QuorvelExport.exe") {
+        return InvoiceExportOptions(edition, true);
+    }
+    std::set<std::string> MarkedKeys() { return Rows("SELECT DocKey FROM AR_IV WHERE UDF_Exported='T'"); }
+    std::vector<std::string> Keys() { return Column("SELECT DocKey FROM AR_IV ORDER BY DocKey"); }
+
+    // The archive read by Python: every record well-formed, and the marks exactly its records.
+    TPythonView ExpectSoundArchive(const std::string& archive) {
+        TPythonView view = ReadWithPython(archive, dir_);
+        EXPECT_TRUE(view.Bad.empty()) << view.Bad.front();
+        EXPECT_TRUE(view.Profile);
+        EXPECT_EQ(view.Keys(), MarkedKeys());
+        return view;
+    }
+
+    std::unique_ptr<TEnvGuard> tmp_;
+};
+
+TEST_F(ArchiveSoundness, CharactersXmlCannotCarryAreReplacedAndTheirRecordsExportedAndMarked) {
+    const std::vector<std::string> keys = Keys();
+    ASSERT_GE(keys.size(), 4u);
+    // A vertical tab in a description; a newline, a tab and byte 1 in a number; bytes that are no UTF-8.
+    Exec("UPDATE AR_IV SET DESCRIPTION='Boxes' || char(11) || 'crates' WHERE DocKey=" + keys[0]);
+    Exec("UPDATE AR_IV SET DocNo='IV' || char(10) || 'A' || char(9) || 'B' || char(1) || 'C' WHERE DocKey=" +
+         keys[1]);
+    Exec("UPDATE AR_IV SET DocNo='IV-' || CAST(X'FFFE' AS TEXT) WHERE DocKey=" + keys[2]);
+    const std::string invoices = std::to_string(keys.size());
+    for (const std::string edition : {"QuorvelExportV5.exe", "QuorvelExport.exe"}) {
+        SCOPED_TRACE(edition);
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        TListingExport run(app_, Listing(), Options(edition));
+        TExportResult r = run.Execute(archive_);
+        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+        const TPythonView view = ExpectSoundArchive(archive_);
+        EXPECT_EQ(std::to_string(view.Records.size()), invoices);
+        EXPECT_EQ(MarkedKeys().size(), keys.size());
+        for (const TRecordEntry& e : view.Records) {
+            for (char c : e.Name)
+                EXPECT_GE(static_cast<unsigned char>(c), 0x20) << e.Name;
+            if (e.DocKey == keys[1]) {
+                EXPECT_EQ(e.DocNo, "IV\nA\tB\xEF\xBF\xBD"
+                                   "C");
+            } else if (e.DocKey == keys[2]) {
+                EXPECT_EQ(e.DocNo, "IV-\xEF\xBF\xBD\xEF\xBF\xBD");
+            }
+        }
+        EXPECT_EQ(r.RecordsWithReplacedChars, 3);
+        ASSERT_EQ(r.ReplacedCharFiles.size(), 3u);
+        const std::string message = ExportEndMessage(r, archive_);
+        EXPECT_EQ(message.rfind(SExportSucceeded, 0), 0u) << message;
+        EXPECT_NE(message.find("3 records held characters that XML cannot carry"), std::string::npos)
+            << message;
+        for (const std::string& file : r.ReplacedCharFiles)
+            EXPECT_NE(message.find(file), std::string::npos) << message;
+        EXPECT_NE(std::find(r.ReplacedCharFiles.begin(), r.ReplacedCharFiles.end(),
+                            "AR_IV.IVAB"
+                            "C." +
+                                Column("SELECT CODE FROM AR_IV WHERE DocKey=" + keys[1])[0] + ".xml"),
+                  r.ReplacedCharFiles.end())
+            << "control characters leave the name";
+    }
+}
+
+TEST_F(ArchiveSoundness, AFileThatAppearsOrChangesAtTheTargetIsKeptAndTheArchiveGoesBesideIt) {
+    enum class TOther { None, AppearsWhileExporting, ChangesAfterTheChoice };
+    struct {
+        const char* what;
+        bool existsAtChoice;
+        TOther other;
+        const char* archiveAt;
+    } cases[] = {
+        {"a confirmed file is replaced", true, TOther::None, "out.zip"},
+        {"another program's archive appears", false, TOther::AppearsWhileExporting, "out~2.zip"},
+        {"the confirmed file changes meanwhile", true, TOther::ChangesAfterTheChoice, "out~2.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        fs::remove(archive_);
+        fs::remove(dir_ + "/out~2.zip");
+        if (c.existsAtChoice)
+            WriteFileBytes(archive_, "an old archive");
+        TListingExport run(app_, Listing(), Options());
+        run.SetChosenTarget(ReadArchiveTarget(archive_));
+        TExportFeedback fb;
+        fb.ZipBegin = [&] {
+            if (c.other == TOther::AppearsWhileExporting)
+                WriteFileBytes(archive_, "their archive");
+            else if (c.other == TOther::ChangesAfterTheChoice)
+                WriteFileBytes(archive_, "an old archive, rewritten");
+        };
+        run.SetFeedback(fb);
+        TExportResult r = run.Execute(archive_);
+        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+        const std::string where = dir_ + "/" + c.archiveAt;
+        EXPECT_EQ(r.Archive, where);
+        ExpectSoundArchive(where);
+        EXPECT_EQ(MarkedKeys().size(), Keys().size());
+        const std::string message = ExportEndMessage(r, archive_);
+        if (c.other == TOther::None) {
+            EXPECT_EQ(message, SExportSucceeded);
+        } else {
+            EXPECT_EQ(ReadFileBytes(archive_), c.other == TOther::AppearsWhileExporting
+                                                   ? "their archive"
+                                                   : "an old archive, rewritten");
+            EXPECT_NE(message.find("was saved as " + where), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(ArchiveSoundness, LongNumbersGiveShortenedNamesAndKeepTheirFullValues) {
+    const std::vector<std::string> keys = Keys();
+    ASSERT_GE(keys.size(), 3u);
+    // 300 bytes and more, with two-byte characters where the cut falls; the two numbers differ only
+    // in their middle, so their shortened names meet and the later one takes "~2".
+    std::string head = "IV-";
+    for (int i = 0; i < 75; ++i)
+        head += "\xC3\xA9";
+    const std::string tail = head;
+    const std::string first = head + "FIRST1" + tail, second = head + "SECOND" + tail;
+    Exec("UPDATE AR_IV SET CODE=(SELECT CODE FROM AR_IV WHERE DocKey=" + keys[0] + ") WHERE DocKey IN (" +
+         keys[0] + "," + keys[1] + ")");
+    Exec("UPDATE AR_IV SET DocNo='" + first + "' WHERE DocKey=" + keys[0]);
+    Exec("UPDATE AR_IV SET DocNo='" + second + "' WHERE DocKey=" + keys[1]);
+    TListingExport run(app_, Listing(), Options());
+    TExportResult r = run.Execute(archive_);
+    ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+    const TPythonView view = ExpectSoundArchive(archive_);
+    EXPECT_EQ(view.Records.size(), keys.size());
+    std::set<std::string> longNames;
+    for (const TRecordEntry& e : view.Records) {
+        EXPECT_LE(e.Name.size(), 255u) << e.Name;
+        EXPECT_EQ(e.Name.substr(e.Name.size() - 4), ".xml");
+        if (e.DocKey == keys[0] || e.DocKey == keys[1]) {
+            EXPECT_EQ(e.DocNo, e.DocKey == keys[0] ? first : second) << "the content keeps the whole number";
+            EXPECT_EQ(e.Name.rfind("AR_IV.IV-", 0), 0u) << e.Name;
+            longNames.insert(e.Name);
+        }
+    }
+    ASSERT_EQ(longNames.size(), 2u);
+    EXPECT_EQ(std::count_if(longNames.begin(), longNames.end(),
+                            [](const std::string& n) { return n.find("~2.xml") != std::string::npos; }),
+              1)
+        << *longNames.begin() << "\n"
+        << *longNames.rbegin();
+}
+
+// Runs an export of the listing in a child process that stops for good at the zip step: crashes
+// there (the leftovers stay as a killed program leaves them) or waits there until it is killed.
+pid_t ExportInChild(TAutoObject app, const std::string& listing, TListingExport::TOptions options,
+                    const std::string& archive, bool crash) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        options.WithStatus = false;
+        TListingExport run(app, listing, options);
+        TExportFeedback fb;
+        fb.ZipProgress = [&](double, TZipProgressPhase phase, bool&) {
+            if (phase != TZipProgressPhase::Process)
+                return;
+            (void)!::write(ready[1], "r", 1);
+            if (crash)
+                ::_exit(9);
+            for (;;)
+                ::pause();
+        };
+        run.SetFeedback(fb);
+        (void)run.Execute(archive);
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    EXPECT_EQ(::read(ready[0], &answer, 1), 1) << "the child export did not reach its zip step";
+    ::close(ready[0]);
+    if (crash) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 9);
+    }
+    return child;
+}
+
+std::vector<std::string> Hidden(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string()[0] == '.')
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ArchiveSoundness, LeftoversOfEndedRunsAreRemovedAndARunningProgramsWorkIsLeftAlone) {
+    const std::string listing = Listing();
+    const std::string temp = dir_ + "/tmp";
+    const auto exportFolders = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(temp))
+            n += e.is_directory();
+        return n;
+    };
+    // Files of the other program's run bear its pid.
+    const auto allOf = [](const std::vector<std::string>& names, pid_t pid) {
+        for (const std::string& n : names)
+            if (n.find("." + std::to_string(pid) + "-") == std::string::npos)
+                return false;
+        return !names.empty();
+    };
+    // A run that crashed while writing into another folder, and one that is still writing here.
+    const std::string elsewhere = dir_ + "/elsewhere";
+    fs::create_directories(elsewhere);
+    ExportInChild(app_, listing, Options(), elsewhere + "/out.zip", true);
+    const pid_t running = ExportInChild(app_, listing, Options(), archive_, false);
+    struct TKill {
+        pid_t pid;
+        void Now() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+            pid = 0;
+        }
+        ~TKill() { Now(); }
+    } other{running};
+    ASSERT_EQ(exportFolders(), 2);
+    ASSERT_FALSE(Hidden(elsewhere).empty()) << "the crashed run left its partial archive";
+    const std::vector<std::string> runningFiles = Hidden(dir_);
+    ASSERT_TRUE(allOf(runningFiles, running));
+
+    // The start of the program: the crashed run's folder and partial archive go, wherever it is.
+    EXPECT_GE(RemoveExportLeftovers(), 2);
+    EXPECT_TRUE(Hidden(elsewhere).empty());
+    EXPECT_EQ(Hidden(dir_), runningFiles);
+    EXPECT_EQ(exportFolders(), 1);
+
+    // Another crash; the next export into the same folder takes its partial archive away.
+    ExportInChild(app_, listing, Options(), archive_, true);
+    ASSERT_GT(Hidden(dir_).size(), runningFiles.size());
+    TListingExport run(app_, listing, Options());
+    TExportResult r = run.Execute(archive_);
+    ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+    ExpectSoundArchive(archive_);
+    EXPECT_EQ(Hidden(dir_), runningFiles);
+
+    // Once the other program has ended, its leftovers go at the next start.
+    other.Now();
+    RemoveExportLeftovers();
+    EXPECT_TRUE(Hidden(dir_).empty());
+    EXPECT_EQ(exportFolders(), 0);
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+TEST_F(ArchiveSoundness, ADamagedRegistryStoreIsKeptAsideAndTheProgramStartsWithDefaults) {
+    fs::create_directories(dir_ + "/config/quorvel-export");
+    TEnvGuard config("XDG_CONFIG_HOME", (dir_ + "/config").c_str());
+    const std::string store = TRegistry::DefaultStoreFileName();
+    const std::string folder = fs::path(store).parent_path().string();
+    const char* damaged[] = {"", "<registry format=\"1\"><key name=", "<other/>"};
+    for (const std::string bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        for (const auto& e : fs::directory_iterator(folder))
+            fs::remove(e.path());
+        WriteFileBytes(store, bytes);
+        const std::string message = PrepareStart();
+        ASSERT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        const std::string aside = fs::directory_iterator(folder)->path().string();
+        EXPECT_EQ(aside.rfind(store + ".damaged-", 0), 0u) << aside;
+        EXPECT_EQ(ReadFileBytes(aside), bytes);
+        EXPECT_NE(message.find(aside), std::string::npos) << message;
+        EXPECT_NE(message.find("default settings"), std::string::npos) << message;
+        // A second start finds no store and says nothing; settings are written afresh.
+        EXPECT_EQ(PrepareStart(), "");
+        TRegistry registry(HKEY_CURRENT_USER, store);
+        ASSERT_TRUE(registry.OpenKey("\\Software\\Test", true));
+        registry.WriteString("Value", "written");
+        EXPECT_EQ(registry.ReadString("Value"), "written");
+    }
+    // A sound store is left as it is; the export runs on it.
+    const std::string sound = ReadFileBytes(store);
+    EXPECT_EQ(PrepareStart(), "");
+    EXPECT_EQ(ReadFileBytes(store), sound);
+    TListingExport run(app_, Listing(), Options());
+    TExportResult r = run.Execute(archive_);
+    ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+    ExpectSoundArchive(archive_);
+}
+
+TEST_F(ArchiveSoundness, AListingTooLargeForAnArchiveWithoutZip64IsRefusedBeforeAnyRecordFile) {
+    TClientDataSet listing;
+    listing.FieldDefs().Add("DocKey", TFieldType::ftInteger);
+    listing.FieldDefs().Add("DocNo", TFieldType::ftString, 20);
+    listing.FieldDefs().Add("Code", TFieldType::ftString, 20);
+    listing.FieldDefs().Add("UDF_Exported", TFieldType::ftString, 1);
+    listing.CreateDataSet();
+    for (int i = 0; i < 65535; ++i) {
+        listing.Append();
+        listing.FieldByName("DocKey")->SetAsInteger(i + 1);
+        listing.FieldByName("DocNo")->SetAsString("IV-" + std::to_string(i));
+        listing.FieldByName("Code")->SetAsString("C");
+        listing.FieldByName("UDF_Exported")->SetAsString("F");
+        listing.Post();
+    }
+    THostDiagnostics::Instance().Reset();
+    TListingExport run(app_, listing.XMLData(), Options());
+    TExportResult r = run.Execute(archive_);
+    EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+    EXPECT_NE(r.Message.find("65535 records"), std::string::npos) << r.Message;
+    EXPECT_NE(r.Message.find("Zip64"), std::string::npos) << r.Message;
+    EXPECT_EQ(KeptFiles(r.Folder), 1) << "only Profile.txt";
+    EXPECT_FALSE(fs::exists(archive_));
+    EXPECT_TRUE(MarkedKeys().empty());
+    fs::remove_all(r.Folder);
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#include "workbench/Workbench.Start.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/rtl/SysUtils.h"
+#include "workbench/Export.Pipeline.h"
+
+#include <exception>
+
+std::string PrepareStart() {
+    std::string notice;
+    try {
+        std::string why;
+        const std::string aside = SetAsideDamagedStore(TRegistry::DefaultStoreFileName(), &why);
+        if (!aside.empty())
+            notice = Format("%s\nIt was kept as %s, and the program starts with its default settings.", why,
+                            aside);
+    } catch (const std::exception& e) {
+        notice = e.what();
+    }
+    RemoveExportLeftovers();
+    return notice;
+}
