@@ -404,6 +404,9 @@ TEST_F(ZipArchiveTest, EntriesPastThePlainLimitFollowTheZip64Mode) {
         TZipArchive zipper;
         Prepare(zipper);
         zipper.SetZip64Mode(mode);
+        // Stored: the entries' number matters here, and a deflate state per entry would make the
+        // sanitizer builds crawl.
+        zipper.SetCompressionLevel(TZipCompressionLevel::None);
         zipper.OpenArchive();
         try {
             for (size_t i = 0; i < kEntries; ++i)
