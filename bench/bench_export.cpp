@@ -5,12 +5,10 @@
 // cache does not decide the ratio. Aims: the whole export within 1.15 of the host alone (moonshot
 // 1.05). Memory is measured per size in a fresh process by bench_scale.
 
+#include "bench/BenchCompany.h"
 #include "framework/FWCommon.h"
 #include "framework/StrUtilsEx.h"
 #include "framework/SystemEx.h"
-#include "host/Host.BizApp.h"
-#include "host/Host.DemoCompany.h"
-#include "host/Host.Settings.h"
 #include "platform/data/DBClient.h"
 #include "platform/xml/XMLDoc.h"
 #include "workbench/Export.Pipeline.h"
@@ -44,17 +42,8 @@ public:
         if (!mkdtemp(tmpl))
             std::abort();
         dir = tmpl;
-        TDemoCompanyOptions o;
         // The demo spreads its documents over 37 families, customer invoices among them.
-        o.documents = 37 * kInvoices;
-        o.year = 2026;
-        TDemoCompany::Create(dir + "/company.db", o);
-        THostSettings s;
-        s.companyDatabase = dir + "/company.db";
-        SetHostSettings(s);
-        RegisterBizAppServer();
-        InitializeFWCommon();
-        TAutoObject app = CreateOleObject(HostProgID);
+        TAutoObject app = StartBenchCompany(dir, 37 * kInvoices);
         TAutoObject rpt = app.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
         rpt.Get("Params").Call("Find", {"SelectDate"}).Put("AsBoolean", false);
         rpt.Call("CalculateReport");

@@ -5,11 +5,7 @@
 // zipfile and `unzip -t`. Aims: VmHWM at 1,000,000 records <= 150 MB (moonshot <= 64 MB), growth
 // <= 100 bytes a record between sizes (compare the runs), tail <= 5 % of the export at 100,000.
 
-#include "framework/FWCommon.h"
-#include "host/Host.BizApp.h"
-#include "host/Host.DemoCompany.h"
-#include "host/Host.Settings.h"
-#include "platform/automation/Automation.h"
+#include "bench/BenchCompany.h"
 #include "workbench/fmFastExportState.h"
 
 #include <chrono>
@@ -51,18 +47,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl))
         return 1;
     const std::string dir = tmpl;
-    TDemoCompanyOptions o;
-    o.documents = documents;
-    o.year = 2026;
     std::printf("making a company of %d documents...\n", documents);
     std::fflush(stdout);
-    TDemoCompany::Create(dir + "/company.db", o);
-    THostSettings s;
-    s.companyDatabase = dir + "/company.db";
-    SetHostSettings(s);
-    RegisterBizAppServer();
-    InitializeFWCommon();
-    TAutoObject app = CreateOleObject(HostProgID);
+    TAutoObject app = StartBenchCompany(dir, documents);
 
     // Every job, each range opened wide.
     std::vector<TFastJob> jobs;
@@ -71,9 +58,14 @@ int main(int argc, char** argv) {
     TFastExportRun::TOptions options;
     options.Edition = "QuorvelExport.exe";
     TFastExportRun run(app, jobs, options);
-    TClock::time_point lastRecord;
+    TClock::time_point lastRecord, inPlace;
     TExportFeedback fb;
     fb.RecordsDone = [&] { lastRecord = TClock::now(); };
+    // End comes once the archive is in place; the export folder is deleted after that.
+    fb.ZipProgress = [&](double, TZipProgressPhase phase, bool&) {
+        if (phase == TZipProgressPhase::End)
+            inPlace = TClock::now();
+    };
     run.SetFeedback(fb);
     const std::string archive = dir + "/scale.zip";
     const long before = StatusKiB("VmHWM:");
@@ -86,7 +78,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double seconds = Since(start, end);
-    const double tail = Since(lastRecord, end);
+    const double tail = Since(lastRecord, inPlace);
     const long hwm = StatusKiB("VmHWM:");
     std::printf("%d documents: %d records in %.1f s, %.0f records/s\n", documents, r.RecordsWritten, seconds,
                 r.RecordsWritten / seconds);
@@ -95,7 +87,8 @@ int main(int argc, char** argv) {
                 hwm / 1024.0, before / 1024.0);
     std::printf("tail after the last record: %.2f s = %.1f %% of the export  (aim at 100,000 <= 5 %%: %s)\n", tail,
                 100.0 * tail / seconds, tail <= 0.05 * seconds ? "met" : "MISSED");
-    std::printf("archive: %.1f MB\n", std::filesystem::file_size(archive) / 1e6);
+    std::printf("archive: %.1f MB; the export folder deleted in %.2f s after it\n",
+                std::filesystem::file_size(archive) / 1e6, Since(inPlace, end));
     std::fflush(stdout);
 
     const std::string python = "/usr/bin/python3 -c \"import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
