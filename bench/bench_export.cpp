@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     if (b.count("pipeline") && b.count("floor") && b["floor"] > 0) {
         auto us = [&](const char* what) { return b[what] / n * 1e6; };
         std::printf("pipeline: %.1f us per record, %.0f records/s\n", us("pipeline"), n / b["pipeline"]);
-        std::printf("floor:    %.1f us per record = host %.1f + files %.1f + zip -1 %.1f\n", us("floor"), us("host"),
-                    us("write"), us("zip"));
+        std::printf("floor:    %.1f us per record = host %.1f + files %.1f + zip -1 %.1f\n", us("floor"),
+                    us("host"), us("write"), us("zip"));
         const double ratio = b["pipeline"] / b["host"];
         std::printf("whole export / host alone: %.2f  (aim <= 1.15: %s; moonshot <= 1.05: %s)\n", ratio,
                     ratio <= 1.15 ? "met" : "MISSED", ratio <= 1.05 ? "met" : "missed");

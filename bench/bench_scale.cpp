@@ -58,9 +58,13 @@ int main(int argc, char** argv) {
     TFastExportRun::TOptions options;
     options.Edition = "QuorvelExport.exe";
     TFastExportRun run(app, jobs, options);
-    TClock::time_point lastRecord, inPlace;
+    TClock::time_point lastRecord{}, inPlace{};
     TExportFeedback fb;
-    fb.RecordsDone = [&] { lastRecord = TClock::now(); };
+    // The first time only: the marking pass, which Fast Export does not run, would end here again.
+    fb.RecordsDone = [&] {
+        if (lastRecord == TClock::time_point{})
+            lastRecord = TClock::now();
+    };
     // End comes once the archive is in place; the export folder is deleted after that.
     fb.ZipProgress = [&](double, TZipProgressPhase phase, bool&) {
         if (phase == TZipProgressPhase::End)
@@ -85,8 +89,8 @@ int main(int argc, char** argv) {
     std::printf("VmHWM %.1f MB (%.1f MB before the export)  (aim at 1,000,000 records <= 150 MB, moonshot "
                 "<= 64 MB)\n",
                 hwm / 1024.0, before / 1024.0);
-    std::printf("tail after the last record: %.2f s = %.1f %% of the export  (aim at 100,000 <= 5 %%: %s)\n", tail,
-                100.0 * tail / seconds, tail <= 0.05 * seconds ? "met" : "MISSED");
+    std::printf("tail after the last record: %.2f s = %.1f %% of the export  (aim at 100,000 <= 5 %%: %s)\n",
+                tail, 100.0 * tail / seconds, tail <= 0.05 * seconds ? "met" : "MISSED");
     std::printf("archive: %.1f MB; the export folder deleted in %.2f s after it\n",
                 std::filesystem::file_size(archive) / 1e6, Since(inPlace, end));
     std::fflush(stdout);
@@ -96,7 +100,8 @@ int main(int argc, char** argv) {
                                "print('zipfile read', n, 'entries')\" '" +
                                archive + "'";
     const bool pythonOk = std::system(python.c_str()) == 0;
-    const bool unzipOk = std::system(("unzip -tqq '" + archive + "' && echo 'unzip -t: no errors'").c_str()) == 0;
+    const bool unzipOk =
+        std::system(("unzip -tqq '" + archive + "' && echo 'unzip -t: no errors'").c_str()) == 0;
     std::filesystem::remove_all(dir);
     return pythonOk && unzipOk ? 0 : 1;
 }

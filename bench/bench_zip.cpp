@@ -83,8 +83,8 @@ BENCHMARK(BM_ZipComponent)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ZipTool(benchmark::State& state) {
     const std::string archive = Records().Root() + "/tool.zip";
-    const std::string command = "cd '" + Records().Folder() + "' && rm -f '" + archive + "' && zip -1 -r -q '" +
-                                archive + "' .";
+    const std::string command =
+        "cd '" + Records().Folder() + "' && rm -f '" + archive + "' && zip -1 -r -q '" + archive + "' .";
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0)

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -243,16 +242,19 @@ void TZipArchive::Append(const TJob& job) {
     if (archive_write_header(writer, entry) != ARCHIVE_OK)
         throw failed();
     for (size_t done = 0; done < job.Content.size();) {
-        const la_ssize_t written = archive_write_data(writer, job.Content.data() + done, job.Content.size() - done);
+        const la_ssize_t written =
+            archive_write_data(writer, job.Content.data() + done, job.Content.size() - done);
         if (written <= 0)
             throw failed();
         done += static_cast<size_t>(written);
     }
     if (archive_write_finish_entry(writer) != ARCHIVE_OK)
         throw failed();
-    if (zip64_ == TZip64Mode::Disabled && static_cast<uint64_t>(archive_filter_bytes(writer, -1)) >= kZip32Limit)
-        throw EZipError(Format("Could not write archive \"%s\": it reaches 4 GiB and needs Zip64, which is disabled",
-                               fileName_));
+    if (zip64_ == TZip64Mode::Disabled &&
+        static_cast<uint64_t>(archive_filter_bytes(writer, -1)) >= kZip32Limit)
+        throw EZipError(
+            Format("Could not write archive \"%s\": it reaches 4 GiB and needs Zip64, which is disabled",
+                   fileName_));
 }
 
 void TZipArchive::ThrowIfFailed() {
@@ -302,7 +304,8 @@ void TZipArchive::AppendFile(const std::string& entryName, const std::string& pa
     try {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
-            throw EZipError(Format("Could not add \"%s\" to archive \"%s\": %s", path, fileName_, ErrnoText(errno)));
+            throw EZipError(
+                Format("Could not add \"%s\" to archive \"%s\": %s", path, fileName_, ErrnoText(errno)));
         // Refused before anything is read.
         if (zip64_ == TZip64Mode::Disabled && static_cast<uint64_t>(st.st_size) >= kZip32Limit)
             throw EZipError(Format("Could not write archive \"%s\": \"%s\" is 4 GiB or larger and needs "
@@ -311,8 +314,8 @@ void TZipArchive::AppendFile(const std::string& entryName, const std::string& pa
         std::ifstream in(path, std::ios::binary);
         std::string content(static_cast<size_t>(st.st_size), '\0');
         if (!in || !in.read(content.data(), static_cast<std::streamsize>(content.size())))
-            throw EZipError(
-                Format("Could not add \"%s\" to archive \"%s\": %s", path, fileName_, ErrnoText(errno ? errno : EIO)));
+            throw EZipError(Format("Could not add \"%s\" to archive \"%s\": %s", path, fileName_,
+                                   ErrnoText(errno ? errno : EIO)));
         Enqueue(entryName, std::move(content), st.st_mtime);
     } catch (...) {
         Abandon();
@@ -408,7 +411,8 @@ TZipCloseResult TZipArchive::Drain() {
             std::lock_guard lock(mutex_);
             appended = appended_;
         }
-        const double percent = queued_ == 0 ? 100.0 : 100.0 * static_cast<double>(appended) / static_cast<double>(queued_);
+        const double percent =
+            queued_ == 0 ? 100.0 : 100.0 * static_cast<double>(appended) / static_cast<double>(queued_);
         onProgress_(percent, phase, cancel);
     };
     report(TZipProgressPhase::Start);
@@ -443,8 +447,9 @@ TZipCloseResult TZipArchive::Drain() {
         std::error_code ec;
         const uintmax_t size = fs::file_size(tempName_, ec);
         if (!ec && size >= kZip32Limit)
-            throw EZipError(Format(
-                "Could not write archive \"%s\": it reaches 4 GiB and needs Zip64, which is disabled", fileName_));
+            throw EZipError(
+                Format("Could not write archive \"%s\": it reaches 4 GiB and needs Zip64, which is disabled",
+                       fileName_));
     }
     CommitArchive();
     return TZipCloseResult::Completed;

@@ -6,7 +6,8 @@
 // directory record. The archive is written into a temporary file beside the target and renamed
 // over the target only once it is complete, so a failed or cancelled archive leaves no
 // half-written file under the chosen name, and a file already there stays untouched unless the
-// new archive replaces it. Every call comes from the thread that opened the archive; only the worker runs beside it.
+// new archive replaces it. Every call comes from the thread that opened the archive; only the worker runs
+// beside it.
 
 #include "platform/rtl/SysUtils.h"
 
@@ -122,7 +123,8 @@ private:
     void Fail(std::string message);
     void ThrowIfFailed();
     void Abandon() noexcept;
-    void CollectFiles(std::string_view mask, bool recursive, std::vector<std::pair<std::string, std::string>>& out);
+    void CollectFiles(std::string_view mask, bool recursive,
+                      std::vector<std::pair<std::string, std::string>>& out);
     TZipCloseResult Drain();
     void EndPhase(bool failing);
 };
