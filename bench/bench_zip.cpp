@@ -1,5 +1,6 @@
 // The zip step alone: a folder of 10,000 record files compressed by the archive component at its
-// fastest level, beside `zip -1 -r -q` of the same folder in the same run. Aim: within 1.2 of zip.
+// fastest level, beside `zip -1 -r -q` of the same folder in the same run. Aim: within 1.0 of zip
+// (moonshot 0.6).
 #include "platform/zip/ZipArchive.h"
 
 #include <benchmark/benchmark.h>
@@ -82,8 +83,8 @@ BENCHMARK(BM_ZipComponent)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ZipTool(benchmark::State& state) {
     const std::string archive = Records().Root() + "/tool.zip";
-    const std::string command = "cd '" + Records().Folder() + "' && rm -f '" + archive + "' && zip -1 -r -q '" +
-                                archive + "' .";
+    const std::string command =
+        "cd '" + Records().Folder() + "' && rm -f '" + archive + "' && zip -1 -r -q '" + archive + "' .";
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0)
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
         double ratio = t["component"] / t["tool"];
         std::printf("%d files: zip step %.0f ms, zip -1 %.0f ms (best runs)\n", kFiles, t["component"] * 1000,
                     t["tool"] * 1000);
-        std::printf("zip step / zip -1: %.2f  (aim <= 1.2: %s)\n", ratio, ratio <= 1.2 ? "met" : "MISSED");
+        std::printf("zip step / zip -1: %.2f  (aim <= 1.0: %s; moonshot <= 0.6: %s)\n", ratio,
+                    ratio <= 1.0 ? "met" : "MISSED", ratio <= 0.6 ? "met" : "missed");
     }
     return 0;
 }

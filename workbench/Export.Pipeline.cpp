@@ -11,8 +11,12 @@
 #include "workbench/Workbench.Helpers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -64,6 +68,35 @@ std::string CleanFileName(const std::string& name) {
 
 bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Thrown between records when the user pressed Cancel; not an error.
+struct TExportCancelled {};
+
+// Creates path with content; false when a file of the name is already there.
+bool CreateRecordFile(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw Exception(Format("Cannot create file \"%s\". %s", path, std::string(std::strerror(errno))));
+    }
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const int error = done < content.size() ? (errno ? errno : EIO) : 0;
+    if (::close(fd) != 0 || error) {
+        const std::string text = std::strerror(error ? error : errno);
+        ::unlink(path.c_str());
+        throw Exception(Format("Could not write file \"%s\": %s", path, text));
+    }
+    return true;
 }
 
 } // namespace
@@ -159,35 +192,46 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     }
     TRunningGuard guard(running_);
     folder_.clear();
-    written_.clear();
+    written_ = 0;
     archive_.clear();
     replacedRecords_ = 0;
     replacedFiles_.clear();
+    // Whatever happens, an archive not put in place goes with its temporary file.
+    TScopeExit archiveGuard([this] { zip_.reset(); });
     try {
         folder_ = CreateTempFolder(kExportFolderPrefix + ProcessOwnerTag() + "-");
         result.Folder = folder_;
-        SaveStringToFile(profileLine_ + "\r\n", folder_ + "/Profile.txt");
+        OpenArchive(archiveName);
+        const std::string profile = profileLine_ + "\r\n";
+        SaveStringToFile(profile, folder_ + "/Profile.txt");
+        zip_->AppendEntry("Profile.txt", profile);
         try {
+            writing_ = true;
             DoExportRecords();
+            writing_ = false;
         } catch (...) {
+            writing_ = false;
             if (feedback_.RecordsDone)
                 feedback_.RecordsDone();
             throw;
         }
         if (feedback_.RecordsDone)
             feedback_.RecordsDone();
-        result.RecordsWritten = static_cast<int>(written_.size());
+        result.RecordsWritten = written_;
         result.RecordsWithReplacedChars = replacedRecords_;
         result.ReplacedCharFiles = replacedFiles_;
 
-        if (ZipFolder(archiveName) == TZipCloseResult::Cancelled) {
-            DeleteDirectory(folder_);
-            result.Folder.clear();
-            result.Outcome = TExportOutcome::Cancelled;
-            return result;
-        }
+        if (CloseArchive() == TZipCloseResult::Cancelled)
+            throw TExportCancelled();
+    } catch (const TExportCancelled&) {
+        zip_.reset();
+        DeleteDirectory(folder_);
+        result.Folder.clear();
+        result.Outcome = TExportOutcome::Cancelled;
+        return result;
     } catch (const std::exception& e) {
         // The folder stays with what was written so far; the archive was not put in place.
+        zip_.reset();
         result.Message = e.what();
         return result;
     }
@@ -213,27 +257,30 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     return result;
 }
 
-TZipCloseResult TExportRun::ZipFolder(const std::string& archiveName) {
+void TExportRun::OpenArchive(const std::string& archiveName) {
     if (feedback_.ZipBegin)
         feedback_.ZipBegin();
-    TZipArchive zip;
-    zip.SetFileName(archiveName);
+    zip_ = std::make_unique<TZipArchive>();
+    zip_->SetFileName(archiveName);
     if (chosen_)
-        zip.SetExpectedTarget(*chosen_);
-    zip.SetCompressionLevel(TZipCompressionLevel::Fastest);
-    zip.SetZip64Mode(zip64_);
-    zip.SetBaseDir(folder_);
-    zip.SetOnOverallProgress([this](double progress, TZipProgressPhase phase, bool& cancel) {
+        zip_->SetExpectedTarget(*chosen_);
+    zip_->SetCompressionLevel(TZipCompressionLevel::Fastest);
+    zip_->SetZip64Mode(zip64_);
+    zip_->SetBaseDir(folder_);
+    zip_->SetOnOverallProgress([this](double progress, TZipProgressPhase phase, bool& cancel) {
         if (feedback_.ZipProgress)
             feedback_.ZipProgress(progress, phase, cancel);
         if (feedback_.ProcessMessages)
             feedback_.ProcessMessages();
     });
-    zip.OpenArchive(TZipOpenMode::Create);
-    zip.AddFiles("*.*");
-    const TZipCloseResult closed = zip.CloseArchive();
-    archive_ = zip.CommittedName();
-    return closed;
+    zip_->OpenArchive(TZipOpenMode::Create);
+}
+
+TZipCloseResult TExportRun::CloseArchive() {
+    const TZipCloseResult result = zip_->CloseArchive();
+    archive_ = zip_->CommittedName();
+    zip_.reset();
+    return result;
 }
 
 std::string TExportRun::WriteRecordFile(const std::string& name, std::string_view content) {
@@ -242,10 +289,11 @@ std::string TExportRun::WriteRecordFile(const std::string& name, std::string_vie
         throw Exception(
             Format("The record file name \"%s\" is empty once invalid characters are removed.", name));
     std::string unique = FitFileName(clean);
-    for (int n = 2; written_.count(unique) || unique == "Profile.txt"; ++n)
+    // "Profile.txt" is in the folder from the start, so no record takes its name either.
+    for (int n = 2; !CreateRecordFile(folder_ + "/" + unique, content); ++n)
         unique = FitFileName(WithSuffix(clean, n));
-    SaveStringToFile(content, folder_ + "/" + unique);
-    written_.insert(unique);
+    zip_->AppendEntry(unique, std::string(content));
+    ++written_;
     if (content.find(SReplacementChar) != std::string_view::npos) {
         ++replacedRecords_;
         if (replacedFiles_.size() < kNamedReplacedFiles)
@@ -256,7 +304,7 @@ std::string TExportRun::WriteRecordFile(const std::string& name, std::string_vie
 
 void TExportRun::ExpectRecords(int count) const {
     if (zip64_ == TZip64Mode::Disabled &&
-        written_.size() + static_cast<size_t>(count) + 1 > ZipMaxEntriesWithoutZip64)
+        static_cast<size_t>(written_) + static_cast<size_t>(count) + 1 > ZipMaxEntriesWithoutZip64)
         throw Exception(
             Format("The listing holds %d records, too many for one archive: without Zip64 an archive "
                    "holds at most %d files, \"Profile.txt\" among them. Select fewer records and "
@@ -269,6 +317,9 @@ void TExportRun::ShowRecordProgress(const std::string& caption, int maximum, int
         feedback_.RecordProgress(AbbreviateMiddle(caption, kCaptionLength), maximum, position);
     if (feedback_.ProcessMessages)
         feedback_.ProcessMessages();
+    // The marking pass runs once the archive is in place: a Cancel then would undo nothing.
+    if (writing_ && feedback_.RecordsCancelled && feedback_.RecordsCancelled())
+        throw TExportCancelled();
 }
 
 TListingExport::TListingExport(TAutoObject app, std::string listingPacket, TOptions options)

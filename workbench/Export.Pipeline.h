@@ -1,6 +1,7 @@
 #pragma once
 // The road every export window shares: a fresh export folder with "Profile.txt", one file per
-// record, the archive, and only then the marking of the records that went into it.
+// record, each appended to the archive as soon as it is written, and only once the archive is in
+// place the marking of the records that went into it.
 //
 // One TExportRun object serves one export. Execute validates, keeps the books and calls the
 // protected Do... steps the window's export supplies. A failure or a cancel never marks a record
@@ -11,8 +12,8 @@
 #include "platform/zip/ZipArchive.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,11 @@ struct TExportFeedback {
     // The record progress box: caption, maximum, position.
     std::function<void(const std::string&, int, int)> RecordProgress;
     std::function<void()> RecordsDone;
-    // Before each archive: the zip-progress box clears its cancel flag here.
+    // True once the user pressed Cancel in the record progress box; asked between records.
+    std::function<bool()> RecordsCancelled;
+    // Before each archive, which begins with the export: the boxes clear their cancel flags here.
     std::function<void()> ZipBegin;
+    // What remains of the archive after the last record.
     TZipOverallProgressEvent ZipProgress;
     // Lets pending messages through between records.
     std::function<void()> ProcessMessages;
@@ -90,18 +94,20 @@ protected:
     // Marks the records that the finished archive holds; nothing by default.
     virtual void DoMarkRecords() {}
 
-    // Writes content under name (a name already written in this export gets "~2", "~3", ... before
-    // its extension, so no record overwrites another; control characters are dropped and a long
-    // name is shortened, FitFileName); returns the name used.
+    // Writes content under name and hands it to the archive (a name already written in this
+    // export gets "~2", "~3", ... before its extension, so no record overwrites another; control
+    // characters are dropped and a long name is shortened, FitFileName); returns the name used.
     std::string WriteRecordFile(const std::string& name, std::string_view content);
     // Refuses, before any of its files is written, a listing that the archive could not hold: more
     // files than an archive without Zip64 takes.
     void ExpectRecords(int count) const;
+    // While records are written, a Cancel pressed meanwhile ends the export here.
     void ShowRecordProgress(const std::string& caption, int maximum, int position);
     const std::string& Folder() const { return folder_; }
 
 private:
-    [[nodiscard]] TZipCloseResult ZipFolder(const std::string& archiveName);
+    void OpenArchive(const std::string& archiveName);
+    [[nodiscard]] TZipCloseResult CloseArchive();
 
     std::string profileLine_;
     TExportFeedback feedback_;
@@ -111,7 +117,10 @@ private:
     int replacedRecords_ = 0;
     std::vector<std::string> replacedFiles_;
     std::string folder_;
-    std::set<std::string> written_;
+    // The export folder is the set of names taken, so nothing per record is kept here.
+    int written_ = 0;
+    bool writing_ = false;
+    std::unique_ptr<TZipArchive> zip_;
     bool running_ = false;
 };
 

@@ -54,8 +54,15 @@ TExportFeedback MakeExportFeedback(TfmProgressBar& records, TfrmProgress& zip) {
     fb.RecordProgress = [&records](const std::string& caption, int maximum, int position) {
         records.ShowProgress(caption, maximum, position);
     };
-    fb.RecordsDone = [&records] { records.hide(); };
-    fb.ZipBegin = [&zip] { zip.ResetCancel(); };
+    fb.RecordsDone = [&records] {
+        records.hide();
+        records.AllowCancel(false); // the marking pass shows the box again, without Cancel
+    };
+    fb.RecordsCancelled = [&records] { return records.Cancelled(); };
+    fb.ZipBegin = [&records, &zip] {
+        records.AllowCancel(true);
+        zip.ResetCancel();
+    };
     fb.ZipProgress = [&zip](double progress, TZipProgressPhase phase, bool& cancel) {
         zip.XMLZipForgeOverallProgress(progress, phase, cancel);
     };

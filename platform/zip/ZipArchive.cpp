@@ -1,6 +1,9 @@
 #include "platform/zip/ZipArchive.h"
 
-#include <zip.h>
+#include "platform/rtl/Scope.h"
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -8,26 +11,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <chrono>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <vector>
+#include <map>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint64_t kZip32Limit = 0xFFFFFFFFu;
+// Entries waiting for the worker: enough to keep it busy, few enough to stay small.
+constexpr size_t kQueuedJobs = 16;
 
 std::string ErrnoText(int error) {
     return std::strerror(error);
-}
-
-std::string ZipErrorText(zip_t* archive) {
-    const char* text = zip_error_strerror(zip_get_error(archive));
-    return text ? text : "unknown error";
 }
 
 bool MatchesMask(const std::string& name, std::string_view mask) {
@@ -52,20 +52,6 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-// What libzip leaves out: an archive without entries is an end-of-central-directory record alone.
-void WriteEmptyArchive(const std::string& path) {
-    static const unsigned char kEmpty[22] = {0x50, 0x4b, 0x05, 0x06};
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw EZipError(Format("Could not write file \"%s\": %s", path, ErrnoText(errno)));
-    const bool written = ::write(fd, kEmpty, sizeof kEmpty) == static_cast<ssize_t>(sizeof kEmpty);
-    const int error = errno;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(path.c_str());
-        throw EZipError(Format("Could not write file \"%s\": %s", path, ErrnoText(written ? errno : error)));
-    }
-}
-
 void SyncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
@@ -77,39 +63,48 @@ void SyncFile(const std::string& path) {
     ::close(fd);
 }
 
-// Handed to libzip's callbacks while an archive is written.
-struct TProgressState {
-    const TZipOverallProgressEvent* handler = nullptr;
-    bool cancel = false;
-    std::exception_ptr failure;
-
-    void Report(double percent, TZipProgressPhase phase) {
-        if (!*handler || cancel)
-            return;
-        try {
-            bool answer = false;
-            (*handler)(percent, phase, answer);
-            cancel = answer;
-        } catch (...) {
-            failure = std::current_exception();
-            cancel = true;
-        }
+int ZlibLevel(TZipCompressionLevel level) {
+    switch (level) {
+    case TZipCompressionLevel::None:
+        return 0;
+    case TZipCompressionLevel::Fastest:
+        return 1;
+    case TZipCompressionLevel::Normal:
+        return 6;
+    case TZipCompressionLevel::Maximum:
+        return 9;
     }
-};
-
-void OnZipProgress(zip_t*, double done, void* state) {
-    static_cast<TProgressState*>(state)->Report(done * 100.0, TZipProgressPhase::Process);
+    return 6;
 }
 
-int OnZipCancel(zip_t*, void* state) {
-    return static_cast<TProgressState*>(state)->cancel ? 1 : 0;
+std::string ArchiveErrorText(archive* writer) {
+    const char* text = archive_error_string(writer);
+    if (text)
+        return text;
+    const int error = archive_errno(writer);
+    return error ? ErrnoText(error) : "unknown error";
 }
 
 } // namespace
 
-void TZipArchive::TZipDiscard::operator()(zip* archive) const {
-    zip_discard(archive);
-}
+// The zip writer over the temporary file, and one entry reused for every file.
+struct TZipArchive::TWriter {
+    archive* Writer = nullptr;
+    archive_entry* Entry = nullptr;
+
+    TWriter() : Writer(archive_write_new()), Entry(archive_entry_new()) {}
+    ~TWriter() {
+        if (Writer) {
+            // Only on discard: the file is removed next. Closing, not failing, frees libarchive's
+            // own buffers.
+            archive_write_free(Writer);
+        }
+        if (Entry)
+            archive_entry_free(Entry);
+    }
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+};
 
 TZipArchive::TZipArchive() = default;
 
@@ -117,11 +112,40 @@ TZipArchive::~TZipArchive() {
     Abandon();
 }
 
+void TZipArchive::StopWorker() noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+}
+
 void TZipArchive::Abandon() noexcept {
-    archive_.reset();
+    StopWorker();
+    writer_.reset();
     RemovePartialArchive(tempName_);
     tempName_.clear();
-    files_.clear();
+    jobs_.clear();
+}
+
+// The archive's file beside the target, hidden, named after this process; what ended runs left
+// there goes first.
+void TZipArchive::CreateTempArchive() {
+    const fs::path target(fileName_);
+    RemoveStalePartialArchives(target.has_parent_path() ? target.parent_path().string() : ".");
+    tempName_ = CreatePartialArchive(fileName_);
+}
+
+// The complete archive on disk, then under the target's name in one step, or beside a file that
+// was not to be replaced.
+void TZipArchive::PutInPlace() {
+    SyncFile(tempName_);
+    if (::chmod(tempName_.c_str(), 0666 & ~CurrentUmask()) != 0)
+        throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, ErrnoText(errno)));
+    committed_ = CommitArchive(tempName_, fileName_, target_);
+    tempName_.clear();
 }
 
 void TZipArchive::OpenArchive(TZipOpenMode) {
@@ -130,34 +154,189 @@ void TZipArchive::OpenArchive(TZipOpenMode) {
     Abandon();
     committed_.clear();
     target_ = expected_ ? *expected_ : ReadArchiveTarget(fileName_);
-    const fs::path target(fileName_);
-    RemoveStalePartialArchives(target.has_parent_path() ? target.parent_path().string() : ".");
-    tempName_ = CreatePartialArchive(fileName_);
-    int error = 0;
-    zip_t* archive = zip_open(tempName_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) {
-        zip_error_t details;
-        zip_error_init_with_code(&details, error);
-        const std::string text = zip_error_strerror(&details);
-        zip_error_fini(&details);
+    CreateTempArchive();
+    auto writer = std::make_unique<TWriter>();
+    if (!writer->Writer || !writer->Entry) {
+        Abandon();
+        throw EZipError(Format("Could not create archive \"%s\": out of memory", fileName_));
+    }
+    const int level = ZlibLevel(level_);
+    std::string options = level == 0 ? "zip:compression=store" : Format("zip:compression-level=%d", level);
+    // Names go in as UTF-8, marked so where they are not plain ASCII.
+    options += ",zip:hdrcharset=UTF-8";
+    if (zip64_ == TZip64Mode::Disabled)
+        options += ",zip:!zip64";
+    if (archive_write_set_format_zip(writer->Writer) != ARCHIVE_OK ||
+        archive_write_set_options(writer->Writer, options.c_str()) != ARCHIVE_OK ||
+        archive_write_set_bytes_per_block(writer->Writer, 64 * 1024) != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(writer->Writer, 1) != ARCHIVE_OK ||
+        archive_write_open_filename(writer->Writer, tempName_.c_str()) != ARCHIVE_OK) {
+        const std::string text = ArchiveErrorText(writer->Writer);
+        writer.reset();
         Abandon();
         throw EZipError(Format("Could not create archive \"%s\": %s", fileName_, text));
     }
-    archive_.reset(archive);
+    writer_ = std::move(writer);
+    queued_ = 0;
+    appended_ = 0;
+    stopping_ = false;
+    failure_.clear();
+    worker_ = std::thread([this] { Work(); });
 }
 
-void TZipArchive::AddFiles(std::string_view mask, bool recursive) {
-    if (!archive_)
+void TZipArchive::Fail(std::string message) {
+    if (failure_.empty())
+        failure_ = std::move(message);
+}
+
+void TZipArchive::Work() {
+    for (;;) {
+        TJob job;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_)
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        changed_.notify_all(); // room for the caller's next entry
+        std::string error;
+        try {
+            Append(job);
+        } catch (const EZipError& e) {
+            error = e.Message();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ++appended_;
+            if (!error.empty())
+                Fail(std::move(error));
+        }
+        changed_.notify_all();
+        if (!error.empty())
+            return; // nothing more goes into a failed archive
+    }
+}
+
+// On the worker: one entry's header and its compressed data.
+void TZipArchive::Append(const TJob& job) {
+    const bool big = job.Content.size() >= kZip32Limit;
+    if (big && zip64_ == TZip64Mode::Disabled)
+        throw EZipError(Format("Could not write archive \"%s\": \"%s\" is 4 GiB or larger and needs Zip64, "
+                               "which is disabled",
+                               fileName_, job.Name));
+    archive* writer = writer_->Writer;
+    archive_entry* entry = writer_->Entry;
+    archive_entry_clear(entry);
+    archive_entry_set_pathname_utf8(entry, job.Name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(job.Content.size()));
+    archive_entry_set_mtime(entry, job.Time, 0);
+    const auto failed = [&] {
+        return EZipError(Format("Could not write archive \"%s\": %s", fileName_, ArchiveErrorText(writer)));
+    };
+    if (archive_write_header(writer, entry) != ARCHIVE_OK)
+        throw failed();
+    for (size_t done = 0; done < job.Content.size();) {
+        const la_ssize_t written =
+            archive_write_data(writer, job.Content.data() + done, job.Content.size() - done);
+        if (written <= 0)
+            throw failed();
+        done += static_cast<size_t>(written);
+    }
+    if (archive_write_finish_entry(writer) != ARCHIVE_OK)
+        throw failed();
+    if (zip64_ == TZip64Mode::Disabled &&
+        static_cast<uint64_t>(archive_filter_bytes(writer, -1)) >= kZip32Limit)
+        throw EZipError(
+            Format("Could not write archive \"%s\": it reaches 4 GiB and needs Zip64, which is disabled",
+                   fileName_));
+}
+
+void TZipArchive::ThrowIfFailed() {
+    std::string failure;
+    {
+        std::lock_guard lock(mutex_);
+        failure = failure_;
+    }
+    if (!failure.empty())
+        throw EZipError(failure);
+}
+
+void TZipArchive::AppendEntry(std::string entryName, std::string content) {
+    Enqueue(std::move(entryName), std::move(content), std::time(nullptr));
+}
+
+void TZipArchive::Enqueue(std::string entryName, std::string content, std::time_t time) {
+    if (!writer_)
         throw EZipError("The archive is not open");
     try {
-        CollectFiles(mask, recursive);
+        if (zip64_ == TZip64Mode::Disabled && queued_ >= ZipMaxEntriesWithoutZip64)
+            throw EZipError(Format("Could not write archive \"%s\": %d files need Zip64, which is disabled",
+                                   fileName_, queued_ + 1));
+        if (zip64_ == TZip64Mode::Disabled && content.size() >= kZip32Limit)
+            throw EZipError(Format("Could not write archive \"%s\": \"%s\" is 4 GiB or larger and needs "
+                                   "Zip64, which is disabled",
+                                   fileName_, entryName));
+        TJob job{std::move(entryName), std::move(content), time};
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !failure_.empty() || jobs_.size() < kQueuedJobs; });
+            if (failure_.empty())
+                jobs_.push_back(std::move(job));
+        }
+        ThrowIfFailed();
+        ++queued_;
+        changed_.notify_all();
     } catch (...) {
-        Abandon(); // an archive missing files must not be written later by mistake
+        Abandon(); // an archive missing entries must not be written later by mistake
         throw;
     }
 }
 
-void TZipArchive::CollectFiles(std::string_view mask, bool recursive) {
+void TZipArchive::AppendFile(const std::string& entryName, const std::string& path) {
+    if (!writer_)
+        throw EZipError("The archive is not open");
+    try {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            throw EZipError(
+                Format("Could not add \"%s\" to archive \"%s\": %s", path, fileName_, ErrnoText(errno)));
+        // Refused before anything is read.
+        if (zip64_ == TZip64Mode::Disabled && static_cast<uint64_t>(st.st_size) >= kZip32Limit)
+            throw EZipError(Format("Could not write archive \"%s\": \"%s\" is 4 GiB or larger and needs "
+                                   "Zip64, which is disabled",
+                                   fileName_, entryName));
+        std::ifstream in(path, std::ios::binary);
+        std::string content(static_cast<size_t>(st.st_size), '\0');
+        if (!in || !in.read(content.data(), static_cast<std::streamsize>(content.size())))
+            throw EZipError(Format("Could not add \"%s\" to archive \"%s\": %s", path, fileName_,
+                                   ErrnoText(errno ? errno : EIO)));
+        Enqueue(entryName, std::move(content), st.st_mtime);
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+void TZipArchive::AddFiles(std::string_view mask, bool recursive) {
+    if (!writer_)
+        throw EZipError("The archive is not open");
+    std::vector<std::pair<std::string, std::string>> found;
+    try {
+        CollectFiles(mask, recursive, found);
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+    for (const auto& [entryName, path] : found)
+        AppendFile(entryName, path);
+}
+
+void TZipArchive::CollectFiles(std::string_view mask, bool recursive,
+                               std::vector<std::pair<std::string, std::string>>& out) {
     std::error_code ec;
     const fs::path base(baseDir_.empty() ? "." : baseDir_);
     if (!fs::is_directory(base, ec))
@@ -196,82 +375,79 @@ void TZipArchive::CollectFiles(std::string_view mask, bool recursive) {
             throw EZipError(Format("Could not read folder \"%s\": %s", folder.string(), ec.message()));
     }
     for (auto& [entryName, path] : found)
-        files_[entryName] = std::move(path);
+        out.emplace_back(entryName, std::move(path));
 }
 
 TZipCloseResult TZipArchive::CloseArchive() {
-    if (!archive_)
+    if (!writer_)
         throw EZipError("The archive is not open");
     // Whatever happens below, nothing stays behind unless the archive is put in place.
-    struct TCleanup {
-        TZipArchive& self;
-        ~TCleanup() { self.Abandon(); }
-    } cleanup{*this};
-
-    if (zip64_ == TZip64Mode::Disabled) {
-        if (files_.size() > ZipMaxEntriesWithoutZip64)
-            throw EZipError(Format("Could not write archive \"%s\": %d files need Zip64, which is disabled",
-                                   fileName_, files_.size()));
-        for (const auto& [entryName, path] : files_) {
-            std::error_code ec;
-            const uintmax_t size = fs::file_size(path, ec);
-            if (!ec && size >= kZip32Limit)
-                throw EZipError(Format("Could not write archive \"%s\": \"%s\" is 4 GiB or larger and needs "
-                                       "Zip64, which is disabled",
-                                       fileName_, entryName));
-        }
-    }
-
-    zip_int32_t method = ZIP_CM_DEFLATE;
-    zip_uint32_t level = 0;
-    switch (level_) {
-    case TZipCompressionLevel::None:
-        method = ZIP_CM_STORE;
-        break;
-    case TZipCompressionLevel::Fastest:
-        level = 1;
-        break;
-    case TZipCompressionLevel::Normal:
-        level = 6;
-        break;
-    case TZipCompressionLevel::Maximum:
-        level = 9;
-        break;
-    }
-    zip_t* archive = archive_.get();
-    for (const auto& [entryName, path] : files_) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
-        if (!source) {
-            const std::string text = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            throw EZipError(Format("Could not add \"%s\" to archive \"%s\": %s", path, fileName_, text));
-        }
-        zip_error_fini(&error);
-        const zip_int64_t index =
-            zip_file_add(archive, entryName.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
-        if (index < 0) {
-            zip_source_free(source);
-            throw EZipError(
-                Format("Could not add \"%s\" to archive \"%s\": %s", path, fileName_, ZipErrorText(archive)));
-        }
-        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, level) != 0)
-            throw EZipError(Format("Could not compress \"%s\": %s", entryName, ZipErrorText(archive)));
-    }
-
-    TProgressState progress;
-    progress.handler = &onProgress_;
-    progress.Report(0.0, TZipProgressPhase::Start);
+    TScopeExit cleanup([this] { Abandon(); });
     TZipCloseResult result;
     try {
-        result = WriteAndCommit(&progress);
+        result = Drain();
     } catch (...) {
         EndPhase(true);
         throw;
     }
     EndPhase(false);
     return result;
+}
+
+// What remains after the last entry was handed over: the queue's rest, the central directory and
+// the move into place, with progress from the entries appended.
+TZipCloseResult TZipArchive::Drain() {
+    bool cancel = false;
+    const auto report = [&](TZipProgressPhase phase) {
+        if (!onProgress_)
+            return;
+        uint64_t appended;
+        {
+            std::lock_guard lock(mutex_);
+            appended = appended_;
+        }
+        const double percent =
+            queued_ == 0 ? 100.0 : 100.0 * static_cast<double>(appended) / static_cast<double>(queued_);
+        onProgress_(percent, phase, cancel);
+    };
+    report(TZipProgressPhase::Start);
+    for (;;) {
+        if (cancel)
+            return TZipCloseResult::Cancelled;
+        bool done;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, std::chrono::milliseconds(50),
+                              [&] { return appended_ == queued_ || !failure_.empty(); });
+            done = appended_ == queued_;
+        }
+        ThrowIfFailed();
+        // A last report once every entry is in: the user may still cancel before the commit.
+        report(TZipProgressPhase::Process);
+        if (done)
+            break;
+    }
+    if (cancel)
+        return TZipCloseResult::Cancelled;
+    StopWorker();
+    // The central directory; the writer is gone after this whatever it answers.
+    archive* writer = std::exchange(writer_->Writer, nullptr);
+    const bool closed = archive_write_close(writer) == ARCHIVE_OK;
+    const std::string text = closed ? std::string() : ArchiveErrorText(writer);
+    archive_write_free(writer);
+    writer_.reset();
+    if (!closed)
+        throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, text));
+    if (zip64_ == TZip64Mode::Disabled) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(tempName_, ec);
+        if (!ec && size >= kZip32Limit)
+            throw EZipError(
+                Format("Could not write archive \"%s\": it reaches 4 GiB and needs Zip64, which is disabled",
+                       fileName_));
+    }
+    PutInPlace();
+    return TZipCloseResult::Completed;
 }
 
 void TZipArchive::EndPhase(bool failing) {
@@ -284,53 +460,4 @@ void TZipArchive::EndPhase(bool failing) {
         if (!failing)
             throw;
     }
-}
-
-TZipCloseResult TZipArchive::WriteAndCommit(void* progressState) {
-    auto& progress = *static_cast<TProgressState*>(progressState);
-    zip_t* archive = archive_.get();
-    if (progress.failure)
-        std::rethrow_exception(progress.failure);
-    if (progress.cancel)
-        return TZipCloseResult::Cancelled;
-    if (zip_register_progress_callback_with_state(archive, 0.01, OnZipProgress, nullptr, &progress) != 0 ||
-        zip_register_cancel_callback_with_state(archive, OnZipCancel, nullptr, &progress) != 0)
-        throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, ZipErrorText(archive)));
-    if (zip_close(archive) != 0) {
-        if (progress.failure)
-            std::rethrow_exception(progress.failure);
-        if (progress.cancel && zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_CANCELLED)
-            return TZipCloseResult::Cancelled;
-        std::string text = ZipErrorText(archive);
-        // libzip does not say which file it could not read; the first one gone is the likely one.
-        for (const auto& [entryName, path] : files_)
-            if (::access(path.c_str(), R_OK) != 0) {
-                text += Format(" (file \"%s\")", path);
-                break;
-            }
-        throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, text));
-    }
-    (void)archive_.release(); // zip_close freed it
-    if (progress.failure)
-        std::rethrow_exception(progress.failure);
-    if (progress.cancel)
-        return TZipCloseResult::Cancelled; // asked for after libzip last looked: still not wanted
-
-    std::error_code ec;
-    if (files_.empty() && !fs::exists(tempName_, ec))
-        WriteEmptyArchive(tempName_);
-    if (zip64_ == TZip64Mode::Disabled) {
-        const uintmax_t size = fs::file_size(tempName_, ec);
-        if (!ec && size >= kZip32Limit)
-            throw EZipError(
-                Format("Could not write archive \"%s\": it reaches 4 GiB and needs Zip64, which is "
-                       "disabled",
-                       fileName_));
-    }
-    SyncFile(tempName_);
-    if (::chmod(tempName_.c_str(), 0666 & ~CurrentUmask()) != 0)
-        throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, ErrnoText(errno)));
-    committed_ = CommitArchive(tempName_, fileName_, target_);
-    tempName_.clear();
-    return TZipCloseResult::Completed;
 }

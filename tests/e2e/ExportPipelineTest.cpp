@@ -15,26 +15,9 @@
 
 namespace {
 
-TAutoObject Param(const TAutoObject& obj, const char* name) {
-    return obj.Get("Params").Call("Find", {name});
-}
-
 class ExportPipeline : public TExportFixture {
 protected:
-    // The customer invoices listing, every filter open.
-    std::string Listing() {
-        TAutoObject rpt = app_.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
-        Param(rpt, "SelectDate").Put("AsBoolean", false);
-        Param(rpt, "DateFrom").Put("AsDate", Variant::FromDateTime(0));
-        Param(rpt, "DateTo").Put("AsDate", Variant::FromDateTime(0));
-        for (const char* all :
-             {"AllAgent", "AllArea", "AllCompany", "AllCurrency", "AllDocProject", "AllCompanyCategory",
-              "AllDocument", "IncludeCancelled", "AllItemProject", "AllPaymentMethod"})
-            Param(rpt, all).Put("AsBoolean", true);
-        Param(rpt, "PrintDocumentStyle").Put("AsBoolean", false);
-        rpt.Call("CalculateReport");
-        return rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
-    }
+    std::string Listing() { return AllInvoicesListing(); }
     TListingExport::TOptions Options(const std::string& edition, bool withStatus) {
         return InvoiceExportOptions(edition, withStatus);
     }

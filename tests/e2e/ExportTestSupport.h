@@ -35,6 +35,22 @@ protected:
         return report.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
     }
 
+    // The customer invoices listing, every filter open.
+    std::string AllInvoicesListing() {
+        TAutoObject rpt = app_.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
+        const auto param = [&](const char* name) { return rpt.Get("Params").Call("Find", {name}); };
+        param("SelectDate").Put("AsBoolean", false);
+        param("DateFrom").Put("AsDate", Variant::FromDateTime(0));
+        param("DateTo").Put("AsDate", Variant::FromDateTime(0));
+        for (const char* all :
+             {"AllAgent", "AllArea", "AllCompany", "AllCurrency", "AllDocProject", "AllCompanyCategory",
+              "AllDocument", "IncludeCancelled", "AllItemProject", "AllPaymentMethod"})
+            param(all).Put("AsBoolean", true);
+        param("PrintDocumentStyle").Put("AsBoolean", false);
+        rpt.Call("CalculateReport");
+        return rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+    }
+
     TAutoObject app_;
     std::string archive_;
 

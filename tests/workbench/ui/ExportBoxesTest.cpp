@@ -12,6 +12,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,50 @@ TEST_F(ExportRoad, ReportFailureShowsErrorAndFreesWaitBox) {
     EXPECT_EQ(script->Shown()[0].Text, "report broke");
     EXPECT_EQ(WaitMessageBox(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(archive_));
+}
+
+// Cancel in the record box while the records are written, clicked on the shown box: the export
+// stops with no archive and nothing marked; the box offers Cancel again for the next export.
+TEST_F(ExportRoad, CancelInTheRecordBoxStopsTheExport) {
+    TScopedModalScript script;
+    const int64_t marked = Marked();
+    script->AnswerFileDialog(archive_);
+    TExportFeedback fb = MakeExportFeedback(records_, zip_);
+    auto boxProgress = fb.RecordProgress;
+    int shown = 0;
+    bool enabledWhileWriting = false;
+    fb.RecordProgress = [&](const std::string& caption, int maximum, int position) {
+        boxProgress(caption, maximum, position);
+        if (++shown == 1) {
+            ASSERT_NE(records_.BtnCancel, nullptr);
+            enabledWhileWriting = records_.BtnCancel->isVisible() && records_.BtnCancel->isEnabled();
+            QTest::mouseClick(records_.BtnCancel, Qt::LeftButton);
+        }
+    };
+    bool zipShown = false;
+    auto zipProgress = fb.ZipProgress;
+    fb.ZipProgress = [&](double p, TZipProgressPhase phase, bool& cancel) {
+        zipShown = true;
+        zipProgress(p, phase, cancel);
+    };
+    auto first = RunExportRoad([&] { return Prepare(); }, fb, "Demo");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(enabledWhileWriting);
+    EXPECT_EQ(first->Outcome, TExportOutcome::Cancelled);
+    EXPECT_EQ(shown, 1); // no record after the one the Cancel came with, and no marking
+    EXPECT_FALSE(zipShown);
+    EXPECT_FALSE(std::filesystem::exists(archive_));
+    EXPECT_EQ(Marked(), marked);
+    EXPECT_EQ(script->Texts(), std::vector<std::string>{SExportCancelled});
+    EXPECT_FALSE(records_.isVisible());
+    EXPECT_FALSE(records_.BtnCancel->isEnabled());
+
+    script->Clear();
+    script->AnswerFileDialog(archive_);
+    auto second = RunExportRoad([&] { return Prepare(); }, MakeExportFeedback(records_, zip_), "Demo");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Outcome, TExportOutcome::Completed) << second->Message;
+    EXPECT_GT(Marked(), marked);
 }
 
 } // namespace
