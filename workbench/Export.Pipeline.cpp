@@ -6,6 +6,7 @@
 #include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 
 namespace {
@@ -167,7 +168,7 @@ void TListingExport::DoExportRecords() {
     }
     // Reused for every record, as a fresh one per record would cost a field set-up each time.
     TClientDataSet record;
-    const bool packetEdition = options_.Edition == "QuorvelExportV5.exe";
+    const bool packetEdition = options_.Edition == EditionV5;
     const int count = listing.RecordCount();
     int counter = 0;
     TField* docNo = listing.FieldByName("DocNo");

@@ -2,8 +2,8 @@
 // the stand-in host, and the archive of the listed documents.
 
 #include "workbench/Export.Pipeline.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmARAPSLPHState.h"
-#include "workbench/fmMainState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"

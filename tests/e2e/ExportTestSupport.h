@@ -6,7 +6,7 @@
 #include "tests/host/HostTestSupport.h"
 #include "tests/support/ArchiveReader.h"
 #include "workbench/Export.Pipeline.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <filesystem>
 #include <string>
