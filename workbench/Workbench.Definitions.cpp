@@ -86,3 +86,14 @@ void ApplyReportParams(const TAutoObject& report, const std::vector<TReportParam
         list.Call("Find", {param.Name}).Put(member, param.Value);
     }
 }
+
+std::string CalculateReportListing(const TAutoObject& app, const std::string& reportName,
+                                   const std::vector<TReportParam>& params, TAutoObject* report) {
+    TAutoObject local;
+    TAutoObject& found = report ? *report : local;
+    found = TAutoObject();
+    found = app.Get("RptObjects").Call("Find", {reportName});
+    ApplyReportParams(found, params);
+    found.Call("CalculateReport");
+    return found.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+}

@@ -1,7 +1,8 @@
 #pragma once
 // What the export windows and their display-free state share: the editions, the host build gates,
 // the month and document-number date helpers, the document types of a window's combo, a selector
-// frame's choice as a report sees it, and the report parameters set on the host's report object.
+// frame's choice as a report sees it, and the report step (parameters set on the host's report
+// object, the report calculated, its listing read).
 
 #include "platform/automation/Automation.h"
 #include "platform/rtl/Variants.h"
@@ -75,3 +76,10 @@ private:
 
 // Sets each parameter through Params.Find; a parameter the report lacks fails with the host's error.
 void ApplyReportParams(const TAutoObject& report, const std::vector<TReportParam>& params);
+
+// The report step: the report object found by name through the application's RptObjects, its
+// parameters set, the report calculated, and the listing (the XMLData of its first dataset)
+// returned. report, when given, is cleared first and then holds the found report object, also when
+// a later step fails; a host failure is raised to the caller.
+std::string CalculateReportListing(const TAutoObject& app, const std::string& reportName,
+                                   const std::vector<TReportParam>& params, TAutoObject* report = nullptr);

@@ -1,6 +1,7 @@
 // Whole exports of customer invoices through the pipeline against the stand-in host.
 
 #include "workbench/Export.Pipeline.h"
+#include "workbench/fmARAPSLPHState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
@@ -15,25 +16,14 @@
 
 namespace {
 
-TAutoObject Param(const TAutoObject& obj, const char* name) {
-    return obj.Get("Params").Call("Find", {name});
-}
-
 class ExportPipeline : public TExportFixture {
 protected:
     // The customer invoices listing, every filter open.
     std::string Listing() {
-        TAutoObject rpt = app_.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
-        Param(rpt, "SelectDate").Put("AsBoolean", false);
-        Param(rpt, "DateFrom").Put("AsDate", Variant::FromDateTime(0));
-        Param(rpt, "DateTo").Put("AsDate", Variant::FromDateTime(0));
-        for (const char* all :
-             {"AllAgent", "AllArea", "AllCompany", "AllCurrency", "AllDocProject", "AllCompanyCategory",
-              "AllDocument", "IncludeCancelled", "AllItemProject", "AllPaymentMethod"})
-            Param(rpt, all).Put("AsBoolean", true);
-        Param(rpt, "PrintDocumentStyle").Put("AsBoolean", false);
-        rpt.Call("CalculateReport");
-        return rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+        TDocReportInput in;
+        in.ModuleCode = "AR";
+        in.BuildNo = TariffBuildNo;
+        return ReportListing("Customer.IV.RO", BuildDocReportParams(in));
     }
     TListingExport::TOptions Options(const std::string& edition, bool withStatus) {
         TListingExport::TOptions o;

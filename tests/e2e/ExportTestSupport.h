@@ -29,10 +29,7 @@ protected:
 
     // The listing a report gives once a window's parameters are applied to it.
     std::string ReportListing(const std::string& reportName, const std::vector<TReportParam>& params) {
-        TAutoObject report = app_.Get("RptObjects").Call("Find", {reportName});
-        ApplyReportParams(report, params);
-        report.Call("CalculateReport");
-        return report.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+        return CalculateReportListing(app_, reportName, params);
     }
 
     TAutoObject app_;
