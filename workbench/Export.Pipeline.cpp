@@ -8,6 +8,7 @@
 #include "platform/rtl/XmlChars.h"
 #include "platform/xml/XMLDoc.h"
 #include "platform/zip/ArchiveCommit.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 
 #include <dirent.h>
@@ -344,7 +345,7 @@ void TListingExport::DoExportRecords() {
     }
     // Reused for every record, as a fresh one per record would cost a field set-up each time.
     TClientDataSet record;
-    const bool packetEdition = options_.Edition == "QuorvelExportV5.exe";
+    const bool packetEdition = options_.Edition == EditionV5;
     const int count = listing.RecordCount();
     ExpectRecords(count);
     int counter = 0;

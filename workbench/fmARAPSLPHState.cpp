@@ -1,13 +1,5 @@
 #include "workbench/fmARAPSLPHState.h"
 
-#include "framework/SystemEx.h"
-#include "platform/rtl/DateUtils.h"
-#include "platform/rtl/StrHelpers.h"
-#include "platform/rtl/SysUtils.h"
-#include "workbench/fmMainState.h"
-
-#include <cmath>
-
 namespace {
 
 const std::vector<TDocType> ARTypes = {
@@ -33,14 +25,6 @@ const std::vector<TDocType> PHTypes = {
     {"Purchase Debit Note", "Purchase.SD.RO;PH_SD;"}, {"Purchase Returned", "Purchase.SC.RO;PH_SC;"},
 };
 const std::vector<TDocType> NoTypes;
-
-std::string QuotedDate(TDateTime d) {
-    return QuotedStr(FormatDateTimeUS("", d));
-}
-
-bool IsEmptyDate(TDateTime d) {
-    return d <= EmptyDocDate;
-}
 
 } // namespace
 
@@ -74,76 +58,33 @@ uint32_t DocWindowColor(std::string_view moduleCode) {
     return IsCustomerModule(moduleCode) ? 16644332u : 14674943u;
 }
 
-TDateTime FirstDayOfMonth(TDateTime workingDate) {
-    return std::floor(StartOfTheMonth(workingDate));
-}
-TDateTime LastDayOfMonth(TDateTime workingDate) {
-    return std::floor(EndOfTheMonth(workingDate));
-}
-
-std::string DocNoFilter(bool dateTicked, TDateTime from, TDateTime to) {
-    if (!dateTicked)
-        return {};
-    bool hasFrom = !IsEmptyDate(from), hasTo = !IsEmptyDate(to);
-    if (hasFrom && hasTo)
-        return Format("DocDate BETWEEN %s AND %s ", QuotedDate(from), QuotedDate(to));
-    if (hasFrom)
-        return Format("DocDate >= %s ", QuotedDate(from));
-    if (hasTo)
-        return Format("DocDate <= %s ", QuotedDate(to));
-    return {};
-}
-
 std::vector<TReportParam> BuildDocReportParams(const TDocReportInput& in) {
-    std::vector<TReportParam> p;
-    auto flag = [&](const char* name, bool value) {
-        p.push_back({name, TParamKind::AsBoolean, Variant(value)});
-    };
-    auto date = [&](const char* name, TDateTime d) {
-        p.push_back({name, TParamKind::AsDate, Variant::FromDateTime(d)});
-    };
-    auto pair = [&](const char* all, const char* data, const TFrameChoice& c) {
-        flag(all, !c.Ticked);
-        p.push_back({data, TParamKind::AsBlob, Variant(c.Text)});
-    };
-    flag("SelectDate", in.SelectDate);
-    // A cleared end of a ticked range is open, as in the document-number list.
-    date("DateFrom", in.SelectDate && !IsEmptyDate(in.DateFrom) ? in.DateFrom : 0);
-    date("DateTo", !in.SelectDate ? 0 : IsEmptyDate(in.DateTo) ? LastDocDate : in.DateTo);
-    pair("AllAgent", "AgentData", in.Agent);
-    pair("AllArea", "AreaData", in.Area);
-    pair("AllCompany", "CompanyData", in.Company);
-    pair("AllCurrency", "CurrencyData", in.Currency);
-    pair("AllDocProject", "DocProjectData", in.DocProject);
+    TReportParamBuilder p;
+    p.Flag("SelectDate", in.SelectDate);
+    p.DateRange(in.SelectDate, in.DateFrom, in.DateTo);
+    p.Pair("AllAgent", "AgentData", in.Agent);
+    p.Pair("AllArea", "AreaData", in.Area);
+    p.Pair("AllCompany", "CompanyData", in.Company);
+    p.Pair("AllCurrency", "CurrencyData", in.Currency);
+    p.Pair("AllDocProject", "DocProjectData", in.DocProject);
     if (BuildNoAtLeast(in.BuildNo, CompanyCategoryBuildNo))
-        pair("AllCompanyCategory", "CompanyCategoryData", in.CompanyCategory);
-    pair("AllDocument", "DocumentData", in.DocNo);
+        p.Pair("AllCompanyCategory", "CompanyCategoryData", in.CompanyCategory);
+    p.Pair("AllDocument", "DocumentData", in.DocNo);
     if (IsStockModule(in.ModuleCode)) {
         for (const char* all : {"AllItem", "AllItemProject", "AllLocation", "AllStockGroup"})
-            flag(all, true);
-        flag("HasCategory", false);
+            p.Flag(all, true);
+        p.Flag("HasCategory", false);
         if (in.Edition == EditionV5)
-            flag("AllBatch", true);
+            p.Flag("AllBatch", true);
         if (BuildNoAtLeast(in.BuildNo, TariffBuildNo))
-            flag("AllTariff", true);
+            p.Flag("AllTariff", true);
     }
-    flag("IncludeCancelled", true);
-    flag("PrintDocumentStyle", false);
-    flag("AllItemProject", true);
+    p.Flag("IncludeCancelled", true);
+    p.Flag("PrintDocumentStyle", false);
+    p.Flag("AllItemProject", true);
     if (in.ModuleCode == "AR" || in.ModuleCode == "AP")
-        flag("AllPaymentMethod", true);
-    return p;
-}
-
-void ApplyReportParams(const TAutoObject& report, const std::vector<TReportParam>& params) {
-    TAutoObject list = report.Get("Params");
-    for (const TReportParam& param : params) {
-        const char* member = param.Kind == TParamKind::AsBoolean  ? "AsBoolean"
-                             : param.Kind == TParamKind::AsDate   ? "AsDate"
-                             : param.Kind == TParamKind::AsString ? "AsString"
-                                                                  : "AsBlob";
-        list.Call("Find", {param.Name}).Put(member, param.Value);
-    }
+        p.Flag("AllPaymentMethod", true);
+    return p.Take();
 }
 
 TSERemap RemapSEBizObject(std::string_view moduleCode, int index, const std::string& bizObject) {

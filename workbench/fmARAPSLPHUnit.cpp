@@ -5,11 +5,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/Workbench.Options.h"
 #include "workbench/dmSQLUnit.h"
 #include "workbench/fmARAPSLPHState.h"
-#include "workbench/fmMainState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/frAPSupplierSelectorUnit.h"
 #include "workbench/frARCustomerSelectorUnit.h"
@@ -200,23 +200,18 @@ TDocReportInput TfmARAPSLPH::ReportInput() const {
     return in;
 }
 
-void TfmARAPSLPH::RunReport() {
-    report_ = TAutoObject();
-    TAutoObject report = BizApp().Get("RptObjects").Call("Find", {reportObject_});
-    ApplyReportParams(report, BuildDocReportParams(ReportInput()));
-    report.Call("CalculateReport");
-    report_ = report;
+std::string TfmARAPSLPH::RunReport() {
+    return CalculateReportListing(BizApp(), reportObject_, BuildDocReportParams(ReportInput()), &report_);
 }
 
 std::unique_ptr<TExportRun> TfmARAPSLPH::ExportRecords() {
-    RunReport();
+    std::string listing = RunReport();
     TListingExport::TOptions options;
     options.Edition = GetVersionInfoString("InternalName");
     options.BizObject = bizObject_;
     options.StatusBizObject = unmappedBizObject_;
     options.DocTypeText = edDocType->currentText().toStdString();
     options.WithStatus = cxCBStatus->isChecked();
-    std::string listing = report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
     if (options.Edition == EditionSE) {
         TSERemap remap = RemapSEBizObject(ModuleCode(), edDocType->currentIndex(), bizObject_);
         if (!remap.Supported)

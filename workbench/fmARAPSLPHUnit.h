@@ -56,7 +56,8 @@ protected:
 
 private:
     void ShowLedgerFrame();
-    void RunReport();
+    // The report run; gives the listing.
+    std::string RunReport();
     std::unique_ptr<TExportRun> ExportRecords();
 
     TDateTime workingDate_ = 0;

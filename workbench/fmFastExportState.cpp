@@ -6,9 +6,8 @@
 #include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Options.h"
-#include "workbench/fmARAPSLPHState.h"
-#include "workbench/fmMainState.h"
 
 #include <cctype>
 

@@ -5,7 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
 #include "workbench/Workbench.Checked.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmFastExportState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/frDateSelectorUnit.h"

@@ -3,7 +3,7 @@
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
-#include "workbench/fmMainState.h"
+#include "workbench/Workbench.Definitions.h"
 
 namespace {
 
@@ -58,42 +58,26 @@ std::string GLDocNoFilter(int index, bool dateTicked, TDateTime from, TDateTime 
 }
 
 std::vector<TReportParam> BuildGLReportParams(const TGLReportInput& in) {
-    std::vector<TReportParam> p;
-    auto flag = [&](const char* name, bool value) {
-        p.push_back({name, TParamKind::AsBoolean, Variant(value)});
-    };
-    auto blob = [&](const char* name, const TFrameChoice& c) {
-        p.push_back({name, TParamKind::AsBlob, Variant(c.Text)});
-    };
-    auto date = [&](const char* name, TDateTime d) {
-        p.push_back({name, TParamKind::AsDate, Variant::FromDateTime(d)});
-    };
+    TReportParamBuilder p;
     const bool cashBook = IsCashBookType(in.TypeIndex);
-    flag("SelectDate", in.SelectDate);
-    // A cleared end of a ticked range is open, as in the document-number list.
-    date("DateFrom", in.SelectDate && in.DateFrom > EmptyDocDate ? in.DateFrom : 0);
-    date("DateTo", !in.SelectDate ? 0 : in.DateTo <= EmptyDocDate ? LastDocDate : in.DateTo);
-    p.push_back({"DocType", TParamKind::AsString,
-                 Variant(GLDocTypeOf(GetSemicolonItem(GetGLDocTypeEntry(in.TypeIndex), 1)))});
-    if (in.TypeIndex != BankAdjustment) {
-        flag("AllCurrency", !in.Currency.Ticked);
-        blob("CurrencyData", in.Currency);
-    }
-    blob("DocumentData", in.DocNo);
-    flag("AllDocument", !in.DocNo.Ticked);
-    flag("AllItemProject", true);
+    p.Flag("SelectDate", in.SelectDate);
+    p.DateRange(in.SelectDate, in.DateFrom, in.DateTo);
+    p.Text("DocType", GLDocTypeOf(GetSemicolonItem(GetGLDocTypeEntry(in.TypeIndex), 1)));
+    if (in.TypeIndex != BankAdjustment)
+        p.Pair("AllCurrency", "CurrencyData", in.Currency);
+    p.Blob("DocumentData", in.DocNo);
+    p.Flag("AllDocument", !in.DocNo.Ticked);
+    p.Flag("AllItemProject", true);
     if (cashBook) {
-        flag("AllDocProject", !in.DocProject.Ticked);
-        blob("DocProjectData", in.DocProject);
-        flag("AllPaymentMethod", !in.PaymentMethod.Ticked);
-        blob("PaymentMethodData", in.PaymentMethod);
+        p.Pair("AllDocProject", "DocProjectData", in.DocProject);
+        p.Pair("AllPaymentMethod", "PaymentMethodData", in.PaymentMethod);
     }
-    flag("IncludeCancelled", true);
-    flag("PrintDocumentStyle", false);
+    p.Flag("IncludeCancelled", true);
+    p.Flag("PrintDocumentStyle", false);
     if (in.Edition == EditionV5)
         for (const char* all : {"AllItemArea", "AllItemAgent", "AllDocArea", "AllDocAgent"})
-            flag(all, true);
-    return p;
+            p.Flag(all, true);
+    return p.Take();
 }
 
 std::string GLFileName(const std::string& bizObject, const std::string& docNo) {

@@ -5,7 +5,7 @@
 // the documents window's.
 
 #include "workbench/Export.Pipeline.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <optional>
 #include <string>

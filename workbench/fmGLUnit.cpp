@@ -4,10 +4,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/dmSQLUnit.h"
 #include "workbench/fmGLState.h"
-#include "workbench/fmMainState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/frCurrencySelectorUnit.h"
 #include "workbench/frDateSelectorUnit.h"
@@ -187,20 +187,15 @@ TGLReportInput TfmGL::ReportInput() const {
     return in;
 }
 
-void TfmGL::RunReport() {
-    report_ = TAutoObject();
-    TAutoObject report = BizApp().Get("RptObjects").Call("Find", {reportObject_});
-    report_ = report;
-    ApplyReportParams(report, BuildGLReportParams(ReportInput()));
-    report.Call("CalculateReport");
+std::string TfmGL::RunReport() {
+    return CalculateReportListing(BizApp(), reportObject_, BuildGLReportParams(ReportInput()), &report_);
 }
 
 std::unique_ptr<TExportRun> TfmGL::ExportRecords() {
-    RunReport();
+    std::string listing = RunReport();
     TListingExport::TOptions options =
         GLExportOptions(edDocType->currentIndex(), bizObject_, edDocType->currentText().toStdString(),
                         GetVersionInfoString("InternalName"), cxCBStatus->isChecked());
-    std::string listing = report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
     return std::make_unique<TListingExport>(BizApp(), std::move(listing), std::move(options));
 }
 

@@ -59,7 +59,8 @@ protected:
 
 private:
     void SetTabOrder(bool journalDocNo);
-    void RunReport();
+    // The report run; gives the listing.
+    std::string RunReport();
     std::unique_ptr<TExportRun> ExportRecords();
 
     TDateTime workingDate_ = 0;

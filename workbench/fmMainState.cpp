@@ -4,8 +4,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
-
-#include <cmath>
+#include "workbench/Workbench.Definitions.h"
 
 std::string ProfileQuery(const std::string& edition) {
     return edition == EditionV5 ? "SELECT * FROM SY_PROFILE" : "SELECT * FROM PROFILE";
@@ -39,17 +38,6 @@ std::string BuildMainCaption(const std::string& title, const TCompanyProfile& pr
 std::string BuildGateMessage(const Variant& buildNo) {
     return Format("       Your Quorvel Version is %s.", VarToStr(buildNo).c_str()) + "\r\t" +
            "  This function only available in " + "\r" + "Quorvel Version 3.5.88(440) and Above.";
-}
-
-bool BuildNoAtLeast(const Variant& buildNo, int minimum) {
-    if (buildNo.IsClear())
-        return false;
-    try {
-        double v = buildNo.AsFloat();
-        return std::isfinite(v) && v >= minimum;
-    } catch (const Exception&) {
-        return false;
-    }
 }
 
 bool ParseWorkingDate(const std::string& text, TDateTime& date) {

@@ -9,8 +9,6 @@
 
 class TClientDataSet;
 
-inline constexpr const char* EditionV5 = "QuorvelExportV5.exe";
-inline constexpr const char* EditionSE = "QuorvelExportSE.exe";
 inline constexpr int GatedBuildNo = 440;
 
 // "SELECT * FROM SY_PROFILE" for the V5 edition (compared exactly), else "SELECT * FROM PROFILE".
@@ -31,9 +29,6 @@ std::string BuildProfileLine(const TCompanyProfile& profile);
 std::string BuildMainCaption(const std::string& title, const TCompanyProfile& profile);
 // The message a gated command shows below build 440.
 std::string BuildGateMessage(const Variant& buildNo);
-// Whether the host's build number, as the host gave it, is at least minimum. A value that is no
-// number (null, empty, text that does not read as one) opens nothing.
-bool BuildNoAtLeast(const Variant& buildNo, int minimum);
 
 // A working-date text in the program-wide short date format; false (and date untouched) when it
 // does not read as a date.

@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/version/VersionBlock.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/fmAboutUnit.h"
 

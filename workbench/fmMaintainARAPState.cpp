@@ -5,8 +5,8 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
-#include "workbench/fmMainState.h"
 
 namespace {
 

@@ -3,8 +3,7 @@
 #include "platform/data/DBClient.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
-#include "workbench/fmARAPSLPHState.h"
-#include "workbench/fmMainState.h"
+#include "workbench/Workbench.Definitions.h"
 
 namespace {
 

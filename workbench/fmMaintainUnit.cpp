@@ -3,10 +3,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/Workbench.Options.h"
 #include "workbench/Workbench.Popups.h"
-#include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/frDateSelectorUnit.h"
 

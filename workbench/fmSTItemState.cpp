@@ -3,45 +3,33 @@
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XMLDoc.h"
-#include "workbench/fmMainState.h"
+#include "workbench/Workbench.Definitions.h"
 
 std::vector<TReportParam> BuildSTItemReportParams(const TSTItemReportInput& in) {
-    std::vector<TReportParam> p;
-    auto flag = [&](const char* name, bool value) {
-        p.push_back({name, TParamKind::AsBoolean, Variant(value)});
-    };
-    auto blob = [&](const char* name, const TFrameChoice& c) {
-        p.push_back({name, TParamKind::AsBlob, Variant(c.Text)});
-    };
-    auto date = [&](const char* name, TDateTime d) {
-        p.push_back({name, TParamKind::AsDate, Variant::FromDateTime(d)});
-    };
-    auto empty = [](TDateTime d) { return d <= EmptyDocDate; };
-    flag("AllItem", !in.Item.Ticked);
-    flag("AllStockGroup", !in.StockGroup.Ticked);
-    flag("AllCustomerPriceTag", !in.CustomerPriceTag.Ticked);
-    flag("AllSupplierPriceTag", !in.SupplierPriceTag.Ticked);
-    blob("CategoryData", in.Category);
-    blob("CustomerPriceTagData", in.CustomerPriceTag);
-    blob("SupplierPriceTagData", in.SupplierPriceTag);
-    // A cleared To of a ticked range is left open: sent as 0 it would list nothing at all.
-    date("DateFrom", in.SelectDate && !empty(in.DateFrom) ? in.DateFrom : 0);
-    date("DateTo", !in.SelectDate ? 0 : empty(in.DateTo) ? LastDocDate : in.DateTo);
+    TReportParamBuilder p;
+    p.Flag("AllItem", !in.Item.Ticked);
+    p.Flag("AllStockGroup", !in.StockGroup.Ticked);
+    p.Flag("AllCustomerPriceTag", !in.CustomerPriceTag.Ticked);
+    p.Flag("AllSupplierPriceTag", !in.SupplierPriceTag.Ticked);
+    p.Blob("CategoryData", in.Category);
+    p.Blob("CustomerPriceTagData", in.CustomerPriceTag);
+    p.Blob("SupplierPriceTagData", in.SupplierPriceTag);
+    p.DateRange(in.SelectDate, in.DateFrom, in.DateTo);
     for (const char* off :
          {"HasAltStockItem", "HasBarcode", "HasBOM", "HasCategory", "HasCustomerItem", "HasOpeningBalance"})
-        flag(off, false);
-    flag("HasPurchasePrice", in.HasPurchasePrice);
-    flag("HasSellingPrice", in.HasSellingPrice);
-    flag("HasSupplierItem", false);
-    blob("ItemData", in.Item);
-    flag("PrintActive", in.PrintActive);
-    flag("PrintInActive", in.PrintInActive);
-    flag("PrintNonStockControl", in.PrintNonStockControl);
-    flag("PrintStockControl", in.PrintStockControl);
-    flag("SelectCategory", in.Category.Ticked);
-    flag("SelectDate", in.SelectDate);
-    blob("StockGroupData", in.StockGroup);
-    return p;
+        p.Flag(off, false);
+    p.Flag("HasPurchasePrice", in.HasPurchasePrice);
+    p.Flag("HasSellingPrice", in.HasSellingPrice);
+    p.Flag("HasSupplierItem", false);
+    p.Blob("ItemData", in.Item);
+    p.Flag("PrintActive", in.PrintActive);
+    p.Flag("PrintInActive", in.PrintInActive);
+    p.Flag("PrintNonStockControl", in.PrintNonStockControl);
+    p.Flag("PrintStockControl", in.PrintStockControl);
+    p.Flag("SelectCategory", in.Category.Ticked);
+    p.Flag("SelectDate", in.SelectDate);
+    p.Blob("StockGroupData", in.StockGroup);
+    return p.Take();
 }
 
 std::string STItemFileName(std::string_view code) {

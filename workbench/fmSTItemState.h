@@ -4,7 +4,7 @@
 // writes one file per listed item.
 
 #include "workbench/Export.Pipeline.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <string>
 #include <string_view>

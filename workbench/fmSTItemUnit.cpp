@@ -3,9 +3,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/dmSQLUnit.h"
-#include "workbench/fmMainState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/fmSTItemState.h"
 #include "workbench/frDateSelectorUnit.h"
@@ -146,17 +146,12 @@ TSTItemReportInput TfmSTItem::ReportInput() const {
     return in;
 }
 
-void TfmSTItem::RunReport() {
-    report_ = TAutoObject();
-    TAutoObject report = BizApp().Get("RptObjects").Call("Find", {SSTItemReport});
-    report_ = report;
-    ApplyReportParams(report, BuildSTItemReportParams(ReportInput()));
-    report.Call("CalculateReport");
+std::string TfmSTItem::RunReport() {
+    return CalculateReportListing(BizApp(), SSTItemReport, BuildSTItemReportParams(ReportInput()), &report_);
 }
 
 std::unique_ptr<TExportRun> TfmSTItem::ExportRecords() {
-    RunReport();
-    std::string listing = report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+    std::string listing = RunReport();
     return std::make_unique<TSTItemExport>(BizApp(), std::move(listing),
                                            GetVersionInfoString("InternalName"));
 }

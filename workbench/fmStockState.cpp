@@ -1,7 +1,7 @@
 #include "workbench/fmStockState.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "workbench/fmMainState.h"
+#include "workbench/Workbench.Definitions.h"
 
 namespace {
 
@@ -9,10 +9,6 @@ const std::vector<TDocType> BomTypes = {
     {"Stock Assembly", "Stock.AS.RO;ST_AS;"},
     {"Stock DisAssembly", "Stock.DS.RO;ST_DS;"},
 };
-
-bool IsEmptyDate(TDateTime d) {
-    return d <= EmptyDocDate;
-}
 
 } // namespace
 
@@ -27,34 +23,21 @@ std::string GetStockDocTypeEntry(int index) {
 }
 
 std::vector<TReportParam> BuildStockReportParams(const TStockReportInput& in) {
-    std::vector<TReportParam> p;
-    auto flag = [&](const char* name, bool value) {
-        p.push_back({name, TParamKind::AsBoolean, Variant(value)});
-    };
-    auto date = [&](const char* name, TDateTime d) {
-        p.push_back({name, TParamKind::AsDate, Variant::FromDateTime(d)});
-    };
-    auto pair = [&](const char* all, const char* data, const TFrameChoice& c) {
-        flag(all, !c.Ticked);
-        p.push_back({data, TParamKind::AsBlob, Variant(c.Text)});
-    };
-    flag("SelectDate", in.SelectDate);
-    // A cleared end of a ticked range is open, as in the document-number list; a To of 0 would
-    // list nothing and still end in a success message.
-    date("DateFrom", in.SelectDate && !IsEmptyDate(in.DateFrom) ? in.DateFrom : 0);
-    date("DateTo", !in.SelectDate ? 0 : IsEmptyDate(in.DateTo) ? LastDocDate : in.DateTo);
-    pair("AllDocument", "DocumentData", in.DocNo);
-    flag("IncludeCancelled", true);
-    flag("PrintDocumentStyle", false);
-    pair("AllMasterItem", "MasterItemData", in.BOMItem);
-    pair("AllMasterLocation", "MasterLocationData", in.Location);
-    pair("AllMasterProject", "MasterProjectData", in.DocProject);
-    pair("AllMasterStockGroup", "MasterStockGroupData", in.STGroup);
+    TReportParamBuilder p;
+    p.Flag("SelectDate", in.SelectDate);
+    p.DateRange(in.SelectDate, in.DateFrom, in.DateTo);
+    p.Pair("AllDocument", "DocumentData", in.DocNo);
+    p.Flag("IncludeCancelled", true);
+    p.Flag("PrintDocumentStyle", false);
+    p.Pair("AllMasterItem", "MasterItemData", in.BOMItem);
+    p.Pair("AllMasterLocation", "MasterLocationData", in.Location);
+    p.Pair("AllMasterProject", "MasterProjectData", in.DocProject);
+    p.Pair("AllMasterStockGroup", "MasterStockGroupData", in.STGroup);
     for (const char* all : {"AllDetailLocation", "AllDetailProject", "AllDetailStockGroup", "AllDetailItem"})
-        flag(all, true);
+        p.Flag(all, true);
     if (in.Edition == EditionV5)
-        flag("AllMasterBatch", true);
-    return p;
+        p.Flag("AllMasterBatch", true);
+    return p.Take();
 }
 
 std::string StockFileName(std::string_view bizObject, std::string_view docNo) {

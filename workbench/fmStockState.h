@@ -5,7 +5,7 @@
 // window's.
 
 #include "workbench/Export.Pipeline.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <cstdint>
 #include <string>

@@ -4,10 +4,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/Workbench.Popups.h"
 #include "workbench/dmSQLUnit.h"
-#include "workbench/fmMainState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/fmStockState.h"
 #include "workbench/frDateSelectorUnit.h"
@@ -146,16 +146,12 @@ TStockReportInput TfmStock::ReportInput() const {
     return in;
 }
 
-void TfmStock::RunReport() {
-    report_ = TAutoObject();
-    TAutoObject report = BizApp().Get("RptObjects").Call("Find", {reportObject_});
-    ApplyReportParams(report, BuildStockReportParams(ReportInput()));
-    report.Call("CalculateReport");
-    report_ = report;
+std::string TfmStock::RunReport() {
+    return CalculateReportListing(BizApp(), reportObject_, BuildStockReportParams(ReportInput()), &report_);
 }
 
 std::unique_ptr<TExportRun> TfmStock::ExportRecords() {
-    RunReport();
+    std::string listing = RunReport();
     TListingExport::TOptions options =
         StockExportOptions(bizObject_, edDocType->currentText().toStdString(),
                            GetVersionInfoString("InternalName"), cxCBStatus->isChecked());
@@ -163,7 +159,6 @@ std::unique_ptr<TExportRun> TfmStock::ExportRecords() {
         ShowProgressPopup(caption, maximum, position);
     };
     options.StatusDone = [] { FreeProgressPopup(); };
-    std::string listing = report_.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
     return std::make_unique<TListingExport>(BizApp(), std::move(listing), std::move(options));
 }
 

@@ -49,7 +49,8 @@ protected:
     void DoSetupLookups() override;
 
 private:
-    void RunReport();
+    // The report run; gives the listing.
+    std::string RunReport();
     std::unique_ptr<TExportRun> ExportRecords();
 
     TDateTime workingDate_ = 0;

@@ -2,8 +2,8 @@
 // the stand-in host, and the archive of the listed documents.
 
 #include "workbench/Export.Pipeline.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmARAPSLPHState.h"
-#include "workbench/fmMainState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
@@ -17,11 +17,8 @@ namespace {
 
 class DocumentsReport : public TExportFixture {
 protected:
-    TAutoObject Run(const std::string& reportName, const TDocReportInput& in) {
-        TAutoObject report = app_.Get("RptObjects").Call("Find", {reportName});
-        ApplyReportParams(report, BuildDocReportParams(in));
-        report.Call("CalculateReport");
-        return report;
+    std::string Run(const std::string& reportName, const TDocReportInput& in) {
+        return ReportListing(reportName, BuildDocReportParams(in));
     }
 };
 
@@ -35,10 +32,10 @@ TEST_F(DocumentsReport, EveryTypeOfEveryLedgerRunsWithItsParameters) {
                 in.ModuleCode = module;
                 in.Edition = EditionV5;
                 in.BuildNo = build;
-                TAutoObject report;
-                ASSERT_NO_THROW(report = Run(GetSemicolonItem(type.Entry, 0), in));
+                std::string packet;
+                ASSERT_NO_THROW(packet = Run(GetSemicolonItem(type.Entry, 0), in));
                 TClientDataSet listing;
-                listing.SetXMLData(report.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString());
+                listing.SetXMLData(packet);
                 EXPECT_EQ(listing.RecordCount(), Count("SELECT COUNT(*) FROM " + biz));
             }
         }
@@ -67,7 +64,7 @@ TEST_F(DocumentsReport, ArchiveHoldsExactlyTheChosenDocuments) {
         in.Edition = EditionV5;
         in.BuildNo = 800;
         in.Agent = {true, agent + "\r\n"};
-        TAutoObject report = Run(GetSemicolonItem(c.entry, 0), in);
+        std::string listing = Run(GetSemicolonItem(c.entry, 0), in);
 
         TListingExport::TOptions o;
         o.BizObject = biz;
@@ -84,7 +81,7 @@ TEST_F(DocumentsReport, ArchiveHoldsExactlyTheChosenDocuments) {
         const int64_t others = Count("SELECT COUNT(*) FROM " + biz + " WHERE UDF_Exported = 'F'") -
                                static_cast<int64_t>(expected.size());
 
-        TListingExport run(app_, report.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString(), o);
+        TListingExport run(app_, std::move(listing), o);
         run.SetProfileLine("Demo");
         const std::string archive = dir_ + "/" + biz + ".zip";
         TExportResult result = run.Execute(archive);

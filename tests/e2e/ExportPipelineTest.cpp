@@ -1,6 +1,7 @@
 // Whole exports of customer invoices through the pipeline against the stand-in host.
 
 #include "workbench/Export.Pipeline.h"
+#include "workbench/fmARAPSLPHState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"

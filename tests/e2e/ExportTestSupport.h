@@ -6,6 +6,7 @@
 #include "tests/host/HostTestSupport.h"
 #include "tests/support/ArchiveReader.h"
 #include "workbench/Export.Pipeline.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmARAPSLPHState.h"
 
 #include <filesystem>
@@ -29,26 +30,16 @@ protected:
 
     // The listing a report gives once a window's parameters are applied to it.
     std::string ReportListing(const std::string& reportName, const std::vector<TReportParam>& params) {
-        TAutoObject report = app_.Get("RptObjects").Call("Find", {reportName});
-        ApplyReportParams(report, params);
-        report.Call("CalculateReport");
-        return report.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+        return CalculateReportListing(app_, reportName, params);
     }
 
     // The customer invoices listing, every filter open.
+    // The customer invoices listing, every filter open.
     std::string AllInvoicesListing() {
-        TAutoObject rpt = app_.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
-        const auto param = [&](const char* name) { return rpt.Get("Params").Call("Find", {name}); };
-        param("SelectDate").Put("AsBoolean", false);
-        param("DateFrom").Put("AsDate", Variant::FromDateTime(0));
-        param("DateTo").Put("AsDate", Variant::FromDateTime(0));
-        for (const char* all :
-             {"AllAgent", "AllArea", "AllCompany", "AllCurrency", "AllDocProject", "AllCompanyCategory",
-              "AllDocument", "IncludeCancelled", "AllItemProject", "AllPaymentMethod"})
-            param(all).Put("AsBoolean", true);
-        param("PrintDocumentStyle").Put("AsBoolean", false);
-        rpt.Call("CalculateReport");
-        return rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+        TDocReportInput in;
+        in.ModuleCode = "AR";
+        in.BuildNo = TariffBuildNo;
+        return ReportListing("Customer.IV.RO", BuildDocReportParams(in));
     }
 
     TAutoObject app_;

@@ -1,8 +1,8 @@
 // Fast Export against the stand-in host: every job's listing runs on the company schema, and a run
 // of several families over one range writes exactly their records into one archive, marking none.
 
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmFastExportState.h"
-#include "workbench/fmMainState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"

@@ -3,8 +3,8 @@
 // them the export marks.
 
 #include "workbench/Export.Pipeline.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmGLState.h"
-#include "workbench/fmMainState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"

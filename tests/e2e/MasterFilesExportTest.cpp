@@ -7,8 +7,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/xml/XMLDoc.h"
 #include "tests/e2e/ExportTestSupport.h"
-#include "workbench/fmARAPSLPHState.h"
-#include "workbench/fmMainState.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <gtest/gtest.h>
 

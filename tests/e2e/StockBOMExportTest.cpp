@@ -2,7 +2,7 @@
 // host, the archive of the listed assemblies and disassemblies, and which of them are marked.
 
 #include "workbench/Export.Pipeline.h"
-#include "workbench/fmMainState.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmStockState.h"
 
 #include "framework/FileCtrlEx.h"

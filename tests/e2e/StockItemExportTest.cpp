@@ -6,7 +6,7 @@
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
 #include "tests/e2e/ExportTestSupport.h"
-#include "workbench/fmMainState.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/frRecordSelectorUnit.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Reading back the report parameters a window's logic builds.
 
 #include "platform/rtl/DateUtils.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "framework/StrUtilsEx.h"
 #include "platform/rtl/DateUtils.h"
 #include "tests/workbench/ReportParamsTestSupport.h"
-#include "workbench/fmMainState.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "platform/data/DBClient.h"
 #include "platform/rtl/DateUtils.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "workbench/fmMaintainState.h"
 
 #include "platform/rtl/DateUtils.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <gtest/gtest.h>
 

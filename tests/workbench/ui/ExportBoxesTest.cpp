@@ -2,6 +2,7 @@
 
 #include "workbench/Export.Road.h"
 #include "workbench/Workbench.Popups.h"
+#include "workbench/fmARAPSLPHState.h"
 #include "workbench/fmProgressBarStatusUnit.h"
 #include "workbench/fmProgressBarUnit.h"
 
@@ -137,22 +138,16 @@ protected:
     }
     std::unique_ptr<TExportRun> Prepare() {
         EXPECT_NE(WaitMessageBox(), nullptr); // the wait box stands while the report runs
-        TAutoObject rpt = app_.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
-        auto param = [&](const char* name) { return rpt.Get("Params").Call("Find", {name}); };
-        param("SelectDate").Put("AsBoolean", false);
-        for (const char* all :
-             {"AllAgent", "AllArea", "AllCompany", "AllCurrency", "AllDocProject", "AllCompanyCategory",
-              "AllDocument", "IncludeCancelled", "AllItemProject", "AllPaymentMethod"})
-            param(all).Put("AsBoolean", true);
-        param("PrintDocumentStyle").Put("AsBoolean", false);
-        rpt.Call("CalculateReport");
+        TDocReportInput in;
+        in.ModuleCode = "AR";
+        in.BuildNo = TariffBuildNo;
+        std::string listing = CalculateReportListing(app_, "Customer.IV.RO", BuildDocReportParams(in));
         TListingExport::TOptions o;
         o.BizObject = "AR_IV";
         o.DocTypeText = "Customer Invoice";
         o.Edition = "QuorvelExportV5.exe";
         o.WithStatus = true;
-        return std::make_unique<TListingExport>(
-            app_, rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString(), o);
+        return std::make_unique<TListingExport>(app_, std::move(listing), o);
     }
     int64_t Marked() { return Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='T'"); }
 

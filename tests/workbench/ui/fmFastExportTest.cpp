@@ -7,7 +7,7 @@
 #include "platform/ui/DBGrids.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Export.Pipeline.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmFastExportState.h"
 #include "workbench/frDateSelectorUnit.h"
 

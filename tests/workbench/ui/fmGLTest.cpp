@@ -6,7 +6,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/Bars.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/fmGLState.h"
 #include "workbench/frDateSelectorUnit.h"
 #include "workbench/frRecordSelectorUnit.h"

@@ -10,6 +10,7 @@
 #include "platform/ui/Bars.h"
 #include "platform/ui/ExtCtrls.h"
 #include "tests/support/ScriptedModalService.h"
+#include "workbench/Workbench.Definitions.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/frDateSelectorUnit.h"
 
 #include <QCheckBox>

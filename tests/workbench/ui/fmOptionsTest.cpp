@@ -14,8 +14,8 @@
 #include "tests/host/HostTestSupport.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 #include "tests/support/ScriptedModalService.h"
+#include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Options.h"
-#include "workbench/fmMainState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/frDateSelectorUnit.h"
 
