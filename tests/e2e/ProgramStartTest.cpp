@@ -1,6 +1,8 @@
 // The real program under a virtual X display: it starts on a fresh demo company, shows its main
 // window with the company in the caption, and ends cleanly when the window is closed.
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -119,9 +121,7 @@ protected:
     void SetUp() override {
         if (access("/usr/bin/Xvfb", X_OK) != 0)
             GTEST_SKIP() << "no Xvfb";
-        char tmpl[] = "/tmp/qxprogramXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
+        home_ = folder_.emplace("qxprogram").Path();
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
@@ -148,9 +148,8 @@ protected:
                 WaitFor(xvfb_, 5s);
             }
         }
-        if (!home_.empty())
-            std::filesystem::remove_all(home_);
     }
+    std::optional<TTempFolder> folder_;
     std::string home_;
     std::string display_;
     pid_t xvfb_ = -1;

@@ -1,4 +1,5 @@
 #include "framework/App.Registry.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,6 @@ namespace {
 
 class AppRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qx-appreg-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        hadXdg_ = old != nullptr;
-        oldXdg_ = old ? old : "";
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        store_ = dir_ / "quorvel-export" / "registry.xml";
-    }
-    void TearDown() override {
-        if (hadXdg_)
-            setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
-    }
     IPtr<IRegistry> Make(const std::string& basePath) {
         return MakeAs<IRegistry, TWinRegistry>(HKEY_CURRENT_USER, basePath);
     }
@@ -40,9 +24,10 @@ protected:
         return reg.ValueExists(name) ? reg.ReadString(name) : "<no value>";
     }
 
-    fs::path dir_, store_;
-    bool hadXdg_ = false;
-    std::string oldXdg_;
+    TTempFolder folder_{"qx-appreg"};
+    fs::path dir_ = folder_.Path();
+    fs::path store_ = dir_ / "quorvel-export" / "registry.xml";
+    TEnvGuard config_{"XDG_CONFIG_HOME", folder_.Path()};
 };
 
 TEST_F(AppRegistryTest, BasePathGetsOneTrailingBackslashAndSubKeysHangBelowIt) {

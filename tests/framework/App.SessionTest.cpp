@@ -5,6 +5,7 @@
 #include "platform/crypto/Cipher.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Application.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,6 @@ std::string Encipher(const std::string& key, const std::string& password) {
 class AppSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qx-session-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        hadXdg_ = old != nullptr;
-        oldXdg_ = old ? old : "";
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
         SetSessionCommandLine("");
     }
     void TearDown() override {
@@ -41,11 +35,6 @@ protected:
         FinalizeAppEvents();
         ResetSessionCommandLine();
         Application().SetHint("");
-        if (hadXdg_)
-            setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
     }
     void Remember(const std::string& name, const std::string& value) {
         TAppRegistry::GetRegistry()->WriteString(name, value, "");
@@ -55,9 +44,9 @@ protected:
                 TAppSession::User()->GetValue(), TAppSession::Password()->GetValue()};
     }
 
-    fs::path dir_;
-    bool hadXdg_ = false;
-    std::string oldXdg_;
+    TTempFolder folder_{"qx-session"};
+    fs::path dir_ = folder_.Path();
+    TEnvGuard config_{"XDG_CONFIG_HOME", folder_.Path()};
 };
 
 TEST_F(AppSessionTest, SwitchesWinAndRememberedValuesFillTheGaps) {

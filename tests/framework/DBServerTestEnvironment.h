@@ -9,6 +9,7 @@
 #include "framework/FTP.Transfer.h"
 #include "platform/crypto/Cipher.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,41 +21,13 @@
 
 namespace qxtest {
 
-class TEnvVar {
-public:
-    TEnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    TEnvVar(const TEnvVar&) = delete;
-    TEnvVar& operator=(const TEnvVar&) = delete;
-    ~TEnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-inline std::string MakeTempFolder(const char* prefix) {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/" + prefix + "-XXXXXX";
-    if (!::mkdtemp(templ.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    return templ;
-}
-
 // A fresh folder with "tmp" (the user's temporary folder) and "config" (the per-user
 // configuration) inside; the boolean words set as at start-up; the database units' state released
 // afterwards.
 class TDBServerEnvironment {
 public:
     TDBServerEnvironment()
-        : root_(MakeTempFolder("qx-dbserver")), tmp_(root_ + "/tmp"), config_(root_ + "/config"),
+        : root_(folder_.Path()), tmp_(root_ + "/tmp"), config_(root_ + "/config"),
           tmpVar_("TMPDIR", tmp_), configVar_("XDG_CONFIG_HOME", config_) {
         std::filesystem::create_directories(tmp_);
         std::filesystem::create_directories(config_);
@@ -71,8 +44,6 @@ public:
         FinalizeDBManager();
         FinalizeDBServerManager();
         FormatSettings = savedSettings_;
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
 
     const std::string& Root() const { return root_; }
@@ -94,8 +65,9 @@ public:
     }
 
 private:
+    TTempFolder folder_{"qx-dbserver"};
     std::string root_, tmp_, config_;
-    TEnvVar tmpVar_, configVar_;
+    TEnvGuard tmpVar_, configVar_;
     TFormatSettings savedSettings_;
 };
 

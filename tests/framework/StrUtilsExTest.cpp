@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/xml/XMLDoc.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -130,17 +131,12 @@ TEST(HexTextTest, ConvertsBothWays) {
 
 class SaveFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "saveXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Read(const std::string& name) {
         std::ifstream in(dir_ + "/" + name, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    std::string dir_;
+    TTempFolder folder_{"save"};
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(SaveFileTest, WritesExactBytesAndKeepsOldFilesOnFailure) {

@@ -1,4 +1,5 @@
 #include "framework/SystemEx.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,47 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for one scope and puts the old value back.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // A private temporary folder that TMPDIR points at while the test runs.
 class SystemExTempTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "sysexXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        env_.emplace("TMPDIR", root_.c_str());
-    }
-    void TearDown() override {
-        env_.reset();
-        std::error_code ec;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-    }
     static void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
-    std::string root_;
-    std::optional<TScopedEnv> env_;
+    TTempFolder folder_{"sysex"};
+    std::string root_ = folder_.Path();
+    TEnvGuard env_{"TMPDIR", root_};
 };
 
 TEST(GetTempDirTest, ReadsTmpdirThenTempThenFallsBack) {
@@ -70,7 +37,7 @@ TEST(GetTempDirTest, ReadsTmpdirThenTempThenFallsBack) {
         {"", "", "/tmp"},
     };
     for (const auto& c : cases) {
-        TScopedEnv a("TMPDIR", c.tmpdir), b("Temp", c.temp);
+        TEnvGuard a("TMPDIR", c.tmpdir), b("Temp", c.temp);
         EXPECT_EQ(GetTempDir(), c.result);
     }
 }
@@ -97,7 +64,7 @@ TEST_F(SystemExTempTest, CreateTempFolderMakesFreshPrivateFolders) {
     EXPECT_EQ(fs::path(file).filename().string().rfind("pre", 0), 0u);
 
     // A temporary folder that cannot be written to.
-    TScopedEnv missing("TMPDIR", (root_ + "/missing").c_str());
+    TEnvGuard missing("TMPDIR", (root_ + "/missing").c_str());
     try {
         CreateTempFolder("");
         FAIL();

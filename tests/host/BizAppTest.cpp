@@ -419,9 +419,8 @@ TEST_F(THost, CallLogAndInjectedFaults) {
 }
 
 TEST(HostSettings, CompanyFileProblemsAreReported) {
-    char tmpl[] = "/tmp/qxhostXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    TTempFolder folder("qxhost");
+    const std::string dir = folder.Path();
     const std::string junk = dir + "/junk.db";
     FILE* f = fopen(junk.c_str(), "w");
     fputs("this is not a database, just some bytes that are long enough to be read as a header", f);
@@ -439,7 +438,6 @@ TEST(HostSettings, CompanyFileProblemsAreReported) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/missing.db"));
     ResetHostSettings();
-    std::filesystem::remove_all(dir);
 }
 
 TEST(HostSettings, EnvironmentIsReadAndCheckedByName) {

@@ -4,20 +4,6 @@
 
 namespace {
 
-class TTempDir {
-public:
-    TTempDir() {
-        char tmpl[] = "/tmp/qxdemoXXXXXX";
-        if (mkdtemp(tmpl))
-            path_ = tmpl;
-    }
-    ~TTempDir() { std::filesystem::remove_all(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // Everything the host answers for a few listings, as one text.
 std::string Dump(const std::string& db) {
     THostSettings s;
@@ -47,7 +33,7 @@ int64_t CountIn(const std::string& db, const std::string& sql) {
 }
 
 TEST(DemoCompany, SameSeedSameCompany) {
-    TTempDir dir;
+    TTempFolder dir("qxdemo");
     TDemoCompanyOptions o;
     o.seed = 42;
     o.documents = 200;
@@ -62,7 +48,7 @@ TEST(DemoCompany, SameSeedSameCompany) {
 }
 
 TEST(DemoCompany, HoldsWhatTheExportsNeed) {
-    TTempDir dir;
+    TTempFolder dir("qxdemo");
     const std::string db = dir.Path() + "/demo.db";
     TDemoCompanyOptions o;
     o.documents = 37 * 30;
@@ -127,7 +113,7 @@ TEST(DemoCompany, HoldsWhatTheExportsNeed) {
 }
 
 TEST(DemoCompany, RefusesWhatItCannotMakeAndLeavesNothingHalfMade) {
-    TTempDir dir;
+    TTempFolder dir("qxdemo");
     const std::string db = dir.Path() + "/demo.db";
     {
         FILE* f = fopen(db.c_str(), "w");
@@ -149,7 +135,7 @@ TEST(DemoCompany, RefusesWhatItCannotMakeAndLeavesNothingHalfMade) {
 }
 
 TEST(DemoCompany, ADatabaseNameOfTheLongestLengthIsMade) {
-    TTempDir dir;
+    TTempFolder dir("qxdemo");
     TDemoCompanyOptions o;
     o.documents = 10;
     const std::string db = dir.Path() + "/" + std::string(255, 'd');
@@ -159,7 +145,7 @@ TEST(DemoCompany, ADatabaseNameOfTheLongestLengthIsMade) {
 }
 
 TEST(DemoCompany, MadeOnFirstStartInTheUserDataFolder) {
-    TTempDir dir;
+    TTempFolder dir("qxdemo");
     TEnvGuard data("XDG_DATA_HOME", dir.Path().c_str());
     THostSettings s;
     s.demoDocuments = 40;

@@ -5,6 +5,7 @@
 #include "host/Host.DemoCompany.h"
 #include "host/Host.Diagnostics.h"
 #include "host/Host.Settings.h"
+#include "tests/support/TempCompany.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -43,39 +44,12 @@ inline TPacketView ReadPacket(const std::string& text) {
     return v;
 }
 
-// Sets (or, with nullptr, removes) an environment variable for one scope and puts it back after.
-class TEnvGuard {
-public:
-    TEnvGuard(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~TEnvGuard() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    TEnvGuard(const TEnvGuard&) = delete;
-    TEnvGuard& operator=(const TEnvGuard&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 class THostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qxhostXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        db_ = dir_ + "/company.db";
-        TDemoCompany::Create(db_, company_);
+        tempCompany_.emplace(company_, "qxhost");
+        dir_ = tempCompany_->Folder().Path();
+        db_ = tempCompany_->Path();
         THostSettings s;
         s.companyDatabase = db_;
         SetHostSettings(s);
@@ -86,7 +60,7 @@ protected:
         THostDiagnostics::Instance().Reset();
         ResetHostSettings();
         UnregisterProgID(HostProgID);
-        std::filesystem::remove_all(dir_);
+        tempCompany_.reset();
     }
 
     // A count straight from the file, independent of the host.
@@ -138,5 +112,6 @@ protected:
     // The company SetUp makes, four documents of every family; a fixture that wants more says so in
     // its constructor.
     TDemoCompanyOptions company_{.seed = 7, .documents = 37 * 4, .year = 2026};
+    std::optional<TTempCompany> tempCompany_;
     std::string dir_, db_;
 };

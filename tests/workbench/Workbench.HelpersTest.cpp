@@ -1,6 +1,7 @@
 #include "workbench/Workbench.Helpers.h"
 
 #include "platform/data/DBClient.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -205,15 +206,14 @@ TEST(WorkbenchHelpersTest, DelimitedListsFromADataPacketTextOrFile) {
     ignored.Add("not used");
     EXPECT_EQ(BuildDelimitedList(',', ignored, packet, "CODE", false, false), "'300-A01','O''Brien',''");
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qx-delimited-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    TTempFolder folder("qx-delimited");
+    const std::string tmpl = folder.Path();
     const std::string file = tmpl + "/codes.xml";
     ds.SaveToFile(file);
     EXPECT_EQ(BuildDelimitedList(';', ignored, file, "code", true, false), "'300-A01';'O''Brien';''");
     EXPECT_THROW(BuildDelimitedList(',', ignored, file, "Missing", true, false), EDatabaseError);
     EXPECT_THROW(BuildDelimitedList(',', ignored, tmpl + "/absent.xml", "Code", true, false), Exception);
     EXPECT_THROW(BuildDelimitedList(',', ignored, "<DATAPACKET", "Code", false, false), EDatabaseError);
-    std::filesystem::remove_all(tmpl);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "framework/DB.Settings.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/ftp/FTPTestServer.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,32 +23,16 @@ namespace {
 // Points the per-user configuration at a fresh folder for the test's lifetime.
 class TConfigFolder {
 public:
-    TConfigFolder() {
-        std::string templ = fs::temp_directory_path().string() + "/qx-config-XXXXXX";
-        if (!::mkdtemp(templ.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        folder_ = templ;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            old_ = old;
-        ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-    }
-    ~TConfigFolder() {
-        if (old_)
-            ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(folder_);
-    }
     void SetInteger(const std::string& name, int value) {
         TRegistry registry(HKEY_CURRENT_USER);
         registry.OpenKey(std::string("\\") + DBServerSettingsKey, true);
         registry.WriteInteger(name, value);
     }
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return folder_.Path(); }
 
 private:
-    std::string folder_;
-    std::optional<std::string> old_;
+    TTempFolder folder_{"qx-config"};
+    TEnvGuard config_{"XDG_CONFIG_HOME", folder_.Path()};
 };
 
 void SetModified(const std::string& path, int year, int month, int day) {

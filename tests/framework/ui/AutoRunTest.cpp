@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/TempFolder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,25 +23,8 @@ namespace {
 
 // The registry store in a folder of the test's own.
 class TTempConfig {
-public:
-    TTempConfig() {
-        char pattern[] = "/tmp/qx-autorun-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            old_ = old, hadOld_ = true;
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    }
-    ~TTempConfig() {
-        if (hadOld_)
-            setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(dir_);
-    }
-
-private:
-    std::string dir_, old_;
-    bool hadOld_ = false;
+    TTempFolder folder_{"qx-autorun"};
+    TEnvGuard config_{"XDG_CONFIG_HOME", folder_.Path()};
 };
 
 class AutoRunTest : public ::testing::Test {

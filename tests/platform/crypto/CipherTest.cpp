@@ -1,4 +1,5 @@
 #include "platform/crypto/Cipher.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,8 @@ TEST(TripleDESTest, RoundTripsEveryLengthAndDependsOnTheWholeKeyText) {
 TEST(TripleDESTest, AgreesWithTheOpenSSLCommand) {
     if (std::system("command -v openssl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "openssl command not installed";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("cipher-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const TTempFolder folder("cipher");
+    const std::filesystem::path dir = folder.Path();
     const std::string clear = RandomBytes(777, 7);
     std::ofstream(dir / "in", std::ios::binary) << clear;
     const TTripleDESKey key = TTripleDESKey::FromKeyText("another key text");
@@ -123,7 +123,6 @@ TEST(TripleDESTest, AgreesWithTheOpenSSLCommand) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(dir / "out", std::ios::binary);
     const std::string fromCommand((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(fromCommand, TripleDESEncryptCFB(key, clear));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/data/DataPacket.h"
 #include "platform/data/DBClient.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -338,8 +339,8 @@ TEST(DataPacket, Base64KnownVectors) {
 }
 
 TEST(DataPacket, SaveToFileAndLoadFromFile) {
-    auto dir = std::filesystem::temp_directory_path() / ("qx_data_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const TTempFolder folder("qx_data");
+    const std::filesystem::path dir = folder.Path();
     std::string file = (dir / "store").string();
     TClientDataSet ds;
     ds.FieldDefs().Add("SEQ", TFieldType::ftInteger);
@@ -378,7 +379,6 @@ TEST(DataPacket, SaveToFileAndLoadFromFile) {
     TClientDataSet fromLongest;
     fromLongest.LoadFromFile(longest);
     EXPECT_EQ(fromLongest.XMLData(), ds.XMLData());
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

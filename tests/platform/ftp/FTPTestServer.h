@@ -3,6 +3,8 @@
 // port the system picks, one user with full rights. It stops when the object goes (and, should the
 // test program die, when its standard input closes).
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -61,12 +63,6 @@ except Exception:
 class TFTPTestServer {
 public:
     TFTPTestServer() {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/qx-ftp-XXXXXX";
-        std::string buffer = templ;
-        if (!::mkdtemp(buffer.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        root_ = buffer;
         int toChild[2], fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
             throw std::runtime_error("cannot make pipes");
@@ -109,8 +105,6 @@ public:
     TFTPTestServer& operator=(const TFTPTestServer&) = delete;
     ~TFTPTestServer() {
         Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
 
     uint16_t Port() const { return port_; }
@@ -147,7 +141,8 @@ private:
         }
     }
 
-    std::string root_;
+    TTempFolder folder_{"qx-ftp"};
+    std::string root_ = folder_.Path();
     pid_t pid_ = -1;
     int stdin_ = -1;
     uint16_t port_ = 0;

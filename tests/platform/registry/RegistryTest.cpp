@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,22 +26,15 @@ void WriteAll(const fs::path& p, const std::string& content) {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qx-registry-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        file_ = dir_ / "store" / "registry.xml";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     TRegistry Open(const std::string& key = "Company\\Tool") {
         TRegistry reg(HKEY_CURRENT_USER, file_.string());
         EXPECT_TRUE(reg.OpenKey(key, true));
         return reg;
     }
 
-    fs::path dir_;
-    fs::path file_;
+    TTempFolder folder_{"qx-registry"};
+    fs::path dir_ = folder_.Path();
+    fs::path file_ = dir_ / "store" / "registry.xml";
 };
 
 TEST_F(RegistryTest, ValuesSurviveAFreshObjectByteForByte) {

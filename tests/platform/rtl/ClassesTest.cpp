@@ -1,4 +1,5 @@
 #include "platform/rtl/Classes.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -224,22 +225,8 @@ TEST(StringListTest, ObjectsChangesAndAssign) {
     EXPECT_EQ(b.Count(), 2 * a.Count());
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rtlXXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string operator/(const char* name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 TEST(StringListTest, FilesRoundTripAndFailuresAreReported) {
-    TempDir dir;
+    TTempFolder dir("rtl");
     TStringList list;
     list.SetText("first\nsecond \xC3\xA9");
     list.SaveToFile(dir / "a.txt");
@@ -273,7 +260,7 @@ TEST(StringListTest, FilesRoundTripAndFailuresAreReported) {
 }
 
 TEST(FileBytesTest, EveryLegalFileNameCanBeWrittenWhole) {
-    TempDir dir;
+    TTempFolder dir("rtl");
     std::string accents; // 127 two-byte characters: a cut name must not end inside one
     for (int i = 0; i < 127; ++i)
         accents += "\xC3\xA9";

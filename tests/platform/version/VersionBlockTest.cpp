@@ -1,4 +1,5 @@
 #include "platform/version/VersionBlock.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,19 +110,14 @@ TEST(VersionBlockTest, TheRunningProgramReadsItsOwnBlock) {
 
 class VersionFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qx-version-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::string p = (dir_ / name).string();
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
-    fs::path dir_;
+    TTempFolder folder_{"qx-version"};
+    fs::path dir_ = folder_.Path();
 };
 
 TEST_F(VersionFileTest, FilesWithoutABlockGiveNoBlockAndUnreadableOnesAnError) {

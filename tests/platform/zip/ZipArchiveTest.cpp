@@ -1,4 +1,5 @@
 #include "platform/zip/ZipArchive.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -75,13 +76,12 @@ std::vector<std::string> FolderListing(const fs::path& folder) {
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
+    TTempFolder folder_{"ziptest"};
     fs::path root_, source_, out_, target_;
     std::string bigText_;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ziptest-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = folder_.Path();
         source_ = root_ / "export";
         out_ = root_ / "out";
         target_ = out_ / "archive.zip";
@@ -95,7 +95,6 @@ protected:
         WriteFile(source_ / ".hidden", "h");
         WriteFile(source_ / "noext", "n");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void Prepare(TZipArchive& zipper) {
         zipper.SetFileName(target_.string());

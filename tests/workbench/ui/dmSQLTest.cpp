@@ -7,6 +7,7 @@
 #include "host/Host.Diagnostics.h"
 #include "host/Host.Settings.h"
 #include "platform/ui/DBGrids.h"
+#include "tests/support/TempCompany.h"
 
 #include <QAbstractItemModelTester>
 
@@ -45,21 +46,13 @@ std::set<std::string> Column(TClientDataSet& ds, const std::string& field) {
 class LookupDataTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/qxlookupXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder_ = tmpl;
-        TDemoCompanyOptions o;
-        o.seed = 11;
-        o.documents = 37 * 3;
-        o.year = 2026;
-        TDemoCompany::Create(folder_ + "/template.db", o);
+        company_ = std::make_unique<TTempCompany>(
+            TDemoCompanyOptions{.seed = 11, .documents = 37 * 3, .year = 2026}, "qxlookup");
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+    static void TearDownTestSuite() { company_.reset(); }
 
     void SetUp() override {
-        db_ = folder_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
-        std::filesystem::copy_file(folder_ + "/template.db", db_,
-                                   std::filesystem::copy_options::overwrite_existing);
+        db_ = company_->FreshCopy();
         THostSettings s;
         s.companyDatabase = db_;
         SetHostSettings(s);
@@ -99,7 +92,7 @@ protected:
         return names;
     }
 
-    static inline std::string folder_;
+    static inline std::unique_ptr<TTempCompany> company_;
     std::string db_;
     int buildNo = 776;
     std::unique_ptr<TdmSQL> dm;

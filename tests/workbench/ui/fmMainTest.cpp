@@ -10,6 +10,7 @@
 #include "platform/ui/Bars.h"
 #include "platform/ui/ExtCtrls.h"
 #include "tests/support/ScriptedModalService.h"
+#include "tests/support/TempCompany.h"
 #include "workbench/Workbench.Definitions.h"
 
 #include <QLabel>
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -29,21 +31,13 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/qxmainXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder_ = tmpl;
-        TDemoCompanyOptions o;
-        o.seed = 3;
-        o.documents = 37;
-        o.year = 2026;
-        TDemoCompany::Create(folder_ + "/template.db", o);
+        company_ = std::make_unique<TTempCompany>(
+            TDemoCompanyOptions{.seed = 3, .documents = 37, .year = 2026}, "qxmain");
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+    static void TearDownTestSuite() { company_.reset(); }
 
     void SetUp() override {
-        db_ = folder_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
-        std::filesystem::copy_file(folder_ + "/template.db", db_,
-                                   std::filesystem::copy_options::overwrite_existing);
+        db_ = company_->FreshCopy();
         settings_.companyDatabase = db_;
         SetHostSettings(settings_);
         RegisterBizAppServer();
@@ -77,12 +71,11 @@ protected:
         fm->show();
         return fm;
     }
-    static std::string folder_;
+    static inline std::unique_ptr<TTempCompany> company_;
     std::string db_;
     THostSettings settings_;
     TScopedModalScript script_;
 };
-std::string MainWindowTest::folder_;
 
 // A plain MDI child standing in for an export window.
 TForm* MakeChild(TComponent* owner, const std::string& caption, std::vector<std::string>* closed) {

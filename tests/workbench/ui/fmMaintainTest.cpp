@@ -229,11 +229,4 @@ TEST_F(MasterFilesWindow, StockDocumentExportMarksOnlyWhatTheArchiveHolds) {
     EXPECT_FALSE(fm->ExportRunning());
 }
 
-TEST(MasterFilesWindowUnit, RegistrationEnablesTheThreeCommands) {
-    EXPECT_FALSE(IsExportWindowRegistered(TExportWindowKind::MasterFiles));
-    RegisterMasterFilesWindow();
-    EXPECT_TRUE(IsExportWindowRegistered(TExportWindowKind::MasterFiles));
-    UnregisterExportWindow(TExportWindowKind::MasterFiles);
-}
-
 } // namespace

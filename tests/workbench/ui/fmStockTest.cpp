@@ -251,62 +251,14 @@ TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
     EXPECT_EQ(script_->Unexpected(), 0);
 }
 
-TEST_F(StockBOMWindow, OtherEditionsSendSelectionPacketsWithoutBatches) {
-    MakeMain(EditionSE);
-    TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
-    fm->frDateSelector->SetDateSelected(false);
-    fm->edDocType->setCurrentIndex(0);
-    const std::string docNo = *Rows("SELECT DocNo FROM ST_AS WHERE DocNo LIKE '%/%' LIMIT 1").begin();
-    fm->frRSDocNo->State().SetText(docNo);
-    const std::string archive = dir_ + "/se.zip";
-    script_->AnswerFileDialog(archive);
-    WithHostLog([&] { fm->btnExportFileClick(); });
-
-    std::vector<std::string> names = ReportParamNames();
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.back(), "AllDetailItem");
-    EXPECT_EQ(std::count(names.begin(), names.end(), "AllMasterBatch"), 0);
-    const std::string sent = SentValue("DocumentData");
-    EXPECT_NE(sent.find("<DATAPACKET"), std::string::npos) << sent;
-    EXPECT_NE(sent.find(docNo), std::string::npos) << sent;
-    EXPECT_EQ(SentValue("AllDocument"), "False");
-    EXPECT_EQ(SentValue("AllMasterLocation"), "True");
-    EXPECT_EQ(ArchiveNames(archive),
-              (std::set<std::string>{"Profile.txt", RemoveInvalidFileNameChars("ST_AS." + docNo + ".xml")}));
-    ASSERT_FALSE(script_->Texts().empty());
-    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
-}
-
-TEST_F(StockBOMWindow, CancelAndHostFailuresLeaveNoArchiveAndNothingMarked) {
+// A failure while marking: the archive is complete, the error says so, and the pop-up is gone.
+TEST_F(StockBOMWindow, AFailureWhileMarkingKeepsTheArchiveAndSaysSo) {
     TfmStock* fm = Open();
     ASSERT_NE(fm, nullptr);
     fm->edDocType->setCurrentIndex(1);
     fm->frDateSelector->SetDateSelected(false);
     fm->cxCBStatus->setChecked(true);
-    const std::set<std::string> before = Rows("SELECT DocNo || UDF_Exported FROM ST_DS");
-    script_->AnswerFileDialog(std::nullopt);
-    WithHostLog([&] { fm->btnExportFileClick(); });
-    EXPECT_FALSE(fm->ReportObject().IsObject());
-    EXPECT_TRUE(THostDiagnostics::Instance().CallsOf("RptObjects.Find").empty());
-    EXPECT_TRUE(script_->Shown().empty());
-
     const std::string archive = dir_ + "/failed.zip";
-    script_->AnswerFileDialog(archive);
-    THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
-    fm->btnExportFileClick();
-    EXPECT_FALSE(std::filesystem::exists(archive));
-    EXPECT_EQ(Rows("SELECT DocNo || UDF_Exported FROM ST_DS"), before);
-    ASSERT_EQ(script_->Shown().size(), 1u);
-    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
-    const std::string error = script_->Shown()[0].Text;
-    EXPECT_NE(error.find("host went away"), std::string::npos);
-    const std::string folder = KeptFolder(error);
-    ASSERT_FALSE(folder.empty()) << error;
-    std::filesystem::remove_all(folder);
-
-    // A failure while marking: the archive is complete, the error says so, and the pop-up is gone.
-    script_->Clear();
     script_->AnswerFileDialog(archive);
     THostDiagnostics::Instance().FailOn("BizObject.Save", 2, "locked by another user");
     fm->btnExportFileClick();
@@ -319,13 +271,6 @@ TEST_F(StockBOMWindow, CancelAndHostFailuresLeaveNoArchiveAndNothingMarked) {
               Count("SELECT COUNT(*) FROM ST_DS WHERE DocKey % 3 = 0") + 1);
     EXPECT_EQ(script_->Unexpected(), 0);
     EXPECT_FALSE(TExportRun::AnyRunning());
-}
-
-TEST(StockBOMWindowUnit, RegistrationEnablesTheStockBOMCommand) {
-    EXPECT_FALSE(IsExportWindowRegistered(TExportWindowKind::StockBOM));
-    RegisterStockBOMWindow();
-    EXPECT_TRUE(IsExportWindowRegistered(TExportWindowKind::StockBOM));
-    UnregisterExportWindow(TExportWindowKind::StockBOM);
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// A private temporary folder and an environment variable set for one scope: what many tests need
+// before they can write a file or point the program at a folder of their own.
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A fresh folder below the temporary folder, removed with everything in it when the helper goes.
+// Links inside are removed, never followed, so a test that links to a file elsewhere cannot lose it.
+class TTempFolder {
+public:
+    explicit TTempFolder(std::string_view prefix = "qx") {
+        std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        if (!::mkdtemp(templ.data()))
+            throw std::runtime_error("cannot make a temporary folder below " +
+                                     std::filesystem::temp_directory_path().string());
+        path_ = templ;
+    }
+    ~TTempFolder() {
+        std::error_code ec;
+        // A test may have taken rights away to make a write fail; give them back first.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
+        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+// Sets (or, with nullptr, removes) an environment variable for one scope and puts it back after.
+class TEnvGuard {
+public:
+    TEnvGuard(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    TEnvGuard(const char* name, const std::string& value) : TEnvGuard(name, value.c_str()) {}
+    ~TEnvGuard() {
+        if (old_)
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    TEnvGuard(const TEnvGuard&) = delete;
+    TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
