@@ -1,6 +1,7 @@
 #include "platform/zip/ArchiveCommit.h"
 
 #include "platform/zip/ZipArchive.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -64,27 +65,16 @@ template <class Body> std::string InEndedProcess(Body body) {
 
 class ArchiveCommitTest : public ::testing::Test {
 protected:
-    fs::path root_, out_, temp_;
-    std::optional<std::string> oldTmp_;
+    TTempFolder folder_{"commit"};
+    fs::path root_ = folder_.Path();
+    fs::path out_ = root_ / "out";
+    fs::path temp_ = root_ / "tmp"; // the notes of partial archives go here, away from other programs'
+    std::optional<TEnvGuard> tmpdir_;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "commit-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        out_ = root_ / "out";
-        temp_ = root_ / "tmp"; // the notes of partial archives go here, away from other programs'
         fs::create_directories(out_);
         fs::create_directories(temp_);
-        if (const char* old = std::getenv("TMPDIR"))
-            oldTmp_ = old;
-        ::setenv("TMPDIR", temp_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (oldTmp_)
-            ::setenv("TMPDIR", oldTmp_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        fs::remove_all(root_);
+        tmpdir_.emplace("TMPDIR", temp_.string());
     }
 };
 
