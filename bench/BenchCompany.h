@@ -10,7 +10,8 @@
 
 #include <string>
 
-inline TAutoObject StartBenchCompany(const std::string& dir, int documents) {
+// A demo company of the given size in dir, with the stand-in host registered over it.
+inline void UseBenchCompany(const std::string& dir, int documents) {
     TDemoCompanyOptions o;
     o.documents = documents;
     o.year = 2026;
@@ -19,6 +20,10 @@ inline TAutoObject StartBenchCompany(const std::string& dir, int documents) {
     s.companyDatabase = dir + "/company.db";
     SetHostSettings(s);
     RegisterBizAppServer();
+}
+
+inline TAutoObject StartBenchCompany(const std::string& dir, int documents) {
+    UseBenchCompany(dir, documents);
     InitializeFWCommon();
     return CreateOleObject(HostProgID);
 }

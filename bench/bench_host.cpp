@@ -3,9 +3,8 @@
 // pipeline is measured against.
 // Aims: at most 200 us per record; a listing row (report over one family) at most 20 us.
 
+#include "bench/BenchCompany.h"
 #include "host/Host.BizApp.h"
-#include "host/Host.DemoCompany.h"
-#include "host/Host.Settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,14 +24,7 @@ public:
         if (!mkdtemp(tmpl))
             std::abort();
         dir_ = tmpl;
-        TDemoCompanyOptions o;
-        o.documents = 10000;
-        o.year = 2026;
-        TDemoCompany::Create(dir_ + "/company.db", o);
-        THostSettings s;
-        s.companyDatabase = dir_ + "/company.db";
-        SetHostSettings(s);
-        RegisterBizAppServer();
+        UseBenchCompany(dir_, 10000);
     }
     ~TBenchCompany() { std::filesystem::remove_all(dir_); }
 
