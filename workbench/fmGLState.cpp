@@ -23,9 +23,7 @@ const std::vector<TDocType>& GLDocTypes() {
 }
 
 std::string GetGLDocTypeEntry(int index) {
-    if (index < 0 || index >= static_cast<int>(Types.size()))
-        return {};
-    return Types[static_cast<size_t>(index)].Entry;
+    return DocTypeEntryAt(Types, index);
 }
 
 bool IsCashBookType(int index) {

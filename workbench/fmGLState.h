@@ -7,9 +7,13 @@
 #include "workbench/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// $DCFFDC, a pale green; the same bytes in either colour order.
+inline constexpr uint32_t GLWindowColor = 14483420u;
 
 // Receipt, payment, journal and foreign bank adjustment, in combo order.
 const std::vector<TDocType>& GLDocTypes();
@@ -37,12 +41,8 @@ TGLFrameLayout GLFrameLayout(int index);
 // payments, only vouchers the host did not make from another document.
 std::string GLDocNoFilter(int index, bool dateTicked, TDateTime from, TDateTime to);
 
-struct TGLReportInput {
+struct TGLReportInput : TDocWindowInput {
     int TypeIndex = -1;
-    std::string Edition; // the InternalName of the running program
-    bool SelectDate = false;
-    TDateTime DateFrom = EmptyDocDate;
-    TDateTime DateTo = EmptyDocDate;
     // The shown document-number frame: the cash book one for types 0 and 1, the
     // journal one else.
     TFrameChoice Currency, DocNo, DocProject, PaymentMethod;

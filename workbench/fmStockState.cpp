@@ -17,9 +17,7 @@ const std::vector<TDocType>& StockDocTypes() {
 }
 
 std::string GetStockDocTypeEntry(int index) {
-    if (index < 0 || index >= static_cast<int>(BomTypes.size()))
-        return {};
-    return BomTypes[static_cast<size_t>(index)].Entry;
+    return DocTypeEntryAt(BomTypes, index);
 }
 
 std::vector<TReportParam> BuildStockReportParams(const TStockReportInput& in) {

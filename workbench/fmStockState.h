@@ -20,11 +20,7 @@ const std::vector<TDocType>& StockDocTypes();
 // The chosen type's entry; empty for any other index (no type chosen).
 std::string GetStockDocTypeEntry(int index);
 
-struct TStockReportInput {
-    std::string Edition; // the InternalName the main window holds
-    bool SelectDate = false;
-    TDateTime DateFrom = EmptyDocDate;
-    TDateTime DateTo = EmptyDocDate;
+struct TStockReportInput : TDocWindowInput {
     TFrameChoice DocNo, BOMItem, Location, DocProject, STGroup;
 };
 
