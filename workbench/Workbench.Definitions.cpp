@@ -50,12 +50,6 @@ std::string DocNoFilter(bool dateTicked, TDateTime from, TDateTime to) {
     return {};
 }
 
-std::string DocTypeEntryAt(const std::vector<TDocType>& types, int index) {
-    if (index < 0 || index >= static_cast<int>(types.size()))
-        return {};
-    return types[static_cast<size_t>(index)].Entry;
-}
-
 void TReportParamBuilder::Flag(const char* name, bool value) {
     params_.push_back({name, TParamKind::AsBoolean, Variant(value)});
 }

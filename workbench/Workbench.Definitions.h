@@ -40,17 +40,6 @@ struct TDocType {
     const char* Entry; // report object ";" business object ";"
 };
 
-// The entry at a combo index; empty for an index that names no type (none chosen).
-std::string DocTypeEntryAt(const std::vector<TDocType>& types, int index);
-
-// What every document window's report takes besides its selector frames.
-struct TDocWindowInput {
-    std::string Edition; // the InternalName of the running program
-    bool SelectDate = false;
-    TDateTime DateFrom = EmptyDocDate;
-    TDateTime DateTo = EmptyDocDate;
-};
-
 // One selector frame's state as the report sees it.
 struct TFrameChoice {
     bool Ticked = false;

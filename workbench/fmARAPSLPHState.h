@@ -4,6 +4,7 @@
 // frames, and the SE edition's business-object remap.
 
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/fmDocumentExportBaseState.h"
 
 #include <cstdint>
 #include <optional>

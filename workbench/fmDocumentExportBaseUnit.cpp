@@ -5,6 +5,7 @@
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/dmSQLUnit.h"
+#include "workbench/fmDocumentExportBaseState.h"
 #include "workbench/fmMainUnit.h"
 #include "workbench/frDateSelectorUnit.h"
 #include "workbench/frDocNoSelectorUnit.h"

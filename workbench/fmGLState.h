@@ -6,6 +6,7 @@
 
 #include "workbench/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/fmDocumentExportBaseState.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,8 +55,8 @@ std::vector<TReportParam> BuildGLReportParams(const TGLReportInput& input);
 // "%s.%s.%s" of business object, DocNo and "xml".
 std::string GLFileName(const std::string& bizObject, const std::string& docNo);
 
-// The listing export of a type: keys through the document number, the business
-// object left open, no change-log merge, receipts and payments always without
+// The listing export of a type: DocNoListingOptions (keys through the document
+// number, the business object left open, no change-log merge), receipts and payments always without
 // vouchers made from another document (so export status neither filters nor
 // spares them), journals filtered on the status only when it is ticked.
 TListingExport::TOptions GLExportOptions(int index, const std::string& bizObject,
