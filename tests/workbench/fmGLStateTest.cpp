@@ -95,23 +95,17 @@ TEST(GLWindowReport, ParameterOrderByTypeAndEdition) {
                                            "PaymentMethodData"};
     const std::vector<std::string> tail = {"IncludeCancelled", "PrintDocumentStyle"};
     const std::vector<std::string> v5 = {"AllItemArea", "AllItemAgent", "AllDocArea", "AllDocAgent"};
-    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
-        std::vector<std::string> all;
-        for (const auto& p : parts)
-            all.insert(all.end(), p.begin(), p.end());
-        return all;
-    };
     struct TCase {
         int index;
         const char* edition;
         std::vector<std::string> names;
     } cases[] = {
-        {0, EditionV5, join({head, currency, doc, cash, tail, v5})},
-        {1, EditionSE, join({head, currency, doc, cash, tail})},
-        {2, EditionV5, join({head, currency, doc, tail, v5})},
-        {2, "QuorvelExport.exe", join({head, currency, doc, tail})},
-        {3, EditionV5, join({head, doc, tail, v5})},
-        {3, EditionSE, join({head, doc, tail})},
+        {0, EditionV5, Join({head, currency, doc, cash, tail, v5})},
+        {1, EditionSE, Join({head, currency, doc, cash, tail})},
+        {2, EditionV5, Join({head, currency, doc, tail, v5})},
+        {2, "QuorvelExport.exe", Join({head, currency, doc, tail})},
+        {3, EditionV5, Join({head, doc, tail, v5})},
+        {3, EditionSE, Join({head, doc, tail})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " " + c.edition);
@@ -126,17 +120,17 @@ TEST(GLWindowReport, FramesGiveAllFlagsSelectionsAndTheGLDocType) {
     TGLReportInput in;
     in.TypeIndex = 1;
     in.Edition = EditionV5;
-    in.Currency = {true, "USD\r\n"};
-    in.DocNo = {false, ""};
-    in.DocProject = {true, "<DATAPACKET/>"};
-    in.PaymentMethod = {true, "BANK\r\nCASH\r\n"};
-    auto params = BuildGLReportParams(in);
-    ExpectFramePairs(params, {
-                                 {"AllCurrency", "CurrencyData", false, "USD\r\n"},
-                                 {"AllDocument", "DocumentData", true, ""},
-                                 {"AllDocProject", "DocProjectData", false, "<DATAPACKET/>"},
-                                 {"AllPaymentMethod", "PaymentMethodData", false, "BANK\r\nCASH\r\n"},
-                             });
+    auto params = ExpectFramesSent(
+        in, BuildGLReportParams,
+        {
+            {&TGLReportInput::Currency, "AllCurrency", "CurrencyData", {true, "USD\r\n"}},
+            {&TGLReportInput::DocNo, "AllDocument", "DocumentData", {false, ""}},
+            {&TGLReportInput::DocProject, "AllDocProject", "DocProjectData", {true, "<DATAPACKET/>"}},
+            {&TGLReportInput::PaymentMethod,
+             "AllPaymentMethod",
+             "PaymentMethodData",
+             {true, "BANK\r\nCASH\r\n"}},
+        });
     const TReportParam* docType = Find(params, "DocType");
     ASSERT_TRUE(docType);
     EXPECT_EQ(docType->Kind, TParamKind::AsString);
@@ -148,22 +142,9 @@ TEST(GLWindowReport, FramesGiveAllFlagsSelectionsAndTheGLDocType) {
 }
 
 TEST(GLWindowReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
-    const TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-    const TDateCase cases[] = {
-        {true, from, to, from, to},
-        {false, from, to, 0, 0},
-        {true, EmptyDocDate, to, 0, to},
-        {true, from, EmptyDocDate, from, LastDocDate},
-    };
-    for (const auto& c : cases) {
-        TGLReportInput in;
-        in.TypeIndex = 2;
-        in.SelectDate = c.ticked;
-        in.DateFrom = c.from;
-        in.DateTo = c.to;
-        auto params = BuildGLReportParams(in);
-        ExpectDatesSent(params, c);
-    }
+    TGLReportInput in;
+    in.TypeIndex = 2;
+    ExpectDateRangesSent(in, BuildGLReportParams, EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 31));
 }
 
 TEST(GLWindowExport, OptionsByType) {

@@ -151,22 +151,8 @@ TEST(STItemReport, CheckBoxesGiveTheirFlags) {
 }
 
 TEST(STItemReport, DatesSentOnlyWhenTickedWithAClearedToOpen) {
-    TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-    const TDateCase cases[] = {
-        {true, from, to, from, to},
-        {false, from, to, 0, 0},
-        {false, EmptyDocDate, EmptyDocDate, 0, 0},
-        {true, EmptyDocDate, to, 0, to},
-        {true, from, EmptyDocDate, from, LastDocDate},
-    };
-    for (const auto& c : cases) {
-        TSTItemReportInput in;
-        in.SelectDate = c.ticked;
-        in.DateFrom = c.from;
-        in.DateTo = c.to;
-        std::vector<TReportParam> params = BuildSTItemReportParams(in);
-        ExpectDatesSent(params, c);
-    }
+    ExpectDateRangesSent(TSTItemReportInput{}, BuildSTItemReportParams, EncodeDate(2026, 3, 1),
+                         EncodeDate(2026, 3, 31));
 }
 
 TEST(STItemFile, NamedAfterTheCodeWithoutInvalidCharacters) {

@@ -37,27 +37,9 @@ TEST(StockBOMTypes, EntriesByIndex) {
 }
 
 TEST(StockBOMReport, ParameterOrderByEdition) {
-    const std::vector<std::string> common = {"SelectDate",
-                                             "DateFrom",
-                                             "DateTo",
-                                             "AllDocument",
-                                             "DocumentData",
-                                             "IncludeCancelled",
-                                             "PrintDocumentStyle",
-                                             "AllMasterItem",
-                                             "MasterItemData",
-                                             "AllMasterLocation",
-                                             "MasterLocationData",
-                                             "AllMasterProject",
-                                             "MasterProjectData",
-                                             "AllMasterStockGroup",
-                                             "MasterStockGroupData",
-                                             "AllDetailLocation",
-                                             "AllDetailProject",
-                                             "AllDetailStockGroup",
-                                             "AllDetailItem"};
-    std::vector<std::string> v5 = common;
-    v5.push_back("AllMasterBatch");
+    const std::vector<std::string>& v5 = StockBOMParamsV5;
+    ASSERT_EQ(v5.back(), "AllMasterBatch");
+    const std::vector<std::string> common(v5.begin(), v5.end() - 1);
     struct TCase {
         const char* edition;
         std::vector<std::string> names;
@@ -73,19 +55,18 @@ TEST(StockBOMReport, ParameterOrderByEdition) {
 TEST(StockBOMReport, FramesGiveAllFlagsAndTheirSelections) {
     TStockReportInput in;
     in.Edition = EditionV5;
-    in.DocNo = {true, "AS-001\r\nAS-002\r\n"};
-    in.BOMItem = {false, ""};
-    in.Location = {true, "<DATAPACKET/>"};
-    in.DocProject = {false, ""};
-    in.STGroup = {true, "FG\r\n"};
-    auto params = BuildStockReportParams(in);
-    ExpectFramePairs(params, {
-                                 {"AllDocument", "DocumentData", false, "AS-001\r\nAS-002\r\n"},
-                                 {"AllMasterItem", "MasterItemData", true, ""},
-                                 {"AllMasterLocation", "MasterLocationData", false, "<DATAPACKET/>"},
-                                 {"AllMasterProject", "MasterProjectData", true, ""},
-                                 {"AllMasterStockGroup", "MasterStockGroupData", false, "FG\r\n"},
-                             });
+    auto params = ExpectFramesSent(
+        in, BuildStockReportParams,
+        {
+            {&TStockReportInput::DocNo, "AllDocument", "DocumentData", {true, "AS-001\r\nAS-002\r\n"}},
+            {&TStockReportInput::BOMItem, "AllMasterItem", "MasterItemData", {false, ""}},
+            {&TStockReportInput::Location,
+             "AllMasterLocation",
+             "MasterLocationData",
+             {true, "<DATAPACKET/>"}},
+            {&TStockReportInput::DocProject, "AllMasterProject", "MasterProjectData", {false, ""}},
+            {&TStockReportInput::STGroup, "AllMasterStockGroup", "MasterStockGroupData", {true, "FG\r\n"}},
+        });
     struct TFixed {
         const char* name;
         bool value;
@@ -101,22 +82,8 @@ TEST(StockBOMReport, FramesGiveAllFlagsAndTheirSelections) {
 }
 
 TEST(StockBOMReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
-    TDateTime from = EncodeDate(2026, 5, 1), to = EncodeDate(2026, 5, 31);
-    const TDateCase cases[] = {
-        {true, from, to, from, to},
-        {false, from, to, 0, 0},
-        {true, EmptyDocDate, to, 0, to},
-        {true, from, EmptyDocDate, from, LastDocDate},
-        {true, EmptyDocDate, EmptyDocDate, 0, LastDocDate},
-    };
-    for (const auto& c : cases) {
-        TStockReportInput in;
-        in.SelectDate = c.ticked;
-        in.DateFrom = c.from;
-        in.DateTo = c.to;
-        auto params = BuildStockReportParams(in);
-        ExpectDatesSent(params, c);
-    }
+    ExpectDateRangesSent(TStockReportInput{}, BuildStockReportParams, EncodeDate(2026, 5, 1),
+                         EncodeDate(2026, 5, 31));
 }
 
 TEST(StockBOMFiles, ThreePartNamesCleanedOfInvalidCharacters) {
