@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ inline void ExpectFramesBound(const std::vector<TFrameBinding>& frames) {
 class TDocumentWindowFixture : public TWindowFixture {
 protected:
     using TWindowFixture::TWindowFixture;
+
+    // Opens a window through the main window's command; a command that opens none fails the test.
+    template <class TWindow> TWindow* OpenWindow(void (TfmMain::*command)()) {
+        TWindow* fm = OpenBy<TWindow>(command);
+        if (!fm)
+            throw std::runtime_error("the command opened no window of its kind");
+        return fm;
+    }
+
+    // The window showed no message and the script was asked for none it did not expect.
+    void ExpectNoMessages() {
+        EXPECT_EQ(script_->Unexpected(), 0);
+        EXPECT_TRUE(script_->Shown().empty());
+    }
 
     // A fresh window: no type chosen, so Export is disabled, and the working month ticked.
     void ExpectOpenedWithoutAType(TfmDocumentExportBase* fm) {

@@ -35,12 +35,11 @@ protected:
         WriteStore(StoreWithStatus);
     }
     // Opens the window through the main window's GL command.
-    TfmGL* Open() { return OpenBy<TfmGL>(&TfmMain::actGLExecute); }
+    TfmGL* Open() { return OpenWindow<TfmGL>(&TfmMain::actGLExecute); }
 };
 
 TEST_F(GLWindow, OpensWithItsTypesFramesAndLookups) {
     TfmGL* fm = Open();
-    ASSERT_NE(fm, nullptr);
     EXPECT_EQ(fm->Caption(), "GL Documents...");
     EXPECT_EQ(fm->ModuleCode(), "");
     ASSERT_EQ(fm->edDocType->count(), 4);
@@ -70,8 +69,7 @@ TEST_F(GLWindow, OpensWithItsTypesFramesAndLookups) {
     EXPECT_GT(dm_->cdsCurrency.RecordCount(), 0);
     EXPECT_GT(dm_->cdsProject.RecordCount(), 0);
     EXPECT_GE(main_->dxBarListWindows->Items().IndexOfObject(fm), 0);
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectNoMessages();
 
     // Closing neither reads nor writes the store's export status.
     fm->Close();
@@ -81,7 +79,6 @@ TEST_F(GLWindow, OpensWithItsTypesFramesAndLookups) {
 
 TEST_F(GLWindow, ChoosingTypesSwapsTheDocumentNumberFramesAndLoadsTheirList) {
     TfmGL* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     struct TCase {
         int index;
@@ -127,13 +124,11 @@ TEST_F(GLWindow, ChoosingTypesSwapsTheDocumentNumberFramesAndLoadsTheirList) {
     // A ticked range narrows the list to the vouchers dated in it.
     ExpectTheRangeNarrowsTheList(fm, 0, EncodeDate(2026, 1, 1), EncodeDate(2026, 6, 30), "GL_CB",
                                  "DocType='OR' AND FromDocType IS NULL");
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectNoMessages();
 }
 
 TEST_F(GLWindow, ExportRunsTheReportOfTheChosenTypeAndMarksWhatItWrote) {
     TfmGL* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     struct TCase {
         int index;

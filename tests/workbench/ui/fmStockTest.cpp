@@ -72,12 +72,11 @@ protected:
         return names;
     }
     // Opens the window through the main window's stock BOM command.
-    TfmStock* Open() { return OpenBy<TfmStock>(&TfmMain::actSTBOMExecute); }
+    TfmStock* Open() { return OpenWindow<TfmStock>(&TfmMain::actSTBOMExecute); }
 };
 
 TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
     TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
     EXPECT_EQ(fm->Caption(), "Stock BOM Documents...");
     EXPECT_EQ(fm->ModuleCode(), "ST");
     ASSERT_EQ(fm->edDocType->count(), 2);
@@ -109,8 +108,7 @@ TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
     EXPECT_EQ(dm_->cdsBOMItem.RecordCount(),
               Count("SELECT COUNT(*) FROM ST_Item WHERE ItemType='B' AND IsActive='T'"));
     EXPECT_GE(main_->dxBarListWindows->Items().IndexOfObject(fm), 0);
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectNoMessages();
 
     // Closing neither reads nor writes the store's export status, and takes the window off the list.
     fm->cxCBStatus->setChecked(true);
@@ -125,7 +123,6 @@ TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
 
 TEST_F(StockBOMWindow, ChoosingATypeLoadsItsDocumentNumbers) {
     TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     struct TCase {
         int index;
@@ -147,13 +144,11 @@ TEST_F(StockBOMWindow, ChoosingATypeLoadsItsDocumentNumbers) {
 
     // A ticked range narrows the list to the documents dated in it.
     ExpectTheRangeNarrowsTheList(fm, 1, EncodeDate(2026, 1, 1), EncodeDate(2026, 6, 30), "ST_DS");
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectNoMessages();
 }
 
 TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
     TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     struct TCase {
         int index;
@@ -201,7 +196,6 @@ TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
 // A failure while marking: the archive is complete, the error says so, and the pop-up is gone.
 TEST_F(StockBOMWindow, AFailureWhileMarkingKeepsTheArchiveAndSaysSo) {
     TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->edDocType->setCurrentIndex(1);
     fm->frDateSelector->SetDateSelected(false);
     fm->cxCBStatus->setChecked(true);
