@@ -1,6 +1,8 @@
 #pragma once
-// Reading back the report parameters a window's logic builds.
+// Reading back what a document window's logic gives: the entries of its types and the report
+// parameters it builds.
 
+#include "framework/StrUtilsEx.h"
 #include "platform/rtl/DateUtils.h"
 #include "workbench/Workbench.Definitions.h"
 
@@ -11,6 +13,32 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// A type at its combo index: its name (nullptr: no type there), its entry, and the report and
+// business objects the entry names.
+struct TDocTypeCase {
+    int index;
+    const char* name;
+    const char* entry;
+    const char* report;
+    const char* biz;
+};
+
+// Each case through the window's types and its entry by index.
+inline void ExpectDocTypes(const std::vector<TDocType>& types, std::string (*entryAt)(int),
+                           const std::vector<TDocTypeCase>& cases) {
+    for (const TDocTypeCase& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::string entry = entryAt(c.index);
+        EXPECT_EQ(entry, c.entry);
+        EXPECT_EQ(GetSemicolonItem(entry, 0), c.report);
+        EXPECT_EQ(GetSemicolonItem(entry, 1), c.biz);
+        if (c.name) {
+            ASSERT_LT(c.index, static_cast<int>(types.size()));
+            EXPECT_STREQ(types[static_cast<size_t>(c.index)].Name, c.name);
+        }
+    }
+}
 
 // The parts one after the other.
 inline std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {

@@ -10,33 +10,26 @@
 namespace {
 
 TEST(GLWindowTypes, EntriesAndGLDocTypesByIndex) {
+    ASSERT_EQ(GLDocTypes().size(), 4u);
+    ExpectDocTypes(GLDocTypes(), GetGLDocTypeEntry,
+                   {
+                       {0, "Receipt Voucher", "GL.CB.RO;GL_OR;", "GL.CB.RO", "GL_OR"},
+                       {1, "Payment Voucher", "GL.CB.RO;GL_PV;", "GL.CB.RO", "GL_PV"},
+                       {2, "Journal Voucher", "GL.JE.RO;GL_JE;", "GL.JE.RO", "GL_JE"},
+                       {3, "Foreign Bank Adjustment", "GL.BA.RO;GL_BA;", "GL.BA.RO", "GL_BA"},
+                       {4, nullptr, "", "", ""},
+                       {-1, nullptr, "", "", ""},
+                   });
+    // Receipts and payments are the cash book's, told apart by the GL document type.
     struct TCase {
         int index;
-        const char* name; // nullptr: no type at that index
-        const char* entry;
-        const char* report;
-        const char* biz;
         const char* glType;
         bool cashBook;
-    } cases[] = {
-        {0, "Receipt Voucher", "GL.CB.RO;GL_OR;", "GL.CB.RO", "GL_OR", "OR", true},
-        {1, "Payment Voucher", "GL.CB.RO;GL_PV;", "GL.CB.RO", "GL_PV", "PV", true},
-        {2, "Journal Voucher", "GL.JE.RO;GL_JE;", "GL.JE.RO", "GL_JE", "JE", false},
-        {3, "Foreign Bank Adjustment", "GL.BA.RO;GL_BA;", "GL.BA.RO", "GL_BA", "BA", false},
-        {4, nullptr, "", "", "", "", false},
-        {-1, nullptr, "", "", "", "", false},
-    };
-    ASSERT_EQ(GLDocTypes().size(), 4u);
+    } cases[] = {{0, "OR", true},  {1, "PV", true}, {2, "JE", false},
+                 {3, "BA", false}, {4, "", false},  {-1, "", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        std::string entry = GetGLDocTypeEntry(c.index);
-        EXPECT_EQ(entry, c.entry);
-        if (c.name) {
-            EXPECT_STREQ(GLDocTypes()[static_cast<size_t>(c.index)].Name, c.name);
-        }
-        EXPECT_EQ(GetSemicolonItem(entry, 0), c.report);
-        EXPECT_EQ(GetSemicolonItem(entry, 1), c.biz);
-        EXPECT_EQ(GLDocTypeOf(GetSemicolonItem(entry, 1)), c.glType);
+        EXPECT_EQ(GLDocTypeOf(GetSemicolonItem(GetGLDocTypeEntry(c.index), 1)), c.glType);
         EXPECT_EQ(IsCashBookType(c.index), c.cashBook);
     }
 }

@@ -150,11 +150,6 @@ TEST(STItemReport, CheckBoxesGiveTheirFlags) {
     }
 }
 
-TEST(STItemReport, DatesSentOnlyWhenTickedWithAClearedToOpen) {
-    ExpectDateRangesSent(TSTItemReportInput{}, BuildSTItemReportParams, EncodeDate(2026, 3, 1),
-                         EncodeDate(2026, 3, 31));
-}
-
 TEST(STItemFile, NamedAfterTheCodeWithoutInvalidCharacters) {
     struct TCase {
         const char* code;
@@ -168,6 +163,11 @@ TEST(STItemFile, NamedAfterTheCodeWithoutInvalidCharacters) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(STItemFileName(c.code), c.name) << c.code;
+}
+
+TEST(STItemReport, DatesSentOnlyWhenTickedWithAClearedToOpen) {
+    ExpectDateRangesSent(TSTItemReportInput{}, BuildSTItemReportParams, EncodeDate(2026, 3, 1),
+                         EncodeDate(2026, 3, 31));
 }
 
 } // namespace

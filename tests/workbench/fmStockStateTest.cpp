@@ -11,29 +11,14 @@
 namespace {
 
 TEST(StockBOMTypes, EntriesByIndex) {
-    struct TCase {
-        int index;
-        const char* name; // nullptr: no type at that index
-        const char* entry;
-        const char* report;
-        const char* biz;
-    } cases[] = {
-        {0, "Stock Assembly", "Stock.AS.RO;ST_AS;", "Stock.AS.RO", "ST_AS"},
-        {1, "Stock DisAssembly", "Stock.DS.RO;ST_DS;", "Stock.DS.RO", "ST_DS"},
-        {2, nullptr, "", "", ""},
-        {-1, nullptr, "", "", ""},
-    };
     ASSERT_EQ(StockDocTypes().size(), 2u);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.index);
-        std::string entry = GetStockDocTypeEntry(c.index);
-        EXPECT_EQ(entry, c.entry);
-        EXPECT_EQ(GetSemicolonItem(entry, 0), c.report);
-        EXPECT_EQ(GetSemicolonItem(entry, 1), c.biz);
-        if (c.name) {
-            EXPECT_STREQ(StockDocTypes()[static_cast<size_t>(c.index)].Name, c.name);
-        }
-    }
+    ExpectDocTypes(StockDocTypes(), GetStockDocTypeEntry,
+                   {
+                       {0, "Stock Assembly", "Stock.AS.RO;ST_AS;", "Stock.AS.RO", "ST_AS"},
+                       {1, "Stock DisAssembly", "Stock.DS.RO;ST_DS;", "Stock.DS.RO", "ST_DS"},
+                       {2, nullptr, "", "", ""},
+                       {-1, nullptr, "", "", ""},
+                   });
 }
 
 TEST(StockBOMReport, ParameterOrderByEdition) {
