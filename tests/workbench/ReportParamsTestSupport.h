@@ -24,9 +24,12 @@ struct TDocTypeCase {
     const char* biz;
 };
 
-// Each case through the window's types and its entry by index.
+// Each case through the window's types and its entry by index; the named cases are all the types.
 inline void ExpectDocTypes(const std::vector<TDocType>& types, std::string (*entryAt)(int),
                            const std::vector<TDocTypeCase>& cases) {
+    ASSERT_EQ(types.size(),
+              static_cast<size_t>(std::count_if(cases.begin(), cases.end(),
+                                                [](const TDocTypeCase& c) { return c.name != nullptr; })));
     for (const TDocTypeCase& c : cases) {
         SCOPED_TRACE(c.index);
         const std::string entry = entryAt(c.index);

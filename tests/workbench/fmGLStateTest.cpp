@@ -10,7 +10,6 @@
 namespace {
 
 TEST(GLWindowTypes, EntriesAndGLDocTypesByIndex) {
-    ASSERT_EQ(GLDocTypes().size(), 4u);
     ExpectDocTypes(GLDocTypes(), GetGLDocTypeEntry,
                    {
                        {0, "Receipt Voucher", "GL.CB.RO;GL_OR;", "GL.CB.RO", "GL_OR"},

@@ -11,7 +11,6 @@
 namespace {
 
 TEST(StockBOMTypes, EntriesByIndex) {
-    ASSERT_EQ(StockDocTypes().size(), 2u);
     ExpectDocTypes(StockDocTypes(), GetStockDocTypeEntry,
                    {
                        {0, "Stock Assembly", "Stock.AS.RO;ST_AS;", "Stock.AS.RO", "ST_AS"},
