@@ -17,7 +17,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TClientDataSet;
 class TfrDateSelector;
 class TfrRecordSelector;
 struct TDocType;
@@ -64,8 +63,6 @@ public:
     const std::string& ReportObjectName() const { return reportObject_; }
 
 protected:
-    // The edition the main window runs, read at creation.
-    const std::string& Edition() const { return edition_; }
     // A selector frame's tick and selection text, as the report takes them.
     TFrameChoice ChoiceOf(TfrRecordSelector& frame) const;
     // The edition and the date frame, as every document window's report takes them.
