@@ -38,7 +38,8 @@ namespace {
 class DocumentsWindow : public TWindowFixture {
 protected:
     DocumentsWindow()
-        : TWindowFixture({.Kind = TExportWindowKind::Documents, .RegisterWindow = RegisterDocumentsWindow}) {}
+        : TWindowFixture(
+              {.Kind = TExportWindowKind::Documents, .RegisterWindow = RegisterDocumentsWindow, .Keyboard = true}) {}
     // Opens the window through the main window's command of the module.
     TfmARAPSLPH* Open(const std::string& module) {
         return OpenBy<TfmARAPSLPH>(module == "AR"   ? &TfmMain::actARDocExecute
@@ -219,11 +220,17 @@ TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNa
     WriteStore(OptionsStore(false));
     auto service = std::make_shared<TRealSaveDialog>();
     std::shared_ptr<IModalService> previous = SetModalService(service);
-    ASSERT_TRUE(VirtualKeysEnabled());
     TfmARAPSLPH* fm = Open("AR");
     ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     fm->edDocType->setCurrentIndex(0);
+    // Keyboard navigation is on as in the program: Enter in the window moves to the next control.
+    QApplication::setActiveWindow(main_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    fm->edDocType->setFocus();
+    QTest::keyClick(fm->edDocType, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), fm->edDocType) << "Enter did not move on";
     const std::string existing = dir_ + "/backup.zip";
     WriteFileBytes(existing, "old archive");
 
