@@ -233,9 +233,7 @@ protected:
     }
 };
 
-// Other editions than V5 hand the report each frame's choice as a selection packet. The windows
-// that run no report take part in no row: the customer and supplier masters window sends its frames'
-// key lines in every edition, and the master files and fast export windows have no frames to send.
+// Other editions than V5 hand the report each frame's choice as a selection packet.
 struct TPacketRow {
     const TExportWindowDescription* Window;
     const char* Edition;
@@ -307,6 +305,8 @@ const TPacketRow PacketRows[] = {
      "StockGroupData",
      nullptr,
      {{"AllStockGroup", "True"}}},
+    // Not here: the customer and supplier masters window sends key lines in every edition.
+    // Not here: the master files and fast export windows have no selector frames to send.
 };
 
 class OtherEditions : public TSharedScenario<TPacketRow> {};
