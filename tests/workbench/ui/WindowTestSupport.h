@@ -182,6 +182,17 @@ private:
     std::optional<TOptionsStoreGuard> store_;
 };
 
+// Ticks only these Fast Export jobs.
+inline void TickOnlyJobs(TfmFastExport& fm, const std::set<std::string>& bizObjects) {
+    fm.ClearAll1Click();
+    for (const std::string& b : bizObjects) {
+        ASSERT_TRUE(fm.cdsMain.Locate("BIZOBJECT", b)) << b;
+        fm.cdsMain.Edit();
+        fm.cdsMain.FieldByName("CHECKED")->SetAsString("T");
+        fm.cdsMain.Post();
+    }
+}
+
 // The folder a failed export kept its files in, as its error names it; empty when it names none.
 inline std::string KeptFolder(const std::string& error) {
     const std::string kept = "kept in ";
