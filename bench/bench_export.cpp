@@ -11,6 +11,7 @@
 #include "framework/SystemEx.h"
 #include "platform/data/DBClient.h"
 #include "platform/xml/XMLDoc.h"
+#include "tests/support/TempFolder.h"
 #include "workbench/Export.Pipeline.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,10 +38,6 @@ double Seconds(TClock::time_point from, TClock::time_point to) {
 class TBenchCompany {
 public:
     TBenchCompany() {
-        char tmpl[] = "/tmp/qxbenchexpXXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        dir = tmpl;
         // The demo spreads its documents over 37 families, customer invoices among them.
         TAutoObject app = StartBenchCompany(dir, 37 * kInvoices);
         TAutoObject rpt = app.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
@@ -54,8 +50,8 @@ public:
         for (ds.First(); !ds.Eof(); ds.Next())
             keys.push_back(ds.FieldByName("DocKey")->AsString());
     }
-    ~TBenchCompany() { std::filesystem::remove_all(dir); }
-    std::string dir;
+    TTempFolder folder{"qxbenchexp"};
+    std::string dir = folder.Path();
     std::string listing;
     std::vector<std::string> keys;
 };

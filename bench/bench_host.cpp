@@ -5,6 +5,7 @@
 
 #include "bench/BenchCompany.h"
 #include "host/Host.BizApp.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,23 +14,15 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 class TBenchCompany {
 public:
-    TBenchCompany() {
-        char tmpl[] = "/tmp/qxbenchXXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        dir_ = tmpl;
-        UseBenchCompany(dir_, 10000);
-    }
-    ~TBenchCompany() { std::filesystem::remove_all(dir_); }
+    TBenchCompany() { UseBenchCompany(folder_.Path(), 10000); }
 
 private:
-    std::string dir_;
+    TTempFolder folder_{"qxbench"};
 };
 
 // One company for every benchmark of the run.

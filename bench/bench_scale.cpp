@@ -6,6 +6,7 @@
 // <= 100 bytes a record between sizes (compare the runs), tail <= 5 % of the export at 100,000.
 
 #include "bench/BenchCompany.h"
+#include "tests/support/TempFolder.h"
 #include "workbench/fmFastExportState.h"
 
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -43,10 +43,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_scale DOCUMENTS (1 to 1000000)\n");
         return 2;
     }
-    char tmpl[] = "/tmp/qxbenchscaleXXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
-    const std::string dir = tmpl;
+    TTempFolder folder("qxbenchscale");
+    const std::string dir = folder.Path();
     std::printf("making a company of %d documents...\n", documents);
     std::fflush(stdout);
     TAutoObject app = StartBenchCompany(dir, documents);
@@ -78,7 +76,6 @@ int main(int argc, char** argv) {
     const auto end = TClock::now();
     if (r.Outcome != TExportOutcome::Completed) {
         std::printf("export failed: %s\n", r.Message.c_str());
-        std::filesystem::remove_all(dir);
         return 1;
     }
     const double seconds = Since(start, end);
@@ -102,6 +99,5 @@ int main(int argc, char** argv) {
     const bool pythonOk = std::system(python.c_str()) == 0;
     const bool unzipOk =
         std::system(("unzip -tqq '" + archive + "' && echo 'unzip -t: no errors'").c_str()) == 0;
-    std::filesystem::remove_all(dir);
     return pythonOk && unzipOk ? 0 : 1;
 }

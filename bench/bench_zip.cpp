@@ -2,6 +2,7 @@
 // fastest level, beside `zip -1 -r -q` of the same folder in the same run. Aim: within 1.0 of zip
 // (moonshot 0.6).
 #include "platform/zip/ZipArchive.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,11 +22,6 @@ constexpr int kFiles = 10000;
 class TRecordFolder {
 public:
     TRecordFolder() {
-        char tmpl[] = "/tmp/qx-bench-zip-XXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        root_ = tmpl;
-        folder_ = root_ + "/records";
         std::filesystem::create_directory(folder_);
         for (int i = 0; i < kFiles; ++i) {
             std::ofstream out(folder_ + "/AR_IV.IV-" + std::to_string(100000 + i) + ".300-C" +
@@ -38,12 +34,12 @@ public:
             out << "</DATAPACKET>\r\n";
         }
     }
-    ~TRecordFolder() { std::filesystem::remove_all(root_); }
     const std::string& Folder() const { return folder_; }
-    const std::string& Root() const { return root_; }
+    const std::string& Root() const { return root_.Path(); }
 
 private:
-    std::string root_, folder_;
+    TTempFolder root_{"qx-bench-zip"};
+    std::string folder_ = root_ / "records";
 };
 
 TRecordFolder& Records() {

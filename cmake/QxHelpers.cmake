@@ -29,13 +29,14 @@ function(qx_library target)
     set_property(GLOBAL APPEND PROPERTY QX_ALL_LIBRARIES ${target})
 endfunction()
 
-# qx_test(<target> [QT] LABELS <labels>... DEPS <targets>... [SOURCES <files>...] [LOCK <resource>])
+# qx_test(<target> [QT | XVFB] LABELS <labels>... DEPS <targets>... [SOURCES <files>...] [LOCK <resource>])
 # One GoogleTest program from the .cpp files of the calling folder (or SOURCES), its cases
 # registered with CTest under the given labels. QT gives it a main that makes a QApplication
-# (offscreen) and links the shared test helpers (tests/support). LOCK keeps the program's cases from
-# running at the same time as each other (they share a file beside the program).
+# (offscreen) and links the shared test helpers (tests/support); XVFB makes it on a virtual X display
+# of its own. LOCK keeps the program's cases from running at the same time as each other (they share
+# a file beside the program).
 function(qx_test target)
-    cmake_parse_arguments(ARG "QT" "LOCK" "LABELS;DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "QT;XVFB" "LOCK" "LABELS;DEPS;SOURCES" ${ARGN})
     if(ARG_SOURCES)
         set(sources ${ARG_SOURCES})
     else()
@@ -43,7 +44,9 @@ function(qx_test target)
     endif()
     add_executable(${target} ${sources})
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
-    if(ARG_QT)
+    if(ARG_XVFB)
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} qx_xvfb_test_main GTest::gmock)
+    elseif(ARG_QT)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} qx_qt_test_main GTest::gmock)
     else()
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)

@@ -42,7 +42,7 @@ protected:
     TExportResult Run(const std::string& module, const std::string& condition, const std::string& edition,
                       const TExportFeedback& feedback = {}) {
         TMastersExport run(app_, {module, condition, edition});
-        run.SetProfileLine("Demo Company;\"Main office\"");
+        run.SetProfileLine(TestProfileLine);
         run.SetFeedback(feedback);
         return run.Execute(archive_);
     }
@@ -101,13 +101,7 @@ TEST_F(MastersExport, ArchiveHoldsExactlyTheListedRecords) {
         SCOPED_TRACE(c.name);
         std::set<std::string> expected = Expected(c.module, c.where);
         ASSERT_GT(expected.size(), 1u);
-        TExportResult r = Run(c.module, BuildMastersCondition(c.in), "QuorvelExport.exe");
-        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
-        auto entries = ReadArchive(archive_);
-        EXPECT_EQ(Names(entries), expected);
-        EXPECT_EQ(r.RecordsWritten, static_cast<int>(expected.size()) - 1);
-        EXPECT_EQ(entries["Profile.txt"], "Demo Company;\"Main office\"\r\n");
-        EXPECT_TRUE(r.Folder.empty());
+        ExpectArchiveOf(Run(c.module, BuildMastersCondition(c.in), "QuorvelExport.exe"), archive_, expected);
     }
     EXPECT_EQ(
         Names(ReadArchive(archive_)).count("AR_Customer." + RemoveInvalidFileNameChars(slashed) + ".xml"),
@@ -233,22 +227,14 @@ TEST_F(MastersExport, HostFailureOrCancelLeavesNoArchiveAndMarksNothing) {
         }
         TExportResult r = Run(CustomerMastersModule, condition, "QuorvelExport.exe", fb);
         diag.Reset();
-        EXPECT_FALSE(std::filesystem::exists(archive_));
+        ExpectStopped(r, archive_, fault == TFault::Cancel,
+                      fault == TFault::Open     ? "record locked"
+                      : fault == TFault::Select ? "server busy"
+                                                : nullptr);
         EXPECT_EQ(Flags(), flags);
-        if (fault == TFault::Cancel) {
-            EXPECT_EQ(r.Outcome, TExportOutcome::Cancelled);
-            EXPECT_TRUE(r.Folder.empty());
-            continue;
-        }
-        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
-        EXPECT_FALSE(r.Message.empty());
         if (fault == TFault::Open) {
-            EXPECT_NE(r.Message.find("record locked"), std::string::npos) << r.Message;
-            // What was written before the failure stays in the folder for the user.
+            // Profile.txt and the two records before the failing one.
             EXPECT_EQ(KeptFiles(r.Folder), 3);
-        }
-        if (fault == TFault::Select) {
-            EXPECT_NE(r.Message.find("server busy"), std::string::npos) << r.Message;
         }
         if (!r.Folder.empty())
             std::filesystem::remove_all(r.Folder);

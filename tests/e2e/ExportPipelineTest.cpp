@@ -36,7 +36,7 @@ TEST_F(ExportPipeline, WritesOneEntryPerRecordByEdition) {
     } cases[] = {{"QuorvelExportV5.exe", "<DATAPACKET"}, {"QuorvelExport.exe", "\r\n  <"}};
     for (const auto& c : cases) {
         TListingExport run(app_, listing, Options(c.edition, false));
-        run.SetProfileLine("Demo Company;\"Main office\"");
+        run.SetProfileLine(TestProfileLine);
         int hidden = 0;
         TExportFeedback fb;
         fb.RecordsDone = [&] { ++hidden; };
@@ -47,7 +47,7 @@ TEST_F(ExportPipeline, WritesOneEntryPerRecordByEdition) {
         EXPECT_FALSE(std::filesystem::exists(r.Folder.empty() ? "/nonexistent" : r.Folder));
         EXPECT_GE(hidden, 1);
         auto entries = ReadArchive(archive_);
-        EXPECT_EQ(entries["Profile.txt"], "Demo Company;\"Main office\"\r\n");
+        EXPECT_EQ(entries["Profile.txt"], std::string(TestProfileLine) + "\r\n");
         EXPECT_EQ(static_cast<int64_t>(entries.size()), invoices + 1) << c.edition;
         TClientDataSet ds;
         ds.SetXMLData(listing);

@@ -10,8 +10,13 @@
 #include "workbench/fmARAPSLPHState.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+// The profile line the whole-export tests give their runs.
+inline constexpr const char* TestProfileLine = "Demo Company;\"Main office\"";
 
 class TExportFixture : public THostFixture {
 protected:
@@ -33,7 +38,6 @@ protected:
         return CalculateReportListing(app_, reportName, params);
     }
 
-    // The customer invoices listing, every filter open.
     // The customer invoices listing, every filter open.
     std::string AllInvoicesListing() {
         TDocReportInput in;
@@ -97,4 +101,38 @@ inline int KeptFiles(const std::string& folder) {
     for (const auto& e : std::filesystem::directory_iterator(folder))
         files += e.is_regular_file();
     return files;
+}
+
+// A completed run: exactly the expected entries, Profile.txt among them with the test's profile
+// line, one record written for each other entry, and no folder left behind. Gives the entries.
+inline std::map<std::string, std::string> ExpectArchiveOf(const TExportResult& r, const std::string& archive,
+                                                          const std::set<std::string>& expected) {
+    EXPECT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+    if (r.Outcome != TExportOutcome::Completed)
+        return {};
+    std::map<std::string, std::string> entries = ReadArchive(archive);
+    EXPECT_EQ(Names(entries), expected);
+    EXPECT_EQ(r.RecordsWritten, static_cast<int>(expected.size()) - 1);
+    EXPECT_EQ(entries["Profile.txt"], std::string(TestProfileLine) + "\r\n");
+    EXPECT_TRUE(r.Folder.empty());
+    return entries;
+}
+
+// A run a fault stopped: no archive. A cancel keeps no folder; a failure tells why (naming the
+// cause where one is given) and keeps its folder with Profile.txt and the records written before
+// it, for the caller to look at and remove.
+inline void ExpectStopped(const TExportResult& r, const std::string& archive, bool cancelled,
+                          const char* cause = nullptr) {
+    EXPECT_FALSE(std::filesystem::exists(archive));
+    if (cancelled) {
+        EXPECT_EQ(r.Outcome, TExportOutcome::Cancelled);
+        EXPECT_TRUE(r.Folder.empty());
+        return;
+    }
+    EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+    EXPECT_FALSE(r.Message.empty());
+    if (cause) {
+        EXPECT_NE(r.Message.find(cause), std::string::npos) << r.Message;
+    }
+    EXPECT_TRUE(std::filesystem::exists(r.Folder + "/Profile.txt")) << r.Folder;
 }

@@ -186,11 +186,10 @@ TEST_F(FastExport, HostFailureOrCancelLeavesNoArchive) {
         const char* what;
         const char* failMember; // nullptr: the user cancels the zip step
         int call;
-        TExportOutcome outcome;
     } cases[] = {
-        {"listing refused", "DBManager.Execute", 2, TExportOutcome::Failed},
-        {"record fails to open", "BizObject.Open", 3, TExportOutcome::Failed},
-        {"cancel", nullptr, 0, TExportOutcome::Cancelled},
+        {"listing refused", "DBManager.Execute", 2},
+        {"record fails to open", "BizObject.Open", 3},
+        {"cancel", nullptr, 0},
     };
     const int64_t markedBefore = Marked();
     for (const auto& c : cases) {
@@ -210,17 +209,10 @@ TEST_F(FastExport, HostFailureOrCancelLeavesNoArchive) {
         run.SetFeedback(feedback);
         const std::string archive = dir_ + "/failed.zip";
         TExportResult result = run.Execute(archive);
-        EXPECT_EQ(result.Outcome, c.outcome);
-        EXPECT_FALSE(std::filesystem::exists(archive));
+        ExpectStopped(result, archive, c.failMember == nullptr, "host says no");
         EXPECT_EQ(caption, "Fast Export...");
-        if (c.failMember) {
-            EXPECT_NE(result.Message.find("host says no"), std::string::npos) << result.Message;
-            // The files written so far stay for the user to look at.
-            EXPECT_TRUE(std::filesystem::exists(result.Folder + "/Profile.txt"));
+        if (!result.Folder.empty())
             std::filesystem::remove_all(result.Folder);
-        } else {
-            EXPECT_TRUE(result.Folder.empty());
-        }
     }
     EXPECT_EQ(Marked(), markedBefore);
 }

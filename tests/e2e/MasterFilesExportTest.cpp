@@ -41,7 +41,7 @@ protected:
     }
     TExportResult Run(TMaintainExport::TOptions o, const TExportFeedback& fb = {}) {
         TMaintainExport run(app_, std::move(o));
-        run.SetProfileLine("Demo Company;\"Main office\"");
+        run.SetProfileLine(TestProfileLine);
         run.SetFeedback(fb);
         return run.Execute(archive_);
     }
@@ -84,13 +84,7 @@ TEST_F(MasterFilesExport, ArchiveHoldsEveryRecordOfTheTickedTables) {
         expected.insert("Profile.txt");
         if (std::string(c.module) == "Tools")
             expected.insert("Agent.A1~2.xml"); // A/1 after A1 in code order: both records are kept
-        TExportResult r = Run(Options(c.module));
-        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
-        auto entries = ReadArchive(archive_);
-        EXPECT_EQ(Names(entries), expected);
-        EXPECT_EQ(r.RecordsWritten, static_cast<int>(expected.size()) - 1);
-        EXPECT_EQ(entries["Profile.txt"], "Demo Company;\"Main office\"\r\n");
-        EXPECT_TRUE(r.Folder.empty());
+        ExpectArchiveOf(Run(Options(c.module)), archive_, expected);
     }
     // Without export status no stock document is marked.
     EXPECT_EQ(StockMarked(), marked);
@@ -203,21 +197,16 @@ TEST_F(MasterFilesExport, FailureOrCancelLeavesNoArchiveAndMarksNothing) {
         else
             CancelWhileZipping(fb);
         TExportResult r = Run(o, fb);
-        EXPECT_FALSE(std::filesystem::exists(archive_));
+        ExpectStopped(r, archive_, fault == TFault::Cancel,
+                      fault == TFault::HostOpen ? "disk on fire" : nullptr);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_IS WHERE UDF_Exported='T'"), 0);
-        if (fault == TFault::Cancel) {
-            EXPECT_EQ(r.Outcome, TExportOutcome::Cancelled);
-            continue;
-        }
-        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
-        EXPECT_FALSE(r.Message.empty());
         if (fault == TFault::HostOpen) {
-            EXPECT_NE(r.Message.find("disk on fire"), std::string::npos) << r.Message;
             EXPECT_EQ(r.RecordsWritten, 0);
             // The folder keeps Profile.txt and the two records before the failing one.
             EXPECT_EQ(KeptFiles(r.Folder), 3);
         }
-        std::filesystem::remove_all(r.Folder);
+        if (!r.Folder.empty())
+            std::filesystem::remove_all(r.Folder);
     }
 }
 

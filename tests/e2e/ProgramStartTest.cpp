@@ -1,78 +1,27 @@
 // The real program under a virtual X display: it starts on a fresh demo company, shows its main
 // window with the company in the caption, and ends cleanly when the window is closed.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 // Last: the X11 headers define macros (None, Status) that clash with names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-            int stdoutFd = -1) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    // The given variables replace inherited ones of the same name (getenv takes the first).
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry(*e);
-        std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
-        for (const auto& x : extraEnv)
-            replaced = replaced || x.rfind(name, 0) == 0;
-        if (!replaced)
-            env.push_back(entry);
-    }
-    for (const auto& e : extraEnv)
-        env.push_back(e);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// The exit status, or none when the process is still running after the wait.
-std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    do {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return std::nullopt;
-}
 
 std::string WindowName(Display* d, Window w) {
     XTextProperty prop;
@@ -119,40 +68,23 @@ Window FindWindow(Display* d, Window w, const std::string& prefix, int depth = 0
 class ProgramStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access("/usr/bin/Xvfb", X_OK) != 0)
+        if (!TVirtualDisplay::Installed())
             GTEST_SKIP() << "no Xvfb";
         home_ = folder_.emplace("qxprogram").Path();
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                      {}, fds[1]);
-        close(fds[1]);
-        ASSERT_GT(xvfb_, 0);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
-        display_ = ":" + number;
+        ASSERT_TRUE(xvfb_.emplace("1280x800x24").Started()) << "Xvfb gave no display";
+        display_ = xvfb_->Name();
     }
     void TearDown() override {
         if (program_ > 0 && !WaitFor(program_, 0ms)) {
             kill(program_, SIGKILL);
             WaitFor(program_, 5s);
         }
-        if (xvfb_ > 0) {
-            kill(xvfb_, SIGTERM);
-            if (!WaitFor(xvfb_, 5s)) {
-                kill(xvfb_, SIGKILL);
-                WaitFor(xvfb_, 5s);
-            }
-        }
+        xvfb_.reset();
     }
     std::optional<TTempFolder> folder_;
     std::string home_;
+    std::optional<TVirtualDisplay> xvfb_;
     std::string display_;
-    pid_t xvfb_ = -1;
     pid_t program_ = -1;
 };
 

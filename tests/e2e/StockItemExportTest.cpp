@@ -39,7 +39,7 @@ protected:
     TExportResult Export(const std::string& listing, const std::string& edition,
                          const TExportFeedback& feedback = {}) {
         TSTItemExport run(app_, listing, edition);
-        run.SetProfileLine("Demo Company;\"Main office\"");
+        run.SetProfileLine(TestProfileLine);
         run.SetFeedback(feedback);
         return run.Execute(archive_);
     }
@@ -57,12 +57,7 @@ TEST_F(StockItemExport, AsDesignedEveryItemIsWrittenByEditionAndNothingMarked) {
     } cases[] = {{EditionV5, "<DATAPACKET"}, {"QuorvelExport.exe", "\r\n  <"}, {EditionSE, "\r\n  <"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edition);
-        TExportResult r = Export(listing, c.edition);
-        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
-        EXPECT_EQ(r.RecordsWritten, 60);
-        auto entries = ReadArchive(archive_);
-        EXPECT_EQ(Names(entries), expected);
-        EXPECT_EQ(entries["Profile.txt"], "Demo Company;\"Main office\"\r\n");
+        auto entries = ExpectArchiveOf(Export(listing, c.edition), archive_, expected);
         for (const auto& [key, code] : std::vector<std::pair<std::string, std::string>>{
                  {"7", "ABC/1"}, {"1", "ITM-0001"}, {"60", "ITM-0060"}}) {
             const std::string& content = entries[STItemFileName(code)];
@@ -195,21 +190,11 @@ TEST_F(StockItemExport, HostFailureOrCancelLeavesNoArchiveAndMarksNothing) {
             CancelWhileZipping(fb);
         TExportResult r = Export(listing, EditionV5, fb);
         THostDiagnostics::Instance().SetMalformedXml(false);
-        EXPECT_FALSE(std::filesystem::exists(archive_));
+        ExpectStopped(r, archive_, fault == TFault::Cancel,
+                      fault == TFault::Open ? "record locked" : nullptr);
         EXPECT_EQ(Flags(), flags);
-        if (fault == TFault::Cancel) {
-            EXPECT_EQ(r.Outcome, TExportOutcome::Cancelled);
-            EXPECT_TRUE(r.Folder.empty());
-            continue;
-        }
-        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
-        EXPECT_FALSE(r.Message.empty());
-        if (fault == TFault::Open) {
-            EXPECT_NE(r.Message.find("record locked"), std::string::npos) << r.Message;
-        }
-        // What was written so far stays in the folder for the user to look at.
-        ASSERT_TRUE(std::filesystem::exists(r.Folder + "/Profile.txt"));
-        std::filesystem::remove_all(r.Folder);
+        if (!r.Folder.empty())
+            std::filesystem::remove_all(r.Folder);
     }
 }
 

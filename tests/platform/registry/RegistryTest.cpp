@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -249,9 +248,6 @@ TEST_F(RegistryTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
 }
 
 TEST_F(RegistryTest, DefaultStoreFollowsXdgConfigHome) {
-    std::string oldXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    const bool hadHome = std::getenv("HOME") != nullptr;
-    std::string oldHome = hadHome ? std::getenv("HOME") : "";
     struct Case {
         const char* xdg;
         const char* home;
@@ -263,25 +259,17 @@ TEST_F(RegistryTest, DefaultStoreFollowsXdgConfigHome) {
         {"relative", "/home/u", "/home/u/.config/quorvel-export/registry.xml"},
     };
     for (const auto& c : cases) {
-        setenv("XDG_CONFIG_HOME", c.xdg, 1);
-        setenv("HOME", c.home, 1);
+        TEnvGuard xdg("XDG_CONFIG_HOME", c.xdg);
+        TEnvGuard home("HOME", c.home);
         EXPECT_EQ(TRegistry::DefaultStoreFileName(), c.expected) << c.xdg;
     }
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    TEnvGuard xdg("XDG_CONFIG_HOME", dir_.string());
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("K", true));
         reg.WriteInteger("N", 7);
     }
     EXPECT_TRUE(fs::exists(dir_ / "quorvel-export" / "registry.xml"));
-    if (hadHome)
-        setenv("HOME", oldHome.c_str(), 1);
-    else
-        unsetenv("HOME");
-    if (oldXdg.empty())
-        unsetenv("XDG_CONFIG_HOME");
-    else
-        setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
 }
 
 } // namespace

@@ -2,8 +2,15 @@
 // The ground the export window tests stand on: a demo company with the host over it, the framework
 // started, the window's command registered, and the real main window answered by a modal script.
 
+#include "framework/App.Events.h"
 #include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
+#include "framework/VirtualKey.DevEx.h"
+#include "framework/VirtualKey.FastReport.h"
+#include "framework/VirtualKey.My.h"
+#include "framework/VirtualKey.SynEdit.h"
+#include "framework/VirtualKey.VCL.h"
+#include "framework/VirtualKey.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Application.h"
 #include "tests/host/HostTestSupport.h"
@@ -81,7 +88,25 @@ struct TWindowSetup {
     std::function<void()> RegisterWindow{}; // empty: no command registered
     const char* Edition = EditionV5;        // nullptr: each test makes the main window itself
     bool Lookups = true;                    // a lookup data module beside the main window
+    bool Keyboard = false;                  // keyboard navigation's controllers, as the program has them
 };
+
+// Keyboard navigation as the program's start-up makes it: the controllers and every control kind's
+// handlers, before a window's registration switches it on (switching on registers only the
+// controllers there are).
+inline void InitializeKeyboardNavigation() {
+    InitializeVirtualKey();
+    InitializeVirtualKeyVCL();
+    InitializeVirtualKeyDevEx();
+    InitializeVirtualKeyFastReport();
+    InitializeVirtualKeySynEdit();
+    InitializeVirtualKeyMy();
+}
+
+inline void FinalizeKeyboardNavigation() {
+    FinalizeVirtualKey();
+    FinalizeAppEvents();
+}
 
 class TWindowFixture : public THostFixture {
 protected:
@@ -93,6 +118,8 @@ protected:
         store_.emplace();
         PrepareCompany();
         InitializeFWCommon();
+        if (setup_.Keyboard)
+            InitializeKeyboardNavigation();
         if (setup_.RegisterWindow)
             setup_.RegisterWindow();
         if (setup_.Edition)
@@ -105,6 +132,8 @@ protected:
         store_.reset();
         if (setup_.RegisterWindow)
             UnregisterExportWindow(setup_.Kind);
+        if (setup_.Keyboard)
+            FinalizeKeyboardNavigation();
         FinalizeFWCommon();
         THostFixture::TearDown();
     }
@@ -152,6 +181,17 @@ private:
     TWindowSetup setup_;
     std::optional<TOptionsStoreGuard> store_;
 };
+
+// Ticks only these Fast Export jobs.
+inline void TickOnlyJobs(TfmFastExport& fm, const std::set<std::string>& bizObjects) {
+    fm.ClearAll1Click();
+    for (const std::string& b : bizObjects) {
+        ASSERT_TRUE(fm.cdsMain.Locate("BIZOBJECT", b)) << b;
+        fm.cdsMain.Edit();
+        fm.cdsMain.FieldByName("CHECKED")->SetAsString("T");
+        fm.cdsMain.Post();
+    }
+}
 
 // The folder a failed export kept its files in, as its error names it; empty when it names none.
 inline std::string KeptFolder(const std::string& error) {

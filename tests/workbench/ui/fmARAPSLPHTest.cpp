@@ -39,7 +39,7 @@ class DocumentsWindow : public TDocumentWindowFixture {
 protected:
     DocumentsWindow()
         : TDocumentWindowFixture(
-              {.Kind = TExportWindowKind::Documents, .RegisterWindow = RegisterDocumentsWindow}) {}
+              {.Kind = TExportWindowKind::Documents, .RegisterWindow = RegisterDocumentsWindow, .Keyboard = true}) {}
     // Opens the window through the main window's command of the module.
     TfmARAPSLPH* Open(const std::string& module) {
         return OpenBy<TfmARAPSLPH>(module == "AR"   ? &TfmMain::actARDocExecute
@@ -209,11 +209,17 @@ TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNa
     WriteStore(OptionsStore(false));
     auto service = std::make_shared<TRealSaveDialog>();
     std::shared_ptr<IModalService> previous = SetModalService(service);
-    ASSERT_TRUE(VirtualKeysEnabled());
     TfmARAPSLPH* fm = Open("AR");
     ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     fm->edDocType->setCurrentIndex(0);
+    // Keyboard navigation is on as in the program: Enter in the window moves to the next control.
+    QApplication::setActiveWindow(main_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    fm->edDocType->setFocus();
+    QTest::keyClick(fm->edDocType, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), fm->edDocType) << "Enter did not move on";
     const std::string existing = dir_ + "/backup.zip";
     WriteFileBytes(existing, "old archive");
 

@@ -5,6 +5,7 @@
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/DBGrids.h"
+#include "tests/support/TempFolder.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
@@ -51,15 +52,6 @@ protected:
         EXPECT_TRUE(fm.cdsMain.Locate("BIZOBJECT", bizObject));
         TField* f = fm.cdsMain.FieldByName(field);
         return f->IsNull() ? NullDate : f->AsDateTime();
-    }
-    void TickOnly(TfmFastExport& fm, const std::set<std::string>& bizObjects) {
-        fm.ClearAll1Click();
-        for (const std::string& b : bizObjects) {
-            ASSERT_TRUE(fm.cdsMain.Locate("BIZOBJECT", b));
-            fm.cdsMain.Edit();
-            fm.cdsMain.FieldByName("CHECKED")->SetAsString("T");
-            fm.cdsMain.Post();
-        }
     }
 };
 
@@ -224,7 +216,7 @@ TEST_F(FastExportWindow, MarkAndClearHighlightedOrAll) {
 TEST_F(FastExportWindow, ExportWritesTheTickedJobsIntoTheChosenArchive) {
     TfmFastExport* fm = Open();
     ASSERT_NE(fm, nullptr);
-    TickOnly(*fm, {"AGENT", "CURRENCY", "GL_JE"});
+    TickOnlyJobs(*fm, {"AGENT", "CURRENCY", "GL_JE"});
     fm->frDSDate->SetDateSelected(true);
     TfrDateSelector::SetEditDate(*fm->frDSDate->edDateFrom(), EncodeDate(2026, 1, 1));
     TfrDateSelector::SetEditDate(*fm->frDSDate->edDateTo(), EncodeDate(2026, 12, 31));
@@ -260,32 +252,20 @@ TEST_F(FastExportWindow, ExportWritesTheTickedJobsIntoTheChosenArchive) {
     EXPECT_EQ(script_->Unexpected(), 0);
 }
 
-TEST_F(FastExportWindow, HostErrorReachesTheErrorBoxAndWritesNoArchive) {
+// The table of export windows shows what a failure leaves; here the window's own caption and the
+// wait cursor come back.
+TEST_F(FastExportWindow, AHostErrorPutsTheCaptionAndTheCursorBack) {
     TfmFastExport* fm = Open();
     ASSERT_NE(fm, nullptr);
-    TickOnly(*fm, {"AGENT", "AREA"});
+    TickOnlyJobs(*fm, {"AGENT", "AREA"});
+    TEnvGuard tmp("TMPDIR", dir_); // the folder the failure keeps goes with the test's own
     THostDiagnostics::Instance().FailOn("DBManager.Execute", 2, "SQL refused");
-    const std::string archive = dir_ + "/broken.zip";
-    script_->AnswerFileDialog(archive);
+    script_->AnswerFileDialog(dir_ + "/broken.zip");
     fm->btnExportFileClick();
-    EXPECT_FALSE(std::filesystem::exists(archive));
     ASSERT_EQ(script_->Shown().size(), 1u);
     EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
-    const std::string& text = script_->Shown()[0].Text;
-    EXPECT_NE(text.find("SQL refused"), std::string::npos);
-    // The files written so far are kept, and named in the message.
-    const std::string folder = KeptFolder(text);
-    ASSERT_FALSE(folder.empty()) << text;
-    EXPECT_TRUE(std::filesystem::exists(folder + "/Profile.txt")) << folder;
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(fm->Caption(), "Fast Export...");
     EXPECT_EQ(Screen().Cursor(), crDefault);
-
-    // A cancelled dialog does nothing at all.
-    script_->Clear();
-    script_->AnswerFileDialog(std::nullopt);
-    fm->btnExportFileClick();
-    EXPECT_TRUE(script_->Shown().empty());
 }
 
 } // namespace

@@ -235,33 +235,6 @@ TEST_F(MastersWindow, ExportWritesTheChosenRecordsAndMarksNothing) {
     EXPECT_TRUE(fm->edProspect->isChecked());
 }
 
-TEST_F(MastersWindow, CancelledDialogOrHostErrorWritesNoArchive) {
-    StartMain();
-    TfmMaintainARAP* fm = Open(false);
-    ASSERT_NE(fm, nullptr);
-    const std::string archive = dir_ + "/suppliers.zip";
-    // The export folder a failure leaves goes with the test's own folder.
-    TEnvGuard tmp("TMPDIR", dir_.c_str());
-    auto& diag = THostDiagnostics::Instance();
-    diag.SetLogging(true);
-
-    script_->AnswerFileDialog(std::nullopt);
-    fm->btnExportFileClick();
-    EXPECT_TRUE(script_->Shown().empty());
-    EXPECT_TRUE(diag.CallsOf("BizObject.Select").empty());
-
-    diag.FailOn("Select", 1, "condition refused");
-    script_->AnswerFileDialog(archive);
-    fm->btnExportFileClick();
-    EXPECT_FALSE(std::filesystem::exists(archive));
-    ASSERT_EQ(script_->Shown().size(), 1u);
-    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
-    EXPECT_NE(script_->Shown()[0].Text.find("condition refused"), std::string::npos)
-        << script_->Shown()[0].Text;
-    EXPECT_FALSE(fm->ExportRunning());
-    EXPECT_EQ(script_->Unexpected(), 0);
-}
-
 } // namespace
 
 namespace {

@@ -150,7 +150,7 @@ TEST_F(MasterFilesWindow, DamagedOptionsStoreIsToldAndTheWindowStillOpens) {
     EXPECT_TRUE(script_->FileDialogs().empty());
 }
 
-TEST_F(MasterFilesWindow, NothingTickedOrDialogCancelledWritesNothing) {
+TEST_F(MasterFilesWindow, NothingTickedIsToldBeforeTheDialog) {
     WriteStore();
     TfmMaintain* fm = Open("Tools");
     ASSERT_NE(fm, nullptr);
@@ -159,17 +159,6 @@ TEST_F(MasterFilesWindow, NothingTickedOrDialogCancelledWritesNothing) {
     EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(script_->Shown()[0].Text, SNoTableTicked);
     EXPECT_TRUE(script_->FileDialogs().empty());
-
-    script_->Clear();
-    Tick(*fm, {1});
-    const std::string archive = dir_ + "/cancelled.zip";
-    script_->AnswerFileDialog(std::nullopt);
-    fm->btnGetFileClick();
-    ASSERT_EQ(script_->FileDialogs().size(), 1u);
-    EXPECT_EQ(script_->FileDialogs()[0].Filter, SZipFilter);
-    EXPECT_EQ(script_->FileDialogs()[0].DefaultExt, "zip");
-    EXPECT_TRUE(script_->Shown().empty());
-    EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
 TEST_F(MasterFilesWindow, ExportWritesTheTickedTablesByPosition) {
@@ -210,23 +199,6 @@ TEST_F(MasterFilesWindow, StockDocumentExportMarksOnlyWhatTheArchiveHolds) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE DocKey = 1 AND UDF_Exported = 'T'"), 1);
     ASSERT_FALSE(script_->Texts().empty());
     EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
-
-    // A host failure: an error, no archive, and nothing further marked. The kept folder goes
-    // with the test's own.
-    TEnvGuard tmp("TMPDIR", dir_.c_str());
-    Exec("UPDATE ST_RC SET UDF_Exported = 'F'");
-    fm->frDateSelector->SetDateSelected(false);
-    THostDiagnostics::Instance().FailOn("Open", 2, "disk on fire");
-    const std::string failed = dir_ + "/failed.zip";
-    script_->Clear();
-    script_->AnswerFileDialog(failed);
-    fm->btnGetFileClick();
-    EXPECT_FALSE(std::filesystem::exists(failed));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE UDF_Exported = 'T'"), 0);
-    ASSERT_EQ(script_->Shown().size(), 1u);
-    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
-    EXPECT_NE(script_->Shown()[0].Text.find("disk on fire"), std::string::npos);
-    EXPECT_FALSE(fm->ExportRunning());
 }
 
 } // namespace

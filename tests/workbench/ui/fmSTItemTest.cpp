@@ -135,18 +135,6 @@ TEST_F(StockItemWindow, PriceBoxesSwitchTheirFrameAndADisabledFrameStillCounts) 
     }
 }
 
-TEST_F(StockItemWindow, OtherEditionsSendSelectionPackets) {
-    MakeMain(EditionSE);
-    TfmSTItem* fm = Open();
-    ASSERT_NE(fm, nullptr);
-    fm->frSTItem->State().SetText("ITM-0001");
-    TSTItemReportInput in = fm->ReportInput();
-    EXPECT_TRUE(in.Item.Ticked);
-    EXPECT_NE(in.Item.Text.find("<DATAPACKET"), std::string::npos);
-    EXPECT_NE(in.Item.Text.find("ITM-0001"), std::string::npos);
-    EXPECT_FALSE(in.StockGroup.Ticked);
-}
-
 TEST_F(StockItemWindow, ExportRunsTheReportAndArchivesTheChosenItems) {
     WriteStore();
     TfmSTItem* fm = Open();
@@ -188,31 +176,6 @@ TEST_F(StockItemWindow, ExportRunsTheReportAndArchivesTheChosenItems) {
     EXPECT_FALSE(Param(report, "HasSellingPrice", "AsBoolean").AsBoolean());
     EXPECT_FALSE(Param(report, "SelectDate", "AsBoolean").AsBoolean());
     EXPECT_FALSE(Param(report, "SelectCategory", "AsBoolean").AsBoolean());
-}
-
-TEST_F(StockItemWindow, CancelledDialogOrFailedReportWritesNothing) {
-    WriteStore();
-    TfmSTItem* fm = Open();
-    ASSERT_NE(fm, nullptr);
-    const std::string archive = dir_ + "/items.zip";
-    THostDiagnostics::Instance().SetLogging(true);
-
-    script_->AnswerFileDialog(std::nullopt);
-    fm->btnGetFileClick();
-    EXPECT_TRUE(THostDiagnostics::Instance().CallsOf("RptObjects.Find").empty());
-    EXPECT_FALSE(fm->ReportObject().IsObject());
-    EXPECT_TRUE(script_->Shown().empty());
-
-    THostDiagnostics::Instance().FailOn("CalculateReport", 1, "listing refused");
-    script_->AnswerFileDialog(archive);
-    fm->btnGetFileClick();
-    EXPECT_FALSE(std::filesystem::exists(archive));
-    ASSERT_EQ(script_->Shown().size(), 1u);
-    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
-    EXPECT_NE(script_->Shown()[0].Text.find("listing refused"), std::string::npos);
-    EXPECT_TRUE(THostDiagnostics::Instance().CallsOf("BizObject.Open").empty());
-    EXPECT_FALSE(fm->ExportRunning());
-    EXPECT_EQ(script_->Unexpected(), 0);
 }
 
 } // namespace
