@@ -41,10 +41,7 @@ const std::vector<TDocType>& DocTypesOf(std::string_view moduleCode) {
 }
 
 std::string GetDocTypeEntry(std::string_view moduleCode, int index) {
-    const auto& types = DocTypesOf(moduleCode);
-    if (index < 0 || index >= static_cast<int>(types.size()))
-        return {};
-    return types[static_cast<size_t>(index)].Entry;
+    return DocTypeEntryAt(DocTypesOf(moduleCode), index);
 }
 
 bool IsCustomerModule(std::string_view moduleCode) {

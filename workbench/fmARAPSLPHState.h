@@ -4,6 +4,7 @@
 // frames, and the SE edition's business-object remap.
 
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/fmDocumentExportBaseState.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,13 +24,9 @@ bool IsStockModule(std::string_view moduleCode);
 // The platform's colour value, blue-green-red byte order.
 uint32_t DocWindowColor(std::string_view moduleCode);
 
-struct TDocReportInput {
+struct TDocReportInput : TDocWindowInput {
     std::string ModuleCode;
-    std::string Edition; // the InternalName of the running program
-    Variant BuildNo;     // the host build number as the host gave it
-    bool SelectDate = false;
-    TDateTime DateFrom = EmptyDocDate;
-    TDateTime DateTo = EmptyDocDate;
+    Variant BuildNo; // the host build number as the host gave it
     TFrameChoice Agent, Area, Company, Currency, DocProject, CompanyCategory, DocNo;
 };
 

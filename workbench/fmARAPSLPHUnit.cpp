@@ -1,12 +1,10 @@
 #include "workbench/fmARAPSLPHUnit.h"
 
-#include "framework/StrUtilsEx.h"
 #include "framework/VirtualKey.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
 #include "workbench/SqlComLookupUnit.h"
 #include "workbench/Workbench.Definitions.h"
-#include "workbench/Workbench.Helpers.h"
 #include "workbench/Workbench.Options.h"
 #include "workbench/dmSQLUnit.h"
 #include "workbench/fmARAPSLPHState.h"
@@ -18,25 +16,16 @@
 #include "workbench/frCoCategorySelectorUnit.h"
 #include "workbench/frCurrencySelectorUnit.h"
 #include "workbench/frDateSelectorUnit.h"
-#include "workbench/frDocNoSelectorUnit.h"
 #include "workbench/frProjectSelectorUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 
-TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
+TfmARAPSLPH::TfmARAPSLPH(TComponent* owner)
+    : TfmDocumentExportBase(owner, {.StatusTop = 182, .ClientHeight = 215, .Height = 250}) {
     setObjectName("fmARAPSLPH");
     QWidget* client = Client();
-    const TDocTypeHeader header = MakeDocTypeHeader(client);
-    Label1 = header.Label;
-    edDocType = header.DocType;
-    frDateSelector = header.Dates;
-
-    frRSDocNo = PlaceSelector(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
     frRSARCustomer = PlaceSelector(NewComponent<TfrARCustomerSelector>(this, client), "frRSARCustomer",
                                    "Customer", 8, 122);
     frRSAPSupplier = PlaceSelector(NewComponent<TfrAPSupplierSelector>(this, client), "frRSAPSupplier",
@@ -50,44 +39,10 @@ TfmARAPSLPH::TfmARAPSLPH(TComponent* owner) : TfmExportBase(owner) {
     frRSDocProject = PlaceSelector(NewComponent<TfrProjectSelector>(this, client), "frRSDocProject",
                                    "Doc Project", 310, 100);
 
-    btnExportFile = new QPushButton("&Export", client);
-    btnExportFile->setObjectName("btnExportFile");
-    btnExportFile->setCursor(Qt::PointingHandCursor);
-    btnExportFile->setEnabled(false);
-    btnExportFile->setGeometry(500, 180, 96, 27);
-    cxCBStatus = new QCheckBox(" With Export Status", client);
-    cxCBStatus->setObjectName("cxCBStatus");
-    cxCBStatus->setGeometry(310, 182, 180, 23);
-    SetClientSize(604, 215);
-
-    QObject::connect(edDocType, &QComboBox::currentIndexChanged, edDocType, [this] {
-        edDocTypePropertiesEditValueChanged();
-        edDocTypePropertiesChange();
-    });
-    QObject::connect(btnExportFile, &QPushButton::clicked, btnExportFile, [this] { btnExportFileClick(); });
-
     FormCreate();
     // The two company frames share one place: only the ledger's own shows, also when a creation step
-    // below fails.
+    // failed.
     ShowLedgerFrame();
-    try {
-        TfmMain* main = fmMain();
-        workingDate_ = WorkingDate();
-        buildNo_ = main ? main->BuildNo() : Variant();
-        edition_ = main ? main->Edition() : std::string();
-        frDateSelector->SetDateSelected(true);
-        frDateSelector->SetDateFrom(FirstDayOfMonth(workingDate_));
-        frDateSelector->SetDateTo(LastDayOfMonth(workingDate_));
-        cxCBStatus->setChecked(ReadOptionBool("Common\\QuorvelExportOptions", "WithStatus"));
-        SetupLookups();
-        if (SubWindow())
-            SubWindow()->resize(610, 250);
-        else
-            resize(610, 250);
-        FillDocTypes();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
     // The order the user tabs through: type, dates, frames, Export, status, then the hidden
     // company frame of the other ledger.
     bool customers = IsCustomerModule(ModuleCode());
@@ -118,6 +73,12 @@ void TfmARAPSLPH::DoSetupLookups() {
         dmSQL->GetData("Tools");
 }
 
+void TfmARAPSLPH::DoCreate() {
+    TfmMain* main = fmMain();
+    buildNo_ = main ? main->BuildNo() : Variant();
+    cxCBStatus->setChecked(ReadOptionBool("Common\\QuorvelExportOptions", "WithStatus"));
+}
+
 void TfmARAPSLPH::SetupLookups() {
     TSqlComLookup* lookup = GetSqlComLookup();
     bool customers = IsCustomerModule(ModuleCode());
@@ -145,84 +106,50 @@ void TfmARAPSLPH::ShowLedgerFrame() {
 
 void TfmARAPSLPH::FillDocTypes() {
     SetDesignColor(DocWindowColor(ModuleCode()));
-    FillDocTypeCombo(*edDocType, DocTypesOf(ModuleCode()));
-    edDocTypePropertiesChange();
+    TfmDocumentExportBase::FillDocTypes();
 }
 
-std::string TfmARAPSLPH::GetDocTypeEntry() const {
-    return ::GetDocTypeEntry(ModuleCode(), edDocType->currentIndex());
+const std::vector<TDocType>& TfmARAPSLPH::DoDocTypes() const {
+    return DocTypesOf(ModuleCode());
 }
 
-std::string TfmARAPSLPH::GetSelectionText(TfrRecordSelector& frame) const {
-    return SelectionTextOf(frame, edition_);
-}
-
-void TfmARAPSLPH::edDocTypePropertiesEditValueChanged() {
-    try {
-        std::string filter = DocNoFilter(frDateSelector->IsDateSelected(),
-                                         TfrDateSelector::EditDate(*frDateSelector->edDateFrom()),
-                                         TfrDateSelector::EditDate(*frDateSelector->edDateTo()));
-        std::string entry = GetDocTypeEntry();
-        reportObject_ = GetSemicolonItem(entry, 0);
-        bizObject_ = GetSemicolonItem(entry, 1);
-        unmappedBizObject_ = bizObject_;
-        if (!Trim(bizObject_).empty() && dmSQL) {
-            dmSQL->GetData(ModuleCode(), bizObject_, filter);
-            frRSDocNo->SetLookupDataSet(&dmSQL->cdsDocNo);
-        }
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
-void TfmARAPSLPH::edDocTypePropertiesChange() {
-    btnExportFile->setEnabled(!Trim(edDocType->currentText().toStdString()).empty());
+void TfmARAPSLPH::DoTypeChosen() {
+    unmappedBizObject_ = BizObjectName();
 }
 
 TDocReportInput TfmARAPSLPH::ReportInput() const {
     TDocReportInput in;
+    ReadWindowInput(in);
     in.ModuleCode = ModuleCode();
-    in.Edition = edition_;
     in.BuildNo = buildNo_;
-    in.SelectDate = frDateSelector->IsDateSelected();
-    in.DateFrom = TfrDateSelector::EditDate(*frDateSelector->edDateFrom());
-    in.DateTo = TfrDateSelector::EditDate(*frDateSelector->edDateTo());
-    auto choice = [this](TfrRecordSelector* f) {
-        return TFrameChoice{f->IsSelected(), GetSelectionText(*f)};
-    };
-    in.Agent = choice(frRSAgent);
-    in.Area = choice(frRSArea);
-    in.Company = choice(IsCustomerModule(ModuleCode()) ? frRSARCustomer : frRSAPSupplier);
-    in.Currency = choice(frRSCurrency);
-    in.DocProject = choice(frRSDocProject);
-    in.CompanyCategory = choice(frRSCompanyCategory);
-    in.DocNo = choice(frRSDocNo);
+    in.Agent = ChoiceOf(*frRSAgent);
+    in.Area = ChoiceOf(*frRSArea);
+    in.Company = ChoiceOf(IsCustomerModule(ModuleCode()) ? *frRSARCustomer : *frRSAPSupplier);
+    in.Currency = ChoiceOf(*frRSCurrency);
+    in.DocProject = ChoiceOf(*frRSDocProject);
+    in.CompanyCategory = ChoiceOf(*frRSCompanyCategory);
+    in.DocNo = ChoiceOf(*frRSDocNo);
     return in;
 }
 
-std::string TfmARAPSLPH::RunReport() {
-    return CalculateReportListing(BizApp(), reportObject_, BuildDocReportParams(ReportInput()), &report_);
+std::vector<TReportParam> TfmARAPSLPH::DoReportParams() const {
+    return BuildDocReportParams(ReportInput());
 }
 
-std::unique_ptr<TExportRun> TfmARAPSLPH::ExportRecords() {
-    std::string listing = RunReport();
+TListingExport::TOptions TfmARAPSLPH::DoListingOptions(const std::string& edition) {
     TListingExport::TOptions options;
-    options.Edition = GetVersionInfoString("InternalName");
-    options.BizObject = bizObject_;
+    options.Edition = edition;
+    options.BizObject = BizObjectName();
     options.StatusBizObject = unmappedBizObject_;
     options.DocTypeText = edDocType->currentText().toStdString();
     options.WithStatus = cxCBStatus->isChecked();
     if (options.Edition == EditionSE) {
-        TSERemap remap = RemapSEBizObject(ModuleCode(), edDocType->currentIndex(), bizObject_);
+        TSERemap remap = RemapSEBizObject(ModuleCode(), edDocType->currentIndex(), BizObjectName());
         if (!remap.Supported)
             ShowInformation(SSENotSupported);
         options.BizObject = remap.BizObject;
     }
-    return std::make_unique<TListingExport>(BizApp(), std::move(listing), std::move(options));
-}
-
-void TfmARAPSLPH::btnExportFileClick() {
-    RunExport([this] { return ExportRecords(); });
+    return options;
 }
 
 void RegisterDocumentsWindow() {

@@ -16,12 +16,9 @@
 #include "platform/ui/Application.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QSignalBlocker>
 
 namespace {
 
@@ -147,29 +144,6 @@ void TfmExportBase::BindSelector(TfrRecordSelector& frame, TGridTableView* view,
 
 void TfmExportBase::SetDesignColor(uint32_t bgr) {
     SetColor(DesignColorToRgb(bgr));
-}
-
-TfmExportBase::TDocTypeHeader TfmExportBase::MakeDocTypeHeader(QWidget* client) {
-    auto* label = new QLabel("Documents :", client);
-    label->setObjectName("Label1");
-    label->setGeometry(8, 12, 80, 21);
-    auto* combo = new QComboBox(client);
-    combo->setObjectName("edDocType");
-    combo->setEditable(false);
-    combo->setMaxVisibleItems(9);
-    combo->setGeometry(90, 10, 214, 23);
-    auto* dates = NewComponent<TfrDateSelector>(this, client);
-    dates->setObjectName("frDateSelector");
-    dates->setGeometry(8, 38, 296, 50);
-    return {label, combo, dates};
-}
-
-void TfmExportBase::FillDocTypeCombo(QComboBox& combo, const std::vector<TDocType>& types) {
-    QSignalBlocker block(&combo);
-    combo.clear();
-    for (const TDocType& t : types)
-        combo.addItem(QString::fromUtf8(t.Name));
-    combo.setCurrentIndex(-1);
 }
 
 TfrRecordSelector* TfmExportBase::PlaceSelector(TfrRecordSelector* frame, const char* name,

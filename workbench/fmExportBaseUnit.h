@@ -14,16 +14,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 class TfmMain;
-class QComboBox;
-class QLabel;
-class QWidget;
-class TfrDateSelector;
 class TfrRecordSelector;
 class TGridTableView;
-struct TDocType;
 class TfmProgressBar;
 class TfrmProgress;
 
@@ -41,7 +35,7 @@ public:
 
     // The frame steps; a window calls it at the end of its own construction. An error is shown in
     // the error box and the remaining steps are skipped; the window goes on to exist.
-    void FormCreate();
+    virtual void FormCreate();
 
     const std::string& ModuleCode() const { return moduleCode_; }
     TDateTime WorkingDate() const { return workingDate_; }
@@ -67,15 +61,6 @@ protected:
     // Binds a selector frame to its lookup view, and to the lookup module's dataset of that list.
     static void BindSelector(TfrRecordSelector& frame, TGridTableView* view,
                              const std::string& keyField = "Code");
-    // The document windows' top row: "Documents :", the type combo and the date range below it.
-    struct TDocTypeHeader {
-        QLabel* Label;
-        QComboBox* DocType;
-        TfrDateSelector* Dates;
-    };
-    TDocTypeHeader MakeDocTypeHeader(QWidget* client);
-    // Fills the type combo with nothing chosen, telling no one of the change.
-    static void FillDocTypeCombo(QComboBox& combo, const std::vector<TDocType>& types);
     // Names a selector frame, sets its caption and puts it at x, y in its designed size.
     static TfrRecordSelector* PlaceSelector(TfrRecordSelector* frame, const char* name, const char* caption,
                                             int x, int y, int width = 290, int height = 28);

@@ -23,9 +23,7 @@ const std::vector<TDocType>& GLDocTypes() {
 }
 
 std::string GetGLDocTypeEntry(int index) {
-    if (index < 0 || index >= static_cast<int>(Types.size()))
-        return {};
-    return Types[static_cast<size_t>(index)].Entry;
+    return DocTypeEntryAt(Types, index);
 }
 
 bool IsCashBookType(int index) {
@@ -81,25 +79,15 @@ std::vector<TReportParam> BuildGLReportParams(const TGLReportInput& in) {
 }
 
 std::string GLFileName(const std::string& bizObject, const std::string& docNo) {
-    return Format("%s.%s.%s", bizObject, docNo, std::string("xml"));
+    return DocNoFileName(bizObject, docNo);
 }
 
 TListingExport::TOptions GLExportOptions(int index, const std::string& bizObject,
                                          const std::string& docTypeText, const std::string& edition,
                                          bool withStatus) {
-    TListingExport::TOptions o;
-    o.BizObject = bizObject;
-    o.DocTypeText = docTypeText;
-    o.Edition = edition;
-    o.WithStatus = withStatus;
-    o.KeyByDocNo = true;
-    o.MergeChangeLog = false;
-    o.CloseRecord = false;
+    TListingExport::TOptions o = DocNoListingOptions(bizObject, docTypeText, edition, withStatus);
     if (IsCashBookType(index))
         o.FixedFilter = "FromDocType is NULL ";
     o.StatusCaption = "Export %s No : %s";
-    o.FileName = [bizObject](TClientDataSet& listing) {
-        return GLFileName(bizObject, listing.FieldByName("DocNo")->AsString());
-    };
     return o;
 }

@@ -6,10 +6,15 @@
 
 #include "workbench/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/fmDocumentExportBaseState.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// $DCFFDC, a pale green; the same bytes in either colour order.
+inline constexpr uint32_t GLWindowColor = 14483420u;
 
 // Receipt, payment, journal and foreign bank adjustment, in combo order.
 const std::vector<TDocType>& GLDocTypes();
@@ -37,12 +42,8 @@ TGLFrameLayout GLFrameLayout(int index);
 // payments, only vouchers the host did not make from another document.
 std::string GLDocNoFilter(int index, bool dateTicked, TDateTime from, TDateTime to);
 
-struct TGLReportInput {
+struct TGLReportInput : TDocWindowInput {
     int TypeIndex = -1;
-    std::string Edition; // the InternalName of the running program
-    bool SelectDate = false;
-    TDateTime DateFrom = EmptyDocDate;
-    TDateTime DateTo = EmptyDocDate;
     // The shown document-number frame: the cash book one for types 0 and 1, the
     // journal one else.
     TFrameChoice Currency, DocNo, DocProject, PaymentMethod;
@@ -54,8 +55,8 @@ std::vector<TReportParam> BuildGLReportParams(const TGLReportInput& input);
 // "%s.%s.%s" of business object, DocNo and "xml".
 std::string GLFileName(const std::string& bizObject, const std::string& docNo);
 
-// The listing export of a type: keys through the document number, the business
-// object left open, no change-log merge, receipts and payments always without
+// The listing export of a type: DocNoListingOptions (keys through the document
+// number, the business object left open, no change-log merge), receipts and payments always without
 // vouchers made from another document (so export status neither filters nor
 // spares them), journals filtered on the status only when it is ticked.
 TListingExport::TOptions GLExportOptions(int index, const std::string& bizObject,

@@ -3,17 +3,11 @@
 // and foreign bank adjustments, each listed by its GL report and written
 // through its business object.
 
-#include "workbench/fmExportBaseUnit.h"
+#include "workbench/fmDocumentExportBaseUnit.h"
 
 #include <string>
 #include <vector>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QCheckBox;
-class TfrDateSelector;
-class TfrRecordSelector;
 struct TGLReportInput;
 
 // The unit's initialisation: the GL command opens this window (the main window
@@ -21,32 +15,17 @@ struct TGLReportInput;
 // framework's start-up.
 void RegisterGLWindow();
 
-class TfmGL : public TfmExportBase {
-    QX_CLASS(TfmGL, TfmExportBase)
+class TfmGL : public TfmDocumentExportBase {
+    QX_CLASS(TfmGL, TfmDocumentExportBase)
 public:
     explicit TfmGL(TComponent* owner = nullptr);
 
-    QLabel* Label1;
-    QComboBox* edDocType;
-    TfrDateSelector* frDateSelector;
-    // The two document-number frames share one place; the chosen type shows one
-    // of them.
-    TfrRecordSelector *frRSDocNo, *frRSGLJEDocNo, *frRSCurrency, *frRSDocProject, *frRSPaymentMethod;
-    QCheckBox* cxCBStatus;
-    QPushButton* btnExportFile;
+    // The journal document-number frame shares frRSDocNo's place; the chosen
+    // type shows one of them.
+    TfrRecordSelector *frRSGLJEDocNo, *frRSCurrency, *frRSDocProject, *frRSPaymentMethod;
 
-    void SetupLookups();
-    void FillDocTypes();
-    std::string GetDocTypeEntry() const;
-    std::string GetSelectionText(TfrRecordSelector& frame) const;
-    void edDocTypePropertiesEditValueChanged();
-    void edDocTypePropertiesChange();
-    void btnExportFileClick();
+    void SetupLookups() override;
 
-    // The report run of the last export; empty before one.
-    const TAutoObject& ReportObject() const { return report_; }
-    const std::string& BizObjectName() const { return bizObject_; }
-    const std::string& ReportObjectName() const { return reportObject_; }
     const std::string& GLDocType() const { return glDocType_; }
     // The frames' state as the report sees it.
     TGLReportInput ReportInput() const;
@@ -56,18 +35,17 @@ public:
 protected:
     void DoSetupLookups() override;
     bool DoUsesModuleCode() const override { return false; }
+    const std::vector<TDocType>& DoDocTypes() const override;
+    void DoTypeChosen() override;
+    std::string DoDocNoModule() const override { return "GL"; }
+    std::string DoDocNoFilter() const override;
+    std::vector<TfrRecordSelector*> DoDocNoFrames() const override { return {frRSDocNo, frRSGLJEDocNo}; }
+    std::vector<TReportParam> DoReportParams() const override;
+    TListingExport::TOptions DoListingOptions(const std::string& edition) override;
 
 private:
     void SetTabOrder(bool journalDocNo);
-    // The report run; gives the listing.
-    std::string RunReport();
-    std::unique_ptr<TExportRun> ExportRecords();
 
-    TDateTime workingDate_ = 0;
-    std::string bizObject_;
-    std::string reportObject_;
     std::string glDocType_;
-    std::string edition_;
-    TAutoObject report_;
     std::vector<QWidget*> tabOrder_;
 };

@@ -1,6 +1,5 @@
 #include "workbench/fmStockState.h"
 
-#include "platform/rtl/SysUtils.h"
 #include "workbench/Workbench.Definitions.h"
 
 namespace {
@@ -17,9 +16,7 @@ const std::vector<TDocType>& StockDocTypes() {
 }
 
 std::string GetStockDocTypeEntry(int index) {
-    if (index < 0 || index >= static_cast<int>(BomTypes.size()))
-        return {};
-    return BomTypes[static_cast<size_t>(index)].Entry;
+    return DocTypeEntryAt(BomTypes, index);
 }
 
 std::vector<TReportParam> BuildStockReportParams(const TStockReportInput& in) {
@@ -41,21 +38,10 @@ std::vector<TReportParam> BuildStockReportParams(const TStockReportInput& in) {
 }
 
 std::string StockFileName(std::string_view bizObject, std::string_view docNo) {
-    return Format("%s.%s.%s", std::string(bizObject), std::string(docNo), std::string("xml"));
+    return DocNoFileName(bizObject, docNo);
 }
 
 TListingExport::TOptions StockExportOptions(const std::string& bizObject, const std::string& docTypeText,
                                             const std::string& edition, bool withStatus) {
-    TListingExport::TOptions o;
-    o.BizObject = bizObject;
-    o.DocTypeText = docTypeText;
-    o.Edition = edition;
-    o.WithStatus = withStatus;
-    o.KeyByDocNo = true;
-    o.MergeChangeLog = false;
-    o.CloseRecord = false;
-    o.FileName = [bizObject](TClientDataSet& listing) {
-        return StockFileName(bizObject, listing.FieldByName("DocNo")->AsString());
-    };
-    return o;
+    return DocNoListingOptions(bizObject, docTypeText, edition, withStatus);
 }

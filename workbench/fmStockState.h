@@ -6,6 +6,7 @@
 
 #include "workbench/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/fmDocumentExportBaseState.h"
 
 #include <cstdint>
 #include <string>
@@ -20,11 +21,7 @@ const std::vector<TDocType>& StockDocTypes();
 // The chosen type's entry; empty for any other index (no type chosen).
 std::string GetStockDocTypeEntry(int index);
 
-struct TStockReportInput {
-    std::string Edition; // the InternalName the main window holds
-    bool SelectDate = false;
-    TDateTime DateFrom = EmptyDocDate;
-    TDateTime DateTo = EmptyDocDate;
+struct TStockReportInput : TDocWindowInput {
     TFrameChoice DocNo, BOMItem, Location, DocProject, STGroup;
 };
 
@@ -35,8 +32,7 @@ std::vector<TReportParam> BuildStockReportParams(const TStockReportInput& input)
 // "%s.%s.%s" of business object, document number and "xml", before invalid characters go.
 std::string StockFileName(std::string_view bizObject, std::string_view docNo);
 
-// How the window's export runs the listing: each document found again through its number, kept
-// open after its file, saved without a change-log merge, and named by StockFileName. The window adds
-// where the marking pass shows its progress.
+// How the window's export runs the listing: DocNoListingOptions as they are (the names those of
+// StockFileName). The window adds where the marking pass shows its progress.
 TListingExport::TOptions StockExportOptions(const std::string& bizObject, const std::string& docTypeText,
                                             const std::string& edition, bool withStatus);

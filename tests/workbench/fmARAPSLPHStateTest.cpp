@@ -112,25 +112,19 @@ TEST(DocWindowReport, ParameterOrderByModuleBuildAndEdition) {
     const std::vector<std::string> stock = {"AllItem", "AllItemProject", "AllLocation", "AllStockGroup",
                                             "HasCategory"};
     const std::vector<std::string> tail = {"IncludeCancelled", "PrintDocumentStyle", "AllItemProject"};
-    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
-        std::vector<std::string> all;
-        for (const auto& p : parts)
-            all.insert(all.end(), p.begin(), p.end());
-        return all;
-    };
     struct TCase {
         const char* module;
         Variant build;
         const char* edition;
         std::vector<std::string> names;
     } cases[] = {
-        {"AR", 448, EditionV5, join({head, doc, tail, {"AllPaymentMethod"}})},
-        {"AR", 449, EditionV5, join({head, category, doc, tail, {"AllPaymentMethod"}})},
-        {"AP", 900, EditionSE, join({head, category, doc, tail, {"AllPaymentMethod"}})},
-        {"SL", 775, EditionV5, join({head, category, doc, stock, {"AllBatch"}, tail})},
-        {"SL", 776, EditionV5, join({head, category, doc, stock, {"AllBatch", "AllTariff"}, tail})},
-        {"PH", 776, EditionSE, join({head, category, doc, stock, {"AllTariff"}, tail})},
-        {"PH", Variant(), EditionSE, join({head, doc, stock, tail})},
+        {"AR", 448, EditionV5, Join({head, doc, tail, {"AllPaymentMethod"}})},
+        {"AR", 449, EditionV5, Join({head, category, doc, tail, {"AllPaymentMethod"}})},
+        {"AP", 900, EditionSE, Join({head, category, doc, tail, {"AllPaymentMethod"}})},
+        {"SL", 775, EditionV5, Join({head, category, doc, stock, {"AllBatch"}, tail})},
+        {"SL", 776, EditionV5, Join({head, category, doc, stock, {"AllBatch", "AllTariff"}, tail})},
+        {"PH", 776, EditionSE, Join({head, category, doc, stock, {"AllTariff"}, tail})},
+        {"PH", Variant(), EditionSE, Join({head, doc, stock, tail})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + VarToStr(c.build) + " " + c.edition);
@@ -146,40 +140,27 @@ TEST(DocWindowReport, FramesGiveAllFlagsAndTheirSelections) {
     TDocReportInput in;
     in.ModuleCode = "SL";
     in.BuildNo = 800;
-    in.Agent = {true, "A1\r\nA2\r\n"};
-    in.Company = {true, "300-C001\r\n"};
-    in.CompanyCategory = {true, "<DATAPACKET/>"};
-    in.DocNo = {false, ""};
-    auto params = BuildDocReportParams(in);
-    ExpectFramePairs(params, {
-                                 {"AllAgent", "AgentData", false, "A1\r\nA2\r\n"},
-                                 {"AllArea", "AreaData", true, ""},
-                                 {"AllCompany", "CompanyData", false, "300-C001\r\n"},
-                                 {"AllCompanyCategory", "CompanyCategoryData", false, "<DATAPACKET/>"},
-                                 {"AllDocument", "DocumentData", true, ""},
-                             });
+    auto params =
+        ExpectFramesSent(in, BuildDocReportParams,
+                         {
+                             {&TDocReportInput::Agent, "AllAgent", "AgentData", {true, "A1\r\nA2\r\n"}},
+                             {&TDocReportInput::Area, "AllArea", "AreaData", {false, ""}},
+                             {&TDocReportInput::Company, "AllCompany", "CompanyData", {true, "300-C001\r\n"}},
+                             {&TDocReportInput::CompanyCategory,
+                              "AllCompanyCategory",
+                              "CompanyCategoryData",
+                              {true, "<DATAPACKET/>"}},
+                             {&TDocReportInput::DocNo, "AllDocument", "DocumentData", {false, ""}},
+                         });
     EXPECT_FALSE(Find(params, "HasCategory")->Value.AsBoolean());
     EXPECT_TRUE(Find(params, "IncludeCancelled")->Value.AsBoolean());
     EXPECT_FALSE(Find(params, "PrintDocumentStyle")->Value.AsBoolean());
 }
 
 TEST(DocWindowReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
-    TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-    const TDateCase cases[] = {
-        {true, from, to, from, to},
-        {false, from, to, 0, 0},
-        {true, EmptyDocDate, to, 0, to},
-        {true, from, EmptyDocDate, from, LastDocDate},
-    };
-    for (const auto& c : cases) {
-        TDocReportInput in;
-        in.ModuleCode = "AR";
-        in.SelectDate = c.ticked;
-        in.DateFrom = c.from;
-        in.DateTo = c.to;
-        auto params = BuildDocReportParams(in);
-        ExpectDatesSent(params, c);
-    }
+    TDocReportInput in;
+    in.ModuleCode = "AR";
+    ExpectDateRangesSent(in, BuildDocReportParams, EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 31));
 }
 
 TEST(DocWindowRemap, SEObjectsBySalesAndPurchaseIndex) {

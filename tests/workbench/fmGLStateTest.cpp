@@ -10,33 +10,25 @@
 namespace {
 
 TEST(GLWindowTypes, EntriesAndGLDocTypesByIndex) {
+    ExpectDocTypes(GLDocTypes(), GetGLDocTypeEntry,
+                   {
+                       {0, "Receipt Voucher", "GL.CB.RO;GL_OR;", "GL.CB.RO", "GL_OR"},
+                       {1, "Payment Voucher", "GL.CB.RO;GL_PV;", "GL.CB.RO", "GL_PV"},
+                       {2, "Journal Voucher", "GL.JE.RO;GL_JE;", "GL.JE.RO", "GL_JE"},
+                       {3, "Foreign Bank Adjustment", "GL.BA.RO;GL_BA;", "GL.BA.RO", "GL_BA"},
+                       {4, nullptr, "", "", ""},
+                       {-1, nullptr, "", "", ""},
+                   });
+    // Receipts and payments are the cash book's, told apart by the GL document type.
     struct TCase {
         int index;
-        const char* name; // nullptr: no type at that index
-        const char* entry;
-        const char* report;
-        const char* biz;
         const char* glType;
         bool cashBook;
-    } cases[] = {
-        {0, "Receipt Voucher", "GL.CB.RO;GL_OR;", "GL.CB.RO", "GL_OR", "OR", true},
-        {1, "Payment Voucher", "GL.CB.RO;GL_PV;", "GL.CB.RO", "GL_PV", "PV", true},
-        {2, "Journal Voucher", "GL.JE.RO;GL_JE;", "GL.JE.RO", "GL_JE", "JE", false},
-        {3, "Foreign Bank Adjustment", "GL.BA.RO;GL_BA;", "GL.BA.RO", "GL_BA", "BA", false},
-        {4, nullptr, "", "", "", "", false},
-        {-1, nullptr, "", "", "", "", false},
-    };
-    ASSERT_EQ(GLDocTypes().size(), 4u);
+    } cases[] = {{0, "OR", true},  {1, "PV", true}, {2, "JE", false},
+                 {3, "BA", false}, {4, "", false},  {-1, "", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        std::string entry = GetGLDocTypeEntry(c.index);
-        EXPECT_EQ(entry, c.entry);
-        if (c.name) {
-            EXPECT_STREQ(GLDocTypes()[static_cast<size_t>(c.index)].Name, c.name);
-        }
-        EXPECT_EQ(GetSemicolonItem(entry, 0), c.report);
-        EXPECT_EQ(GetSemicolonItem(entry, 1), c.biz);
-        EXPECT_EQ(GLDocTypeOf(GetSemicolonItem(entry, 1)), c.glType);
+        EXPECT_EQ(GLDocTypeOf(GetSemicolonItem(GetGLDocTypeEntry(c.index), 1)), c.glType);
         EXPECT_EQ(IsCashBookType(c.index), c.cashBook);
     }
 }
@@ -95,23 +87,17 @@ TEST(GLWindowReport, ParameterOrderByTypeAndEdition) {
                                            "PaymentMethodData"};
     const std::vector<std::string> tail = {"IncludeCancelled", "PrintDocumentStyle"};
     const std::vector<std::string> v5 = {"AllItemArea", "AllItemAgent", "AllDocArea", "AllDocAgent"};
-    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
-        std::vector<std::string> all;
-        for (const auto& p : parts)
-            all.insert(all.end(), p.begin(), p.end());
-        return all;
-    };
     struct TCase {
         int index;
         const char* edition;
         std::vector<std::string> names;
     } cases[] = {
-        {0, EditionV5, join({head, currency, doc, cash, tail, v5})},
-        {1, EditionSE, join({head, currency, doc, cash, tail})},
-        {2, EditionV5, join({head, currency, doc, tail, v5})},
-        {2, "QuorvelExport.exe", join({head, currency, doc, tail})},
-        {3, EditionV5, join({head, doc, tail, v5})},
-        {3, EditionSE, join({head, doc, tail})},
+        {0, EditionV5, Join({head, currency, doc, cash, tail, v5})},
+        {1, EditionSE, Join({head, currency, doc, cash, tail})},
+        {2, EditionV5, Join({head, currency, doc, tail, v5})},
+        {2, "QuorvelExport.exe", Join({head, currency, doc, tail})},
+        {3, EditionV5, Join({head, doc, tail, v5})},
+        {3, EditionSE, Join({head, doc, tail})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " " + c.edition);
@@ -126,17 +112,17 @@ TEST(GLWindowReport, FramesGiveAllFlagsSelectionsAndTheGLDocType) {
     TGLReportInput in;
     in.TypeIndex = 1;
     in.Edition = EditionV5;
-    in.Currency = {true, "USD\r\n"};
-    in.DocNo = {false, ""};
-    in.DocProject = {true, "<DATAPACKET/>"};
-    in.PaymentMethod = {true, "BANK\r\nCASH\r\n"};
-    auto params = BuildGLReportParams(in);
-    ExpectFramePairs(params, {
-                                 {"AllCurrency", "CurrencyData", false, "USD\r\n"},
-                                 {"AllDocument", "DocumentData", true, ""},
-                                 {"AllDocProject", "DocProjectData", false, "<DATAPACKET/>"},
-                                 {"AllPaymentMethod", "PaymentMethodData", false, "BANK\r\nCASH\r\n"},
-                             });
+    auto params = ExpectFramesSent(
+        in, BuildGLReportParams,
+        {
+            {&TGLReportInput::Currency, "AllCurrency", "CurrencyData", {true, "USD\r\n"}},
+            {&TGLReportInput::DocNo, "AllDocument", "DocumentData", {false, ""}},
+            {&TGLReportInput::DocProject, "AllDocProject", "DocProjectData", {true, "<DATAPACKET/>"}},
+            {&TGLReportInput::PaymentMethod,
+             "AllPaymentMethod",
+             "PaymentMethodData",
+             {true, "BANK\r\nCASH\r\n"}},
+        });
     const TReportParam* docType = Find(params, "DocType");
     ASSERT_TRUE(docType);
     EXPECT_EQ(docType->Kind, TParamKind::AsString);
@@ -148,22 +134,9 @@ TEST(GLWindowReport, FramesGiveAllFlagsSelectionsAndTheGLDocType) {
 }
 
 TEST(GLWindowReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
-    const TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-    const TDateCase cases[] = {
-        {true, from, to, from, to},
-        {false, from, to, 0, 0},
-        {true, EmptyDocDate, to, 0, to},
-        {true, from, EmptyDocDate, from, LastDocDate},
-    };
-    for (const auto& c : cases) {
-        TGLReportInput in;
-        in.TypeIndex = 2;
-        in.SelectDate = c.ticked;
-        in.DateFrom = c.from;
-        in.DateTo = c.to;
-        auto params = BuildGLReportParams(in);
-        ExpectDatesSent(params, c);
-    }
+    TGLReportInput in;
+    in.TypeIndex = 2;
+    ExpectDateRangesSent(in, BuildGLReportParams, EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 31));
 }
 
 TEST(GLWindowExport, OptionsByType) {

@@ -150,25 +150,6 @@ TEST(STItemReport, CheckBoxesGiveTheirFlags) {
     }
 }
 
-TEST(STItemReport, DatesSentOnlyWhenTickedWithAClearedToOpen) {
-    TDateTime from = EncodeDate(2026, 3, 1), to = EncodeDate(2026, 3, 31);
-    const TDateCase cases[] = {
-        {true, from, to, from, to},
-        {false, from, to, 0, 0},
-        {false, EmptyDocDate, EmptyDocDate, 0, 0},
-        {true, EmptyDocDate, to, 0, to},
-        {true, from, EmptyDocDate, from, LastDocDate},
-    };
-    for (const auto& c : cases) {
-        TSTItemReportInput in;
-        in.SelectDate = c.ticked;
-        in.DateFrom = c.from;
-        in.DateTo = c.to;
-        std::vector<TReportParam> params = BuildSTItemReportParams(in);
-        ExpectDatesSent(params, c);
-    }
-}
-
 TEST(STItemFile, NamedAfterTheCodeWithoutInvalidCharacters) {
     struct TCase {
         const char* code;
@@ -182,6 +163,11 @@ TEST(STItemFile, NamedAfterTheCodeWithoutInvalidCharacters) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(STItemFileName(c.code), c.name) << c.code;
+}
+
+TEST(STItemReport, DatesSentOnlyWhenTickedWithAClearedToOpen) {
+    ExpectDateRangesSent(TSTItemReportInput{}, BuildSTItemReportParams, EncodeDate(2026, 3, 1),
+                         EncodeDate(2026, 3, 31));
 }
 
 } // namespace

@@ -11,53 +11,19 @@
 namespace {
 
 TEST(StockBOMTypes, EntriesByIndex) {
-    struct TCase {
-        int index;
-        const char* name; // nullptr: no type at that index
-        const char* entry;
-        const char* report;
-        const char* biz;
-    } cases[] = {
-        {0, "Stock Assembly", "Stock.AS.RO;ST_AS;", "Stock.AS.RO", "ST_AS"},
-        {1, "Stock DisAssembly", "Stock.DS.RO;ST_DS;", "Stock.DS.RO", "ST_DS"},
-        {2, nullptr, "", "", ""},
-        {-1, nullptr, "", "", ""},
-    };
-    ASSERT_EQ(StockDocTypes().size(), 2u);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.index);
-        std::string entry = GetStockDocTypeEntry(c.index);
-        EXPECT_EQ(entry, c.entry);
-        EXPECT_EQ(GetSemicolonItem(entry, 0), c.report);
-        EXPECT_EQ(GetSemicolonItem(entry, 1), c.biz);
-        if (c.name) {
-            EXPECT_STREQ(StockDocTypes()[static_cast<size_t>(c.index)].Name, c.name);
-        }
-    }
+    ExpectDocTypes(StockDocTypes(), GetStockDocTypeEntry,
+                   {
+                       {0, "Stock Assembly", "Stock.AS.RO;ST_AS;", "Stock.AS.RO", "ST_AS"},
+                       {1, "Stock DisAssembly", "Stock.DS.RO;ST_DS;", "Stock.DS.RO", "ST_DS"},
+                       {2, nullptr, "", "", ""},
+                       {-1, nullptr, "", "", ""},
+                   });
 }
 
 TEST(StockBOMReport, ParameterOrderByEdition) {
-    const std::vector<std::string> common = {"SelectDate",
-                                             "DateFrom",
-                                             "DateTo",
-                                             "AllDocument",
-                                             "DocumentData",
-                                             "IncludeCancelled",
-                                             "PrintDocumentStyle",
-                                             "AllMasterItem",
-                                             "MasterItemData",
-                                             "AllMasterLocation",
-                                             "MasterLocationData",
-                                             "AllMasterProject",
-                                             "MasterProjectData",
-                                             "AllMasterStockGroup",
-                                             "MasterStockGroupData",
-                                             "AllDetailLocation",
-                                             "AllDetailProject",
-                                             "AllDetailStockGroup",
-                                             "AllDetailItem"};
-    std::vector<std::string> v5 = common;
-    v5.push_back("AllMasterBatch");
+    const std::vector<std::string>& v5 = StockBOMParamsV5;
+    ASSERT_EQ(v5.back(), "AllMasterBatch");
+    const std::vector<std::string> common(v5.begin(), v5.end() - 1);
     struct TCase {
         const char* edition;
         std::vector<std::string> names;
@@ -73,19 +39,18 @@ TEST(StockBOMReport, ParameterOrderByEdition) {
 TEST(StockBOMReport, FramesGiveAllFlagsAndTheirSelections) {
     TStockReportInput in;
     in.Edition = EditionV5;
-    in.DocNo = {true, "AS-001\r\nAS-002\r\n"};
-    in.BOMItem = {false, ""};
-    in.Location = {true, "<DATAPACKET/>"};
-    in.DocProject = {false, ""};
-    in.STGroup = {true, "FG\r\n"};
-    auto params = BuildStockReportParams(in);
-    ExpectFramePairs(params, {
-                                 {"AllDocument", "DocumentData", false, "AS-001\r\nAS-002\r\n"},
-                                 {"AllMasterItem", "MasterItemData", true, ""},
-                                 {"AllMasterLocation", "MasterLocationData", false, "<DATAPACKET/>"},
-                                 {"AllMasterProject", "MasterProjectData", true, ""},
-                                 {"AllMasterStockGroup", "MasterStockGroupData", false, "FG\r\n"},
-                             });
+    auto params = ExpectFramesSent(
+        in, BuildStockReportParams,
+        {
+            {&TStockReportInput::DocNo, "AllDocument", "DocumentData", {true, "AS-001\r\nAS-002\r\n"}},
+            {&TStockReportInput::BOMItem, "AllMasterItem", "MasterItemData", {false, ""}},
+            {&TStockReportInput::Location,
+             "AllMasterLocation",
+             "MasterLocationData",
+             {true, "<DATAPACKET/>"}},
+            {&TStockReportInput::DocProject, "AllMasterProject", "MasterProjectData", {false, ""}},
+            {&TStockReportInput::STGroup, "AllMasterStockGroup", "MasterStockGroupData", {true, "FG\r\n"}},
+        });
     struct TFixed {
         const char* name;
         bool value;
@@ -101,22 +66,8 @@ TEST(StockBOMReport, FramesGiveAllFlagsAndTheirSelections) {
 }
 
 TEST(StockBOMReport, DatesSentOnlyWhenTickedWithClearedEndsOpen) {
-    TDateTime from = EncodeDate(2026, 5, 1), to = EncodeDate(2026, 5, 31);
-    const TDateCase cases[] = {
-        {true, from, to, from, to},
-        {false, from, to, 0, 0},
-        {true, EmptyDocDate, to, 0, to},
-        {true, from, EmptyDocDate, from, LastDocDate},
-        {true, EmptyDocDate, EmptyDocDate, 0, LastDocDate},
-    };
-    for (const auto& c : cases) {
-        TStockReportInput in;
-        in.SelectDate = c.ticked;
-        in.DateFrom = c.from;
-        in.DateTo = c.to;
-        auto params = BuildStockReportParams(in);
-        ExpectDatesSent(params, c);
-    }
+    ExpectDateRangesSent(TStockReportInput{}, BuildStockReportParams, EncodeDate(2026, 5, 1),
+                         EncodeDate(2026, 5, 31));
 }
 
 TEST(StockBOMFiles, ThreePartNamesCleanedOfInvalidCharacters) {

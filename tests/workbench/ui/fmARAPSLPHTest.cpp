@@ -7,7 +7,7 @@
 #include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/Bars.h"
-#include "tests/workbench/ui/WindowTestSupport.h"
+#include "tests/workbench/ui/DocumentWindowTestSupport.h"
 #include "workbench/Workbench.Options.h"
 #include "workbench/fmARAPSLPHState.h"
 #include "workbench/frDateSelectorUnit.h"
@@ -35,10 +35,10 @@
 
 namespace {
 
-class DocumentsWindow : public TWindowFixture {
+class DocumentsWindow : public TDocumentWindowFixture {
 protected:
     DocumentsWindow()
-        : TWindowFixture(
+        : TDocumentWindowFixture(
               {.Kind = TExportWindowKind::Documents, .RegisterWindow = RegisterDocumentsWindow, .Keyboard = true}) {}
     // Opens the window through the main window's command of the module.
     TfmARAPSLPH* Open(const std::string& module) {
@@ -71,19 +71,14 @@ TEST_F(DocumentsWindow, EachCommandOpensItsLedger) {
         EXPECT_EQ(fm->ModuleCode(), c.module);
         ASSERT_EQ(fm->edDocType->count(), c.types);
         EXPECT_EQ(fm->edDocType->itemText(0).toStdString(), c.firstType);
-        EXPECT_EQ(fm->edDocType->currentIndex(), -1);
-        EXPECT_FALSE(fm->btnExportFile->isEnabled());
+        ExpectOpenedWithoutAType(fm);
         EXPECT_EQ(fm->frRSARCustomer->isVisibleTo(fm), c.customers);
         EXPECT_EQ(fm->frRSAPSupplier->isVisibleTo(fm), !c.customers);
         EXPECT_TRUE(fm->cxCBStatus->isChecked());
-        EXPECT_TRUE(fm->frDateSelector->IsDateSelected());
-        EXPECT_EQ(fm->frDateSelector->GetDateFrom(), FirstDayOfMonth(main_->WorkingDate()));
-        EXPECT_EQ(fm->frDateSelector->GetDateTo(), LastDayOfMonth(main_->WorkingDate()));
         EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
                   c.customers ? 0xECF8FDu : 0xFFEBDFu);
     }
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectNoMessages();
 }
 
 TEST_F(DocumentsWindow, MissingOptionsStoreOpensWithoutExportStatus) {
@@ -109,14 +104,8 @@ TEST_F(DocumentsWindow, ChoosingATypeLoadsItsDocumentNumbersAndEnablesExport) {
     EXPECT_EQ(fm->frRSDocNo->LookupDataSet(), &dm_->cdsDocNo);
 
     // A ticked range narrows the list to the documents dated in it.
-    fm->frDateSelector->SetDateSelected(true);
-    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 1, 1));
-    fm->frDateSelector->SetDateTo(EncodeDate(2026, 3, 31));
-    fm->edDocType->setCurrentIndex(0);
+    ExpectTheRangeNarrowsTheList(fm, 0, EncodeDate(2026, 1, 1), EncodeDate(2026, 3, 31), "SL_QT");
     EXPECT_EQ(fm->BizObjectName(), "SL_QT");
-    EXPECT_EQ(
-        dm_->cdsDocNo.RecordCount(),
-        Count("SELECT COUNT(*) FROM SL_QT WHERE DocDate BETWEEN '2026-01-01' AND '2026-03-31 23:59:59'"));
     EXPECT_EQ(script_->Unexpected(), 0);
 }
 
@@ -404,8 +393,7 @@ TEST_F(DocumentsWindow, ExportStatusIsWrittenWhenTheWindowGoes) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectNoMessages();
 }
 
 TEST_F(DocumentsWindow, FailedExportStatusWriteIsShownAndTheWindowGoes) {

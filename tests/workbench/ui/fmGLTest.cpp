@@ -3,17 +3,9 @@
 #include "workbench/fmGLUnit.h"
 
 #include "framework/FileCtrlEx.h"
-#include "platform/rtl/DateUtils.h"
 #include "platform/ui/Bars.h"
-#include "tests/workbench/ui/WindowTestSupport.h"
-#include "workbench/Workbench.Definitions.h"
+#include "tests/workbench/ui/DocumentWindowTestSupport.h"
 #include "workbench/fmGLState.h"
-#include "workbench/frDateSelectorUnit.h"
-#include "workbench/frRecordSelectorUnit.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +17,10 @@ namespace {
 // The options store asks for export status: the GL window must not take it.
 const std::string StoreWithStatus = OptionsStore(true);
 
-class GLWindow : public TWindowFixture {
+class GLWindow : public TDocumentWindowFixture {
 protected:
     // Twelve documents of every family; the first receipt and payment come from other documents.
-    GLWindow() : TWindowFixture({.Kind = TExportWindowKind::GL, .RegisterWindow = RegisterGLWindow}) {
+    GLWindow() : TDocumentWindowFixture({.Kind = TExportWindowKind::GL, .RegisterWindow = RegisterGLWindow}) {
         company_.documents = 37 * 12;
     }
     void PrepareCompany() override {
@@ -39,16 +31,15 @@ protected:
              "DocType)");
     }
     void SetUp() override {
-        TWindowFixture::SetUp();
+        TDocumentWindowFixture::SetUp();
         WriteStore(StoreWithStatus);
     }
     // Opens the window through the main window's GL command.
-    TfmGL* Open() { return OpenBy<TfmGL>(&TfmMain::actGLExecute); }
+    TfmGL* Open() { return OpenWindow<TfmGL>(&TfmMain::actGLExecute); }
 };
 
 TEST_F(GLWindow, OpensWithItsTypesFramesAndLookups) {
     TfmGL* fm = Open();
-    ASSERT_NE(fm, nullptr);
     EXPECT_EQ(fm->Caption(), "GL Documents...");
     EXPECT_EQ(fm->ModuleCode(), "");
     ASSERT_EQ(fm->edDocType->count(), 4);
@@ -56,46 +47,29 @@ TEST_F(GLWindow, OpensWithItsTypesFramesAndLookups) {
                            "Foreign Bank Adjustment"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(fm->edDocType->itemText(i).toStdString(), names[i]);
-    EXPECT_EQ(fm->edDocType->currentIndex(), -1);
-    EXPECT_FALSE(fm->btnExportFile->isEnabled());
-    EXPECT_EQ(fm->btnExportFile->text().toStdString(), "&Export");
+    ExpectOpenedWithoutAType(fm);
     // The store asks for export status; this window starts unticked all the same.
     EXPECT_FALSE(fm->cxCBStatus->isChecked());
     EXPECT_EQ(fm->cxCBStatus->text().toStdString(), " With Export Status");
-    EXPECT_TRUE(fm->frDateSelector->IsDateSelected());
-    EXPECT_EQ(fm->frDateSelector->GetDateFrom(), FirstDayOfMonth(main_->WorkingDate()));
-    EXPECT_EQ(fm->frDateSelector->GetDateTo(), LastDayOfMonth(main_->WorkingDate()));
     EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xDCFFDCu);
     EXPECT_EQ(fm->size(), QSize(610, 220));
     EXPECT_TRUE(fm->frRSDocNo->isVisibleTo(fm));
     EXPECT_FALSE(fm->frRSGLJEDocNo->isVisibleTo(fm));
     EXPECT_EQ(fm->frRSDocNo->geometry(), fm->frRSGLJEDocNo->geometry());
 
-    struct TCase {
-        TfrRecordSelector* frame;
-        const char* caption;
-        TClientDataSet* list;
-        const char* key;
-    } cases[] = {
+    ExpectFramesBound({
         {fm->frRSDocNo, "DocNo", &dm_->cdsDocNo, "DocNo"},
         {fm->frRSGLJEDocNo, "DocNo", &dm_->cdsDocNo, "DocNo"},
         {fm->frRSCurrency, "Currency", &dm_->cdsCurrency, "Code"},
         {fm->frRSDocProject, "Doc Project", &dm_->cdsProject, "Code"},
         {fm->frRSPaymentMethod, "Payment Method", &dm_->cdsPMMethod, "Code"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.caption);
-        EXPECT_EQ(c.frame->edSelect()->text().toStdString(), c.caption);
-        EXPECT_EQ(c.frame->LookupDataSet(), c.list);
-        EXPECT_EQ(c.frame->KeyFieldName(), c.key);
-    }
+    });
     // The GL and general lists are loaded at creation.
     EXPECT_GT(dm_->cdsPMMethod.RecordCount(), 0);
     EXPECT_GT(dm_->cdsCurrency.RecordCount(), 0);
     EXPECT_GT(dm_->cdsProject.RecordCount(), 0);
     EXPECT_GE(main_->dxBarListWindows->Items().IndexOfObject(fm), 0);
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectNoMessages();
 
     // Closing neither reads nor writes the store's export status.
     fm->Close();
@@ -105,7 +79,6 @@ TEST_F(GLWindow, OpensWithItsTypesFramesAndLookups) {
 
 TEST_F(GLWindow, ChoosingTypesSwapsTheDocumentNumberFramesAndLoadsTheirList) {
     TfmGL* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     struct TCase {
         int index;
@@ -149,22 +122,13 @@ TEST_F(GLWindow, ChoosingTypesSwapsTheDocumentNumberFramesAndLoadsTheirList) {
     }
 
     // A ticked range narrows the list to the vouchers dated in it.
-    fm->frDateSelector->SetDateSelected(true);
-    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 1, 1));
-    fm->frDateSelector->SetDateTo(EncodeDate(2026, 6, 30));
-    fm->edDocType->setCurrentIndex(0);
-    const int64_t dated = Count("SELECT COUNT(*) FROM GL_CB WHERE DocType='OR' AND FromDocType IS NULL AND "
-                                "DocDate BETWEEN '2026-01-01' AND '2026-06-30 23:59:59'");
-    EXPECT_GT(dated, 0);
-    EXPECT_LT(dated, Count("SELECT COUNT(*) FROM GL_CB WHERE DocType='OR' AND FromDocType IS NULL"));
-    EXPECT_EQ(dm_->cdsDocNo.RecordCount(), dated);
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectTheRangeNarrowsTheList(fm, 0, EncodeDate(2026, 1, 1), EncodeDate(2026, 6, 30), "GL_CB",
+                                 "DocType='OR' AND FromDocType IS NULL");
+    ExpectNoMessages();
 }
 
 TEST_F(GLWindow, ExportRunsTheReportOfTheChosenTypeAndMarksWhatItWrote) {
     TfmGL* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     struct TCase {
         int index;
@@ -198,10 +162,7 @@ TEST_F(GLWindow, ExportRunsTheReportOfTheChosenTypeAndMarksWhatItWrote) {
         const std::string table = c.index < 2 ? "GL_CB" : fm->BizObjectName();
         const std::string scope = c.index < 2 ? " WHERE DocType='" + fm->GLDocType() + "' AND " : " WHERE ";
         const std::string archive = dir_ + "/gl" + std::to_string(c.index) + ".zip";
-        script_->Clear();
-        script_->AnswerFileDialog(archive);
-        THostDiagnostics::Instance().ClearCalls();
-        WithHostLog([&] { fm->btnExportFileClick(); });
+        ExportInto(fm, archive);
 
         EXPECT_EQ(ReportParamNames(), c.params);
         bool sentType = false;
@@ -211,11 +172,7 @@ TEST_F(GLWindow, ExportRunsTheReportOfTheChosenTypeAndMarksWhatItWrote) {
         EXPECT_TRUE(fm->ReportObject().IsObject());
         EXPECT_EQ(ArchiveNames(archive), expected);
         EXPECT_EQ(Rows("SELECT DocNo FROM " + table + scope + "UDF_Exported='T'"), marked);
-        ASSERT_FALSE(script_->FileDialogs().empty());
-        EXPECT_EQ(script_->FileDialogs().back().Filter, "Zip files (*.zip)|*.ZIP");
-        EXPECT_EQ(script_->FileDialogs().back().DefaultExt, "zip");
-        ASSERT_EQ(script_->Texts().size(), 1u);
-        EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+        ExpectZipDialogAndSuccess();
     }
     EXPECT_EQ(script_->Unexpected(), 0);
 }

@@ -3,21 +3,16 @@
 #include "workbench/fmStockUnit.h"
 
 #include "framework/FileCtrlEx.h"
-#include "platform/rtl/DateUtils.h"
 #include "platform/ui/Bars.h"
-#include "tests/workbench/ui/WindowTestSupport.h"
+#include "tests/workbench/ReportParamsTestSupport.h"
+#include "tests/workbench/ui/DocumentWindowTestSupport.h"
 #include "workbench/Workbench.Popups.h"
 #include "workbench/fmStockState.h"
-#include "workbench/frDateSelectorUnit.h"
-#include "workbench/frRecordSelectorUnit.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -51,11 +46,12 @@ private:
     QTimer timer_;
 };
 
-class StockBOMWindow : public TWindowFixture {
+class StockBOMWindow : public TDocumentWindowFixture {
 protected:
     // Twelve documents of every family, so that both export states have several of each type.
     StockBOMWindow()
-        : TWindowFixture({.Kind = TExportWindowKind::StockBOM, .RegisterWindow = RegisterStockBOMWindow}) {
+        : TDocumentWindowFixture(
+              {.Kind = TExportWindowKind::StockBOM, .RegisterWindow = RegisterStockBOMWindow}) {
         company_.documents = 37 * 12;
     }
     void PrepareCompany() override {
@@ -65,7 +61,7 @@ protected:
         }
     }
     void SetUp() override {
-        TWindowFixture::SetUp();
+        TDocumentWindowFixture::SetUp();
         WriteStore(StoreWithStatus);
     }
     // The archive names of the documents the query's DocNo column lists.
@@ -76,49 +72,34 @@ protected:
         return names;
     }
     // Opens the window through the main window's stock BOM command.
-    TfmStock* Open() { return OpenBy<TfmStock>(&TfmMain::actSTBOMExecute); }
+    TfmStock* Open() { return OpenWindow<TfmStock>(&TfmMain::actSTBOMExecute); }
 };
 
 TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
     TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
     EXPECT_EQ(fm->Caption(), "Stock BOM Documents...");
     EXPECT_EQ(fm->ModuleCode(), "ST");
     ASSERT_EQ(fm->edDocType->count(), 2);
     EXPECT_EQ(fm->edDocType->itemText(0).toStdString(), "Stock Assembly");
     EXPECT_EQ(fm->edDocType->itemText(1).toStdString(), "Stock DisAssembly");
-    EXPECT_EQ(fm->edDocType->currentIndex(), -1);
-    EXPECT_EQ(fm->GetDocTypeEntry(), "");
-    EXPECT_FALSE(fm->btnExportFile->isEnabled());
-    EXPECT_EQ(fm->btnExportFile->text().toStdString(), "&Export");
+    ExpectOpenedWithoutAType(fm);
     // The store asks for export status; this window starts unticked all the same.
     EXPECT_FALSE(fm->cxCBStatus->isChecked());
     EXPECT_EQ(fm->cxCBStatus->text().toStdString(), " W&ith Export Status");
-    EXPECT_TRUE(fm->frDateSelector->IsDateSelected());
-    EXPECT_EQ(fm->frDateSelector->GetDateFrom(), FirstDayOfMonth(main_->WorkingDate()));
-    EXPECT_EQ(fm->frDateSelector->GetDateTo(), LastDayOfMonth(main_->WorkingDate()));
     EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF, 0xECE1BDu);
     EXPECT_EQ(fm->size(), QSize(610, 220));
 
-    struct TCase {
-        TfrRecordSelector* frame;
-        const char* caption;
-        TClientDataSet* list;
-        const char* key;
-    } cases[] = {
+    const std::vector<TFrameBinding> frames = {
         {fm->frRSDocNo, "DocNo", &dm_->cdsDocNo, "DocNo"},
         {fm->frRSDocProject, "Doc Project", &dm_->cdsProject, "Code"},
         {fm->frRSSTGroup, "Stock Group", &dm_->cdsSTGroup, "Code"},
         {fm->frRSLocation, "Location", &dm_->cdsLocation, "Code"},
         {fm->frRSBOMItem, "Stock Item", &dm_->cdsBOMItem, "Code"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.caption);
-        EXPECT_EQ(c.frame->edSelect()->text().toStdString(), c.caption);
-        EXPECT_EQ(c.frame->LookupDataSet(), c.list);
-        EXPECT_EQ(c.frame->KeyFieldName(), c.key);
-        EXPECT_TRUE(c.frame->isVisibleTo(fm));
-        EXPECT_FALSE(c.frame->IsSelected());
+    ExpectFramesBound(frames);
+    for (const TFrameBinding& f : frames) {
+        EXPECT_TRUE(f.frame->isVisibleTo(fm)) << f.caption;
+        EXPECT_FALSE(f.frame->IsSelected()) << f.caption;
     }
     // The general and stock lists are loaded at creation; the BOM items are the assemblies only.
     EXPECT_GT(dm_->cdsProject.RecordCount(), 0);
@@ -127,8 +108,7 @@ TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
     EXPECT_EQ(dm_->cdsBOMItem.RecordCount(),
               Count("SELECT COUNT(*) FROM ST_Item WHERE ItemType='B' AND IsActive='T'"));
     EXPECT_GE(main_->dxBarListWindows->Items().IndexOfObject(fm), 0);
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectNoMessages();
 
     // Closing neither reads nor writes the store's export status, and takes the window off the list.
     fm->cxCBStatus->setChecked(true);
@@ -143,7 +123,6 @@ TEST_F(StockBOMWindow, OpensWithItsTypesFramesAndLookups) {
 
 TEST_F(StockBOMWindow, ChoosingATypeLoadsItsDocumentNumbers) {
     TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
     struct TCase {
         int index;
@@ -164,43 +143,13 @@ TEST_F(StockBOMWindow, ChoosingATypeLoadsItsDocumentNumbers) {
     }
 
     // A ticked range narrows the list to the documents dated in it.
-    fm->frDateSelector->SetDateSelected(true);
-    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 1, 1));
-    fm->frDateSelector->SetDateTo(EncodeDate(2026, 6, 30));
-    fm->edDocType->setCurrentIndex(1);
-    const int64_t dated =
-        Count("SELECT COUNT(*) FROM ST_DS WHERE DocDate BETWEEN '2026-01-01' AND '2026-06-30 23:59:59'");
-    EXPECT_GT(dated, 0);
-    EXPECT_LT(dated, Count("SELECT COUNT(*) FROM ST_DS"));
-    EXPECT_EQ(dm_->cdsDocNo.RecordCount(), dated);
-    EXPECT_EQ(script_->Unexpected(), 0);
-    EXPECT_TRUE(script_->Shown().empty());
+    ExpectTheRangeNarrowsTheList(fm, 1, EncodeDate(2026, 1, 1), EncodeDate(2026, 6, 30), "ST_DS");
+    ExpectNoMessages();
 }
 
 TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
     TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->frDateSelector->SetDateSelected(false);
-    const std::vector<std::string> params = {"SelectDate",
-                                             "DateFrom",
-                                             "DateTo",
-                                             "AllDocument",
-                                             "DocumentData",
-                                             "IncludeCancelled",
-                                             "PrintDocumentStyle",
-                                             "AllMasterItem",
-                                             "MasterItemData",
-                                             "AllMasterLocation",
-                                             "MasterLocationData",
-                                             "AllMasterProject",
-                                             "MasterProjectData",
-                                             "AllMasterStockGroup",
-                                             "MasterStockGroupData",
-                                             "AllDetailLocation",
-                                             "AllDetailProject",
-                                             "AllDetailStockGroup",
-                                             "AllDetailItem",
-                                             "AllMasterBatch"};
     struct TCase {
         int index;
         bool status;
@@ -221,13 +170,10 @@ TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
         ASSERT_GT(expected.size(), 2u);
         const std::string first = *Rows(std::string(c.exported) + " ORDER BY DocNo LIMIT 1").begin();
         const std::string archive = dir_ + "/bom" + std::to_string(c.index) + ".zip";
-        script_->Clear();
-        script_->AnswerFileDialog(archive);
-        THostDiagnostics::Instance().ClearCalls();
         TPopupWatch popup;
-        WithHostLog([&] { fm->btnExportFileClick(); });
+        ExportInto(fm, archive);
 
-        EXPECT_EQ(ReportParamNames(), params);
+        EXPECT_EQ(ReportParamNames(), StockBOMParamsV5);
         EXPECT_TRUE(fm->ReportObject().IsObject());
         EXPECT_EQ(ArchiveNames(archive), expected);
         EXPECT_EQ(Rows("SELECT DocNo FROM " + biz + " WHERE UDF_Exported='T'"), marked);
@@ -242,11 +188,7 @@ TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
         } else {
             EXPECT_TRUE(popup.titles.empty());
         }
-        ASSERT_FALSE(script_->FileDialogs().empty());
-        EXPECT_EQ(script_->FileDialogs().back().Filter, "Zip files (*.zip)|*.ZIP");
-        EXPECT_EQ(script_->FileDialogs().back().DefaultExt, "zip");
-        ASSERT_EQ(script_->Texts().size(), 1u);
-        EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+        ExpectZipDialogAndSuccess();
     }
     EXPECT_EQ(script_->Unexpected(), 0);
 }
@@ -254,7 +196,6 @@ TEST_F(StockBOMWindow, ExportRunsTheTypesReportAndMarksOnlyWithStatus) {
 // A failure while marking: the archive is complete, the error says so, and the pop-up is gone.
 TEST_F(StockBOMWindow, AFailureWhileMarkingKeepsTheArchiveAndSaysSo) {
     TfmStock* fm = Open();
-    ASSERT_NE(fm, nullptr);
     fm->edDocType->setCurrentIndex(1);
     fm->frDateSelector->SetDateSelected(false);
     fm->cxCBStatus->setChecked(true);
