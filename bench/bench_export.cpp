@@ -12,7 +12,7 @@
 #include "platform/data/DBClient.h"
 #include "platform/xml/XMLDoc.h"
 #include "tests/support/TempFolder.h"
-#include "workbench/Export.Pipeline.h"
+#include "workbench/export/Export.Pipeline.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "bench/BenchCompany.h"
 #include "tests/support/TempFolder.h"
-#include "workbench/fmFastExportState.h"
+#include "workbench/windows/fmFastExportState.h"
 
 #include <chrono>
 #include <cstdio>

@@ -14,14 +14,32 @@ endif()
 # Every library target of ours, bottom up (the fuzz targets link them all).
 set_property(GLOBAL PROPERTY QX_ALL_LIBRARIES "")
 
-# qx_library(<target> [DEPS <targets>...] [PRIVATE <targets>...])
-# Builds every .cpp of the calling folder into a static library; include paths are relative to the
-# repository root ("platform/rtl/System.h"). DEPS are what the library's headers expose, PRIVATE
-# what only its sources use.
+# The .cpp and .h files of the calling folder, or of the named folders below it ("." for itself):
+# never a folder's subfolders unasked, so a program's main block stays out.
+function(_qx_folder_files out_sources out_headers)
+    set(folders ${ARGN})
+    if(NOT folders)
+        set(folders .)
+    endif()
+    set(sources "")
+    set(headers "")
+    foreach(f IN LISTS folders)
+        file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
+        file(GLOB h CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.h)
+        list(APPEND sources ${s})
+        list(APPEND headers ${h})
+    endforeach()
+    set(${out_sources} ${sources} PARENT_SCOPE)
+    set(${out_headers} ${headers} PARENT_SCOPE)
+endfunction()
+
+# qx_library(<target> [FOLDERS <folders>...] [DEPS <targets>...] [PRIVATE <targets>...])
+# Builds every .cpp of the calling folder (or of FOLDERS below it) into a static library; include
+# paths are relative to the repository root ("platform/rtl/System.h"). DEPS are what the library's
+# headers expose, PRIVATE what only its sources use.
 function(qx_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;PRIVATE" ${ARGN})
+    _qx_folder_files(sources headers ${ARG_FOLDERS})
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
@@ -29,18 +47,19 @@ function(qx_library target)
     set_property(GLOBAL APPEND PROPERTY QX_ALL_LIBRARIES ${target})
 endfunction()
 
-# qx_test(<target> [QT | XVFB] LABELS <labels>... DEPS <targets>... [SOURCES <files>...] [LOCK <resource>])
-# One GoogleTest program from the .cpp files of the calling folder (or SOURCES), its cases
+# qx_test(<target> [QT | XVFB] LABELS <labels>... DEPS <targets>...
+#         [SOURCES <files>... | FOLDERS <folders>...] [LOCK <resource>])
+# One GoogleTest program from the .cpp files of the calling folder (or SOURCES, or FOLDERS), its cases
 # registered with CTest under the given labels. QT gives it a main that makes a QApplication
 # (offscreen) and links the shared test helpers (tests/support); XVFB makes it on a virtual X display
 # of its own. LOCK keeps the program's cases from running at the same time as each other (they share
 # a file beside the program).
 function(qx_test target)
-    cmake_parse_arguments(ARG "QT;XVFB" "LOCK" "LABELS;DEPS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "QT;XVFB" "LOCK" "LABELS;DEPS;SOURCES;FOLDERS" ${ARGN})
     if(ARG_SOURCES)
         set(sources ${ARG_SOURCES})
     else()
-        file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        _qx_folder_files(sources headers ${ARG_FOLDERS})
     endif()
     add_executable(${target} ${sources})
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})

@@ -2,7 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/rtl/SysUtils.h"
-#include "workbench/Export.Pipeline.h"
+#include "workbench/export/Export.Pipeline.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 // writes beside them, and however the last run ended; the archives are read back by Python's
 // zipfile and xml.etree, and the company's marks are compared with what the archive holds.
 
-#include "workbench/Export.Pipeline.h"
+#include "workbench/export/Export.Pipeline.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Classes.h"

@@ -1,7 +1,7 @@
 // Customer and supplier master exports: the condition the masters window builds, listed by the
 // stand-in host, and the archive of exactly the records it lists.
 
-#include "workbench/fmMaintainARAPState.h"
+#include "workbench/windows/fmMaintainARAPState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"

@@ -1,6 +1,6 @@
 // The options store the build puts beside the executables.
 
-#include "workbench/Workbench.Options.h"
+#include "workbench/options/Workbench.Options.h"
 
 #include "framework/FWCommon.h"
 

@@ -1,7 +1,7 @@
 // Whole exports of customer invoices through the pipeline against the stand-in host.
 
-#include "workbench/Export.Pipeline.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/export/Export.Pipeline.h"
+#include "workbench/windows/fmARAPSLPHState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"

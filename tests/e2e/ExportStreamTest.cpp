@@ -2,7 +2,7 @@
 // stream: by the user's Cancel in either box, by the host, or by the zip box. The archive's own
 // failures while it is written are the archive component's tests.
 
-#include "workbench/Export.Pipeline.h"
+#include "workbench/export/Export.Pipeline.h"
 
 #include "platform/rtl/Classes.h"
 #include "tests/e2e/ExportTestSupport.h"

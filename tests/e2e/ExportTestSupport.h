@@ -5,9 +5,9 @@
 #include "framework/FWCommon.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/support/ArchiveReader.h"
-#include "workbench/Export.Pipeline.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
-#include "workbench/fmARAPSLPHState.h"
+#include "workbench/windows/fmARAPSLPHState.h"
 
 #include <filesystem>
 #include <map>

@@ -2,7 +2,7 @@
 // of several families over one range writes exactly their records into one archive, marking none.
 
 #include "workbench/Workbench.Definitions.h"
-#include "workbench/fmFastExportState.h"
+#include "workbench/windows/fmFastExportState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"

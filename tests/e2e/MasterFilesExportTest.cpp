@@ -1,7 +1,7 @@
 // Master tables and stock documents listed by their business objects and exported into one archive
 // against the stand-in host, with the stock documents' export status.
 
-#include "workbench/fmMaintainState.h"
+#include "workbench/windows/fmMaintainState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"

@@ -1,9 +1,9 @@
 // Stock BOM document exports against the stand-in host: the window's report parameters run by the
 // host, the archive of the listed assemblies and disassemblies, and which of them are marked.
 
-#include "workbench/Export.Pipeline.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
-#include "workbench/fmStockState.h"
+#include "workbench/windows/fmStockState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"

@@ -1,13 +1,13 @@
 // Stock item exports: the report parameters the stock item window builds, run by the stand-in
 // host, and the archive of the listed items. The window marks nothing as exported.
 
-#include "workbench/fmSTItemState.h"
+#include "workbench/windows/fmSTItemState.h"
 
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/DateUtils.h"
 #include "tests/e2e/ExportTestSupport.h"
 #include "workbench/Workbench.Definitions.h"
-#include "workbench/frRecordSelectorUnit.h"
+#include "workbench/selectors/frRecordSelectorUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // (build/test/tests/e2e/screens/screenshots), and every visible control lies inside its parent,
 // shows its whole caption and keeps it clear of the others.
 
-#include "tests/workbench/ui/ExportLayoutSupport.h"
-#include "workbench/fmAboutUnit.h"
+#include "tests/workbench/ui/windows/ExportLayoutSupport.h"
+#include "workbench/windows/fmAboutUnit.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,0 +1,269 @@
+// The shared export boxes, the wait pop-ups and the Export button's road.
+
+#include "workbench/export/Export.Road.h"
+#include "workbench/export/Workbench.Popups.h"
+#include "workbench/windows/fmARAPSLPHState.h"
+#include "workbench/export/fmProgressBarStatusUnit.h"
+#include "workbench/export/fmProgressBarUnit.h"
+
+#include "framework/FWCommon.h"
+#include "platform/ui/Application.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/support/ScriptedModalService.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(ZipProgressBox, ShowsProgressAndAnswersCancel) {
+    TfrmProgress box;
+    EXPECT_FALSE(box.Cancelled());
+    EXPECT_EQ(box.BtnOk->text(), "&Cancel");
+    struct {
+        double progress;
+        TZipProgressPhase phase;
+        bool pressCancel;
+        int value;
+        bool visible;
+        bool cancel;
+    } steps[] = {
+        {0, TZipProgressPhase::Start, false, 0, true, false},
+        {42.6, TZipProgressPhase::Process, false, 43, true, false},
+        {150, TZipProgressPhase::Process, true, 100, true, true},
+        {100, TZipProgressPhase::End, false, 100, false, true},
+    };
+    for (const auto& s : steps) {
+        if (s.pressCancel)
+            box.BtnOk->click();
+        bool cancel = false;
+        box.XMLZipForgeOverallProgress(s.progress, s.phase, cancel);
+        EXPECT_EQ(box.gOverall->value(), s.value) << s.progress;
+        EXPECT_EQ(box.isVisible(), s.visible) << s.progress;
+        EXPECT_EQ(cancel, s.cancel) << s.progress;
+    }
+    box.ResetCancel();
+    bool cancel = true;
+    box.XMLZipForgeOverallProgress(10, TZipProgressPhase::Start, cancel);
+    EXPECT_FALSE(cancel);
+}
+
+TEST(RecordProgressBox, FollowsTheLoop) {
+    TfmProgressBar box;
+    EXPECT_EQ(box.Caption(), "Compressing Files...");
+    EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+    box.ShowProgress("Export Invoice No : IV-1", 7, 3);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.Caption(), "Export Invoice No : IV-1");
+    EXPECT_EQ(box.gOverall->maximum(), 7);
+    EXPECT_EQ(box.gOverall->value(), 3);
+    EXPECT_EQ(box.gOverall->width(), 280);
+}
+
+TEST(WaitPopups, MadeOnFirstUseKeptUntilFreed) {
+    ShowWaitMessage("Please wait...", "Getting Information...");
+    QWidget* wait = WaitMessageBox();
+    ASSERT_NE(wait, nullptr);
+    ShowWaitMessage("Still", "More");
+    EXPECT_EQ(WaitMessageBox(), wait);
+    EXPECT_EQ(wait->windowTitle(), "Still");
+    EXPECT_EQ(WaitMessageText(), "More");
+    EXPECT_EQ(wait->size(), QSize(300, 80));
+    EXPECT_TRUE(wait->windowFlags() & Qt::WindowStaysOnTopHint);
+    FreeWaitMessage();
+    EXPECT_EQ(WaitMessageBox(), nullptr);
+
+    for (int i = 1; i <= 5; ++i)
+        ShowProgressPopup("Loading", 5, i);
+    ASSERT_NE(ProgressPopupBox(), nullptr);
+    EXPECT_EQ(ProgressPopupBox()->findChildren<QProgressBar*>().size(), 1);
+    EXPECT_EQ(ProgressPopupBar()->value(), 5);
+    EXPECT_EQ(ProgressPopupBox()->size(), QSize(300, 80));
+    FreeProgressPopup();
+    EXPECT_EQ(ProgressPopupBox(), nullptr);
+    EXPECT_EQ(ProgressPopupBar(), nullptr);
+}
+
+TEST(ExportBoxes, ShownInTheMiddleOfTheMainWindow) {
+    QWidget main;
+    main.setGeometry(310, 170, 820, 610);
+    main.show();
+    Application().SetMainForm(&main);
+    TfmProgressBar records;
+    TfrmProgress zip;
+    auto expectCentred = [&main](QWidget* box, const char* name) {
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_TRUE(box->isVisible()) << name;
+        const QPoint offset = box->frameGeometry().center() - main.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << name << " is off by " << offset.x() << "," << offset.y();
+    };
+    // Each box in turn, and again once the main window has moved.
+    for (const QPoint& at : {QPoint(310, 170), QPoint(40, 420)}) {
+        SCOPED_TRACE(at.x());
+        main.move(at);
+        ShowWaitMessage("Please wait...", "Getting Information...");
+        expectCentred(WaitMessageBox(), "wait box");
+        FreeWaitMessage();
+        ShowProgressPopup("Loading", 5, 1);
+        expectCentred(ProgressPopupBox(), "progress pop-up");
+        FreeProgressPopup();
+        records.ShowProgress("Export Invoice No : IV-1", 7, 3);
+        expectCentred(&records, "record progress box");
+        records.hide();
+        bool cancel = false;
+        zip.XMLZipForgeOverallProgress(0, TZipProgressPhase::Start, cancel);
+        expectCentred(&zip, "zip-progress box");
+        zip.XMLZipForgeOverallProgress(100, TZipProgressPhase::End, cancel);
+    }
+    Application().SetMainForm(nullptr);
+}
+
+class ExportRoad : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        app_ = App();
+        archive_ = dir_ + "/road.zip";
+    }
+    void TearDown() override {
+        FreeWaitMessage();
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    std::unique_ptr<TExportRun> Prepare() {
+        EXPECT_NE(WaitMessageBox(), nullptr); // the wait box stands while the report runs
+        TDocReportInput in;
+        in.ModuleCode = "AR";
+        in.BuildNo = TariffBuildNo;
+        std::string listing = CalculateReportListing(app_, "Customer.IV.RO", BuildDocReportParams(in));
+        TListingExport::TOptions o;
+        o.BizObject = "AR_IV";
+        o.DocTypeText = "Customer Invoice";
+        o.Edition = "QuorvelExportV5.exe";
+        o.WithStatus = true;
+        return std::make_unique<TListingExport>(app_, std::move(listing), o);
+    }
+    int64_t Marked() { return Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='T'"); }
+
+    TAutoObject app_;
+    std::string archive_;
+    TfmProgressBar records_;
+    TfrmProgress zip_;
+};
+
+TEST_F(ExportRoad, DialogCancelDoesNothing) {
+    TScopedModalScript script;
+    script->AnswerFileDialog(std::nullopt);
+    bool prepared = false;
+    auto result = RunExportRoad(
+        [&] {
+            prepared = true;
+            return Prepare();
+        },
+        MakeExportFeedback(records_, zip_), "Demo");
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(script->Shown().empty());
+    ASSERT_EQ(script->FileDialogs().size(), 1u);
+    EXPECT_EQ(script->FileDialogs()[0].Filter, "Zip files (*.zip)|*.ZIP");
+    EXPECT_EQ(script->FileDialogs()[0].DefaultExt, "zip");
+}
+
+TEST_F(ExportRoad, CancelThenExportAgain) {
+    TScopedModalScript script;
+    const int64_t marked = Marked();
+    // Cancel pressed while the archive is written: no archive, nothing marked, the user told.
+    script->AnswerFileDialog(archive_);
+    TExportFeedback fb = MakeExportFeedback(records_, zip_);
+    TZipOverallProgressEvent boxHandler = fb.ZipProgress;
+    fb.ZipProgress = [&](double p, TZipProgressPhase phase, bool& cancel) {
+        if (phase == TZipProgressPhase::Process)
+            zip_.BtnOk->click();
+        boxHandler(p, phase, cancel);
+    };
+    auto first = RunExportRoad([&] { return Prepare(); }, fb, "Demo");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Outcome, TExportOutcome::Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(archive_));
+    EXPECT_EQ(Marked(), marked);
+    EXPECT_EQ(script->Texts(), std::vector<std::string>{SExportCancelled});
+    EXPECT_FALSE(zip_.isVisible());
+    EXPECT_FALSE(records_.isVisible());
+
+    // The next archive starts with the flag cleared.
+    script->Clear();
+    script->AnswerFileDialog(archive_);
+    auto second = RunExportRoad([&] { return Prepare(); }, MakeExportFeedback(records_, zip_), "Demo");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Outcome, TExportOutcome::Completed) << second->Message;
+    EXPECT_TRUE(std::filesystem::exists(archive_));
+    EXPECT_GT(Marked(), marked);
+    EXPECT_EQ(script->Texts(), std::vector<std::string>{SExportSucceeded});
+    EXPECT_EQ(WaitMessageBox(), nullptr);
+}
+
+TEST_F(ExportRoad, ReportFailureShowsErrorAndFreesWaitBox) {
+    TScopedModalScript script;
+    script->AnswerFileDialog(archive_);
+    auto result = RunExportRoad([]() -> std::unique_ptr<TExportRun> { throw Exception("report broke"); },
+                                MakeExportFeedback(records_, zip_), "Demo");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Outcome, TExportOutcome::Failed);
+    ASSERT_EQ(script->Shown().size(), 1u);
+    EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(script->Shown()[0].Text, "report broke");
+    EXPECT_EQ(WaitMessageBox(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(archive_));
+}
+
+// Cancel in the record box while the records are written, clicked on the shown box: the export
+// stops with no archive and nothing marked; the box offers Cancel again for the next export.
+TEST_F(ExportRoad, CancelInTheRecordBoxStopsTheExport) {
+    TScopedModalScript script;
+    const int64_t marked = Marked();
+    script->AnswerFileDialog(archive_);
+    TExportFeedback fb = MakeExportFeedback(records_, zip_);
+    auto boxProgress = fb.RecordProgress;
+    int shown = 0;
+    bool enabledWhileWriting = false;
+    fb.RecordProgress = [&](const std::string& caption, int maximum, int position) {
+        boxProgress(caption, maximum, position);
+        if (++shown == 1) {
+            ASSERT_NE(records_.BtnCancel, nullptr);
+            enabledWhileWriting = records_.BtnCancel->isVisible() && records_.BtnCancel->isEnabled();
+            QTest::mouseClick(records_.BtnCancel, Qt::LeftButton);
+        }
+    };
+    bool zipShown = false;
+    auto zipProgress = fb.ZipProgress;
+    fb.ZipProgress = [&](double p, TZipProgressPhase phase, bool& cancel) {
+        zipShown = true;
+        zipProgress(p, phase, cancel);
+    };
+    auto first = RunExportRoad([&] { return Prepare(); }, fb, "Demo");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(enabledWhileWriting);
+    EXPECT_EQ(first->Outcome, TExportOutcome::Cancelled);
+    EXPECT_EQ(shown, 1); // no record after the one the Cancel came with, and no marking
+    EXPECT_FALSE(zipShown);
+    EXPECT_FALSE(std::filesystem::exists(archive_));
+    EXPECT_EQ(Marked(), marked);
+    EXPECT_EQ(script->Texts(), std::vector<std::string>{SExportCancelled});
+    EXPECT_FALSE(records_.isVisible());
+    EXPECT_FALSE(records_.BtnCancel->isEnabled());
+
+    script->Clear();
+    script->AnswerFileDialog(archive_);
+    auto second = RunExportRoad([&] { return Prepare(); }, MakeExportFeedback(records_, zip_), "Demo");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Outcome, TExportOutcome::Completed) << second->Message;
+    EXPECT_GT(Marked(), marked);
+}
+
+} // namespace

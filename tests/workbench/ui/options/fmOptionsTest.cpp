@@ -1,0 +1,681 @@
+// The options editor window offscreen, over store files in a temporary folder.
+
+#include "workbench/options/fmOptionsUnit.h"
+
+#include "framework/App.Events.h"
+#include "framework/FWCommon.h"
+#include "framework/SystemEx.h"
+#include "framework/VirtualKey.DevEx.h"
+#include "framework/VirtualKey.h"
+#include "platform/rtl/Classes.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBGrids.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/platform/graphics/PictureFixtures.h"
+#include "tests/support/ScriptedModalService.h"
+#include "workbench/Workbench.Definitions.h"
+#include "workbench/options/Workbench.Options.h"
+#include "workbench/windows/fmMainUnit.h"
+#include "workbench/selectors/frDateSelectorUnit.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+std::string Bytes(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+struct TRow {
+    int seq;
+    std::string type;
+    std::string description;
+    std::string content;
+};
+
+void WriteStore(const std::string& file, const std::vector<TRow>& rows) {
+    TClientDataSet ds;
+    CreateOptionsDataSet(ds);
+    for (const auto& r : rows) {
+        ds.Append();
+        ds.FieldByName("SEQ")->SetAsInteger(r.seq);
+        ds.FieldByName("TYPE")->SetAsString(r.type);
+        ds.FieldByName("DESCRIPTION")->SetAsString(r.description);
+        ds.FieldByName("CONTENT")->SetAsString(r.content);
+        ds.Post();
+    }
+    SaveClientDataSetXML(ds, file);
+}
+
+// The file's rows as a fresh reader sees them, in SEQ order.
+std::vector<TRow> FileRows(const std::string& file) {
+    TClientDataSet ds;
+    ds.LoadFromFile(file);
+    ds.SetIndexFieldNames("SEQ");
+    std::vector<TRow> rows;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows.push_back({ds.FieldByName("SEQ")->AsInteger(), ds.FieldByName("TYPE")->AsString(),
+                        ds.FieldByName("DESCRIPTION")->AsString(), ds.FieldByName("CONTENT")->AsString()});
+    return rows;
+}
+
+TRow FileRow(const std::string& file, const std::string& description) {
+    for (const TRow& r : FileRows(file))
+        if (r.description == description)
+            return r;
+    ADD_FAILURE() << description << " not in the file";
+    return {};
+}
+
+// Runs check on the shown editor once it has loaded its store (or failed to), then lets it close.
+void WhenShown(const std::function<void(TfmOptions&)>& check, bool* ran) {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* fm = dynamic_cast<TfmOptions*>(w); fm && fm->isVisible() && fm->State().Loaded()) {
+                poll->stop();
+                *ran = true;
+                check(*fm);
+                fm->BtnCommit->click();
+            }
+        if (clock->elapsed() > 5000) {
+            poll->stop();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* fm = dynamic_cast<TfmOptions*>(w); fm && fm->isVisible())
+                    fm->BtnCommit->click();
+        }
+        if (!poll->isActive()) {
+            poll->deleteLater();
+            delete clock;
+        }
+    });
+    poll->start(10);
+}
+
+class OptionsWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeFWCommon();
+        dir_ = CreateTempFolder("");
+        std::filesystem::create_directories(dir_ + "/Common");
+        file_ = dir_ + "/Common/QuorvelExportOptions";
+    }
+    void TearDown() override {
+        RegisterOptionsEditor({});
+        DeleteDirectory(dir_);
+        FinalizeFWCommon();
+    }
+    // The window shown (not modal) and painted once, as the user first sees it.
+    std::unique_ptr<TfmOptions> Open() {
+        auto fm = MakeComponent<TfmOptions>();
+        fm->SetFileName(file_);
+        fm->show();
+        QApplication::processEvents();
+        fm->grab();
+        QApplication::processEvents();
+        return fm;
+    }
+    static QWidget* OpenEditor(TfmOptions& fm, int row, int column) {
+        QTableView* table = fm.cxTVOptions->Table();
+        QModelIndex index = table->model()->index(row, column);
+        table->setCurrentIndex(index);
+        table->edit(index);
+        return table->indexWidget(index);
+    }
+    static void CloseEditor(TfmOptions& fm, QWidget* editor, int column, bool commit) {
+        QAbstractItemDelegate* delegate = fm.cxTVOptions->Table()->itemDelegateForColumn(column);
+        if (commit)
+            emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor);
+        QApplication::processEvents();
+    }
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        std::string path = dir_ + "/" + name;
+        WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    TScopedModalScript script_;
+    std::string dir_;
+    std::string file_;
+};
+
+TEST_F(OptionsWindow, AnInstanceNeverShownReadsAndWritesNothing) {
+    {
+        auto fm = MakeComponent<TfmOptions>();
+        fm->SetFileName(file_);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file_));
+    WriteFileBytes(file_, "not a store");
+    {
+        auto fm = MakeComponent<TfmOptions>();
+        fm->SetFileName(file_);
+        EXPECT_FALSE(fm->State().Loaded());
+    }
+    EXPECT_EQ(ReadFileBytes(file_), "not a store");
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, FirstUseShowsAnEmptyGridAndLeavesAnEmptyStore) {
+    bool ran = false;
+    int rows = -1;
+    bool existed = false;
+    std::string caption;
+    WhenShown(
+        [&](TfmOptions& fm) {
+            rows = fm.cxTVOptions->Model().rowCount();
+            existed = std::filesystem::exists(file_);
+            caption = fm.Caption();
+        },
+        &ran);
+    ShowOptionsEditor(file_);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(caption, "Options");
+    TClientDataSet written;
+    written.LoadFromFile(file_);
+    EXPECT_EQ(written.FieldCount(), 4);
+    EXPECT_EQ(written.RecordCount(), 0);
+    EXPECT_TRUE(script_->Shown().empty());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<TfmOptions*>(w)) << "the editor outlived its modal run";
+}
+
+TEST_F(OptionsWindow, EachRowEditsItsContentWithItsTypesEditor) {
+    WriteStore(file_, {{1, "String", "DefaultPath", "/old/out.zip"},
+                       {2, "Integer", "Copies", "2"},
+                       {3, "Date", "Since", "05/01/2026"},
+                       {4, "Icon", "AppIcon", Bytes(kIco)},
+                       {5, "JPG", "Logo", Bytes(kJpeg)},
+                       {6, "Memo", "Notes", "a\r\nb"},
+                       {7, "GIF", "Banner", Bytes(kGif)},
+                       {8, "Other", "Free", "x"}});
+    auto fm = Open();
+    ASSERT_TRUE(fm->State().Loaded());
+    ASSERT_EQ(fm->cxTVOptions->Model().rowCount(), 8);
+    const char* headers[] = {"SEQ", "TYPE", "DESCRIPTION", "CONTENT"};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(fm->cxTVOptions->Model().headerData(c, Qt::Horizontal).toString().toStdString(),
+                  headers[c]);
+
+    struct TCase {
+        int row;
+        std::string editor;
+        std::function<bool(QWidget*)> kind;
+    } cases[] = {
+        {0, "cxEditRepositoryString", [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w) != nullptr; }},
+        {1, "cxEditRepositoryInteger", [](QWidget* w) { return qobject_cast<QSpinBox*>(w) != nullptr; }},
+        {2, "cxEditRepositoryDate", [](QWidget* w) { return qobject_cast<QDateEdit*>(w) != nullptr; }},
+        {3, "cxEditRepositoryIcon",
+         [](QWidget* w) { return w->findChild<QToolButton*>("btnLoad") != nullptr; }},
+        {4, "cxEditRepositoryJPG",
+         [](QWidget* w) { return w->findChild<QToolButton*>("btnLoad") != nullptr; }},
+        {5, "cxEditRepositoryMemo",
+         [](QWidget* w) {
+             auto* memo = qobject_cast<QPlainTextEdit*>(w);
+             return memo && memo->lineWrapMode() == QPlainTextEdit::NoWrap;
+         }},
+        {6, "cxEditRepositoryGIF",
+         [](QWidget* w) { return w->findChild<QToolButton*>("btnLoad") != nullptr; }},
+        // A type outside the list keeps the column's own editor.
+        {7, "", [](QWidget* w) { return w->objectName().isEmpty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editor);
+        QWidget* editor = OpenEditor(*fm, c.row, TfmOptions::ColCONTENT);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->objectName().toStdString(), c.editor);
+        EXPECT_TRUE(c.kind(editor));
+        CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    }
+    // The editors show the content they edit.
+    auto* spin = qobject_cast<QSpinBox*>(OpenEditor(*fm, 1, TfmOptions::ColCONTENT));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 2);
+    spin->setValue(7);
+    CloseEditor(*fm, spin, TfmOptions::ColCONTENT, true);
+    EXPECT_EQ(ReadOptionText(file_, "Copies"), "7");
+
+    auto* date = qobject_cast<QDateEdit*>(OpenEditor(*fm, 2, TfmOptions::ColCONTENT));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(TfrDateSelector::EditDate(*date), EncodeDate(2026, 1, 5));
+    TfrDateSelector::SetEditDate(*date, EncodeDate(2027, 3, 4));
+    CloseEditor(*fm, date, TfmOptions::ColCONTENT, true);
+    EXPECT_EQ(ReadOptionText(file_, "Since"), "04/03/2027");
+
+    auto* memo = qobject_cast<QPlainTextEdit*>(OpenEditor(*fm, 0, TfmOptions::ColCONTENT));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText().toStdString(), "/old/out.zip");
+    memo->setPlainText("/home/u/new.zip");
+    CloseEditor(*fm, memo, TfmOptions::ColCONTENT, true);
+    EXPECT_EQ(ReadOptionText(file_, "DefaultPath"), "/home/u/new.zip");
+
+    // Opening and leaving an editor without a change writes nothing new.
+    auto before = std::filesystem::last_write_time(file_);
+    QWidget* untouched = OpenEditor(*fm, 1, TfmOptions::ColCONTENT);
+    CloseEditor(*fm, untouched, TfmOptions::ColCONTENT, true);
+    EXPECT_EQ(std::filesystem::last_write_time(file_), before);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, ABadPictureIsRefusedWithAClearErrorAndTheRowKeepsItsPicture) {
+    WriteStore(file_, {{1, "JPG", "Logo", Bytes(kJpeg)}, {2, "Bitmap", "Banner", ""}});
+    auto fm = Open();
+    const std::string gif = WriteFile("logo.gif", Bytes(kGif));
+    const std::string bmp = WriteFile("banner.bmp", Bytes(kBmp24));
+
+    QWidget* editor = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(editor, nullptr);
+    script_->AnswerFileDialog(gif);
+    editor->findChild<QToolButton*>("btnLoad")->click();
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find("Not a valid JPEG picture"), std::string::npos)
+        << script_->Shown()[0].Text;
+    EXPECT_NE(script_->Shown()[0].Text.find(gif), std::string::npos);
+    EXPECT_EQ(FileRow(file_, "Logo").content, Bytes(kJpeg));
+    EXPECT_EQ(script_->FileDialogs().back().Filter,
+              "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg");
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+
+    // A picture of the row's class is taken and written at once.
+    editor = OpenEditor(*fm, 1, TfmOptions::ColCONTENT);
+    script_->AnswerFileDialog(bmp);
+    editor->findChild<QToolButton*>("btnLoad")->click();
+    EXPECT_EQ(FileRow(file_, "Banner").content, Bytes(kBmp24));
+    EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
+    editor->findChild<QToolButton*>("btnClear")->click();
+    EXPECT_EQ(FileRow(file_, "Banner").content, "");
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    EXPECT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+TEST_F(OptionsWindow, PictureRowsShowTheirPictureStretchedOverTheCell) {
+    // kJpeg is a plain rgb(200, 40, 40) square; the third row's bytes are no JPEG.
+    WriteStore(file_, {{1, "JPG", "Logo", Bytes(kJpeg)},
+                       {2, "String", "Text", "plain"},
+                       {3, "JPG", "Broken", Bytes(kJpeg).substr(0, 90)}});
+    auto fm = Open();
+    fm->resize(494, 368);
+    QTableView* table = fm->cxTVOptions->Table();
+    QImage shot = table->viewport()->grab().toImage();
+    auto colourAt = [&](int row, double fx, double fy) {
+        QRect cell = table->visualRect(table->model()->index(row, TfmOptions::ColCONTENT));
+        return shot.pixelColor(cell.left() + int(cell.width() * fx), cell.top() + int(cell.height() * fy));
+    };
+    for (double fx : {0.1, 0.5, 0.9}) {
+        QColor c = colourAt(0, fx, 0.5);
+        EXPECT_NEAR(c.red(), 200, 8) << fx;
+        EXPECT_NEAR(c.green(), 40, 8) << fx;
+        EXPECT_NEAR(c.blue(), 40, 8) << fx;
+    }
+    QColor broken = colourAt(2, 0.9, 0.5);
+    EXPECT_FALSE(std::abs(broken.red() - 200) < 8 && std::abs(broken.green() - 40) < 8);
+    // Drawing a broken picture changes nothing in the row.
+    EXPECT_EQ(FileRow(file_, "Broken").content, Bytes(kJpeg).substr(0, 90));
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, AnIconRowChangedToBlobLoadsAnyFileAndF3PostsIt) {
+    WriteStore(file_, {{1, "Icon", "AppIcon", Bytes(kIco)}});
+    auto fm = Open();
+    QWidget* editor = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName().toStdString(), "cxEditRepositoryIcon");
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+
+    auto* combo = qobject_cast<QComboBox*>(OpenEditor(*fm, 0, TfmOptions::ColTYPE));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 9);
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->currentText().toStdString(), "Icon");
+    combo->setCurrentText("Blob");
+    CloseEditor(*fm, combo, TfmOptions::ColTYPE, true);
+    EXPECT_EQ(FileRow(file_, "AppIcon").type, "Blob");
+
+    editor = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName().toStdString(), "cxEditRepositoryBlob");
+    const std::string bytes("\x00\x01\xfe\xff any bytes", 14);
+    script_->AnswerFileDialog(WriteFile("any.bin", bytes));
+    editor->findChild<QToolButton*>("btnBlob")->click();
+    const TFileDialogOptions& dialog = script_->FileDialogs().back();
+    EXPECT_EQ(dialog.Filter, "All File|*.*");
+    EXPECT_EQ(dialog.DefaultExt, "*.*");
+    EXPECT_EQ(dialog.Title, "Save As...");
+    EXPECT_EQ(dialog.InitialDir, ".");
+    // Loaded into the row in edit mode; the file gets it when the row is posted.
+    EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsEdit);
+    EXPECT_EQ(FileRow(file_, "AppIcon").content, Bytes(kIco));
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    fm->cxTVOptions->Table()->setFocus();
+    QTest::keyClick(fm->cxTVOptions->Table(), Qt::Key_F3);
+    EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(FileRow(file_, "AppIcon").content, bytes);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {
+    WriteStore(file_, {{1, "String", "DefaultPath", "/a.zip"},
+                       {2, "String", "WithStatus", "False"},
+                       {4, "Integer", "Copies", "2"}});
+    auto fm = Open();
+    fm->btnNavAppend->click();
+    // The new row takes the free number 3 and shows between 2 and 4; its first post writes it.
+    EXPECT_EQ(fm->cxTVOptions->FocusedRow(), 2);
+    EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), 3);
+    EXPECT_EQ(fm->cdsOptions().FieldByName("TYPE")->AsString(), "String");
+    EXPECT_EQ(FileRows(file_).size(), 3u);
+
+    QAbstractItemModel* model = fm->cxTVOptions->Table()->model();
+    EXPECT_TRUE(model->setData(model->index(2, TfmOptions::ColDESCRIPTION), "Added"));
+    ASSERT_EQ(FileRows(file_).size(), 4u);
+    EXPECT_EQ(FileRows(file_)[2].seq, 3);
+    EXPECT_EQ(FileRows(file_)[2].description, "Added");
+
+    // Deleting asks first, and waits for the close to reach the file.
+    fm->cxTVOptions->SetFocusedRow(1);
+    script_->AnswerConfirm(false);
+    fm->btnNavDelete->click();
+    EXPECT_EQ(fm->cxTVOptions->Model().rowCount(), 4);
+    script_->AnswerConfirm(true);
+    fm->btnNavDelete->click();
+    EXPECT_EQ(fm->cxTVOptions->Model().rowCount(), 3);
+    EXPECT_EQ(FileRows(file_).size(), 4u);
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{"Delete record?", "Delete record?"}));
+    fm->Close();
+    fm.reset();
+
+    std::vector<int> seqs;
+    for (const TRow& r : FileRows(file_))
+        seqs.push_back(r.seq);
+    EXPECT_EQ(seqs, (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(ReadOptionText(file_, "WithStatus"), "");
+
+    // Opened again, the window shows what was saved.
+    auto again = Open();
+    ASSERT_EQ(again->cxTVOptions->Model().rowCount(), 3);
+    EXPECT_EQ(again->State().RowContent(0), "/a.zip");
+    EXPECT_EQ(
+        again->cxTVOptions->Model().data(again->cxTVOptions->Model().index(1, 2)).toString().toStdString(),
+        "Added");
+    EXPECT_EQ(again->State().RowContent(2), "2");
+}
+
+TEST_F(OptionsWindow, AppendThenCancelLeavesTheStoreAsItWasAndPostKeepsTheRow) {
+    struct TCase {
+        const char* name;
+        std::vector<QToolButton * TfmOptions::*> clicks; // after Append
+        std::vector<int> shown, written;                 // SEQs in the grid and in the file
+    } cases[] = {
+        {"cancel", {&TfmOptions::btnNavCancel}, {1, 2, 4}, {1, 2, 4}},
+        {"post", {&TfmOptions::btnNavPost}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {"post then cancel",
+         {&TfmOptions::btnNavPost, &TfmOptions::btnNavCancel},
+         {1, 2, 3, 4},
+         {1, 2, 3, 4}},
+        // Leaving the new row keeps it, as a post would.
+        {"leave then cancel", {&TfmOptions::btnNavFirst, &TfmOptions::btnNavCancel}, {1, 2, 3, 4}, {1, 2, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStore(file_, {{1, "String", "DefaultPath", "/a.zip"},
+                           {2, "String", "WithStatus", "False"},
+                           {4, "Integer", "Copies", "2"}});
+        const std::string before = ReadFileBytes(file_);
+        auto fm = Open();
+        QTest::mouseClick(fm->btnNavAppend, Qt::LeftButton);
+        ASSERT_EQ(fm->cxTVOptions->Model().rowCount(), 4);
+        EXPECT_EQ(ReadFileBytes(file_), before);
+        for (QToolButton* TfmOptions::*button : c.clicks)
+            QTest::mouseClick(fm.get()->*button, Qt::LeftButton);
+
+        std::vector<int> shown, written;
+        TGridDataModel& model = fm->cxTVOptions->Model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.push_back(model.data(model.index(row, TfmOptions::ColSEQ)).toInt());
+        for (const TRow& r : FileRows(file_))
+            written.push_back(r.seq);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(written, c.written);
+        if (c.written.size() == 3) {
+            EXPECT_EQ(ReadFileBytes(file_), before);
+        }
+        EXPECT_EQ(script_->Shown().size(), 0u);
+    }
+}
+
+TEST_F(OptionsWindow, TheGridHintsCutTextsSizesRowsAndSortsFromItsHeaderMenu) {
+    const std::string path = "/a/folder/deep/enough/that/the/content/column/cannot/show/it/whole/out.zip";
+    WriteStore(file_, {{1, "String", "Short", "a"},
+                       {2, "Memo", "Notes", "line one\r\nline two"},
+                       {3, "JPG", "Logo", Bytes(kJpeg)},
+                       {4, "String", "DefaultPath", path},
+                       {5, "Blob", "Data", std::string(400, 'x')}});
+    auto fm = Open();
+    fm->resize(494, 368);
+    QApplication::processEvents();
+    TGridTableView& grid = *fm->cxTVOptions;
+    EXPECT_TRUE(grid.RowSizing());
+    EXPECT_TRUE(grid.ColumnsCustomizable());
+    EXPECT_FALSE(grid.FilterBox()->isVisible());
+
+    // The designed widths share the grid's width.
+    QHeaderView* header = grid.Table()->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < 4; ++c)
+        total += header->sectionSize(c);
+    EXPECT_EQ(total, grid.Table()->viewport()->width());
+    EXPECT_NEAR(header->sectionSize(TfmOptions::ColCONTENT) * 30.0 / header->sectionSize(TfmOptions::ColSEQ),
+                273, 12);
+
+    // Hints: the whole text of what the cell cuts, every line of a memo, nothing for pictures and blobs.
+    struct {
+        int row;
+        std::string hint;
+    } hints[] = {{0, ""}, {1, "line one\r\nline two"}, {2, ""}, {3, path}, {4, ""}};
+    for (const auto& h : hints)
+        EXPECT_EQ(grid.CellHint(grid.ShownRowOf(h.row), TfmOptions::ColCONTENT), h.hint) << h.row;
+    EXPECT_EQ(grid.FilterModel().headerData(0, Qt::Vertical).toString().toStdString(),
+              TGridDataModel::IndicatorBrowse);
+
+    // Sorted from the header menu, each shown row still edits its own content.
+    std::unique_ptr<QMenu> menu = grid.HeaderMenu(TfmOptions::ColSEQ);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->findChild<QMenu*>("QuickCustomization"), nullptr);
+    auto* descending = menu->findChild<QAction*>("SortDescending");
+    ASSERT_NE(descending, nullptr);
+    ASSERT_TRUE(descending->isEnabled());
+    descending->trigger();
+    QTableView* table = grid.Table();
+    EXPECT_EQ(table->model()->index(0, TfmOptions::ColSEQ).data().toString().toStdString(), "5");
+    QWidget* editor = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->objectName().toStdString(), "cxEditRepositoryBlob");
+    CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    // The navigator walks the rows as shown.
+    struct {
+        QToolButton* button;
+        int seq;
+    } steps[] = {{fm->btnNavFirst, 5}, {fm->btnNavNext, 4}, {fm->btnNavNext, 3},  {fm->btnNavPrior, 4},
+                 {fm->btnNavLast, 1},  {fm->btnNavNext, 1}, {fm->btnNavFirst, 5}, {fm->btnNavPrior, 5}};
+    for (const auto& s : steps) {
+        s.button->click();
+        EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), s.seq)
+            << s.button->objectName().toStdString();
+    }
+    auto* memo = qobject_cast<QPlainTextEdit*>(OpenEditor(*fm, 3, TfmOptions::ColCONTENT));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->objectName().toStdString(), "cxEditRepositoryMemo");
+    memo->setPlainText("changed");
+    CloseEditor(*fm, memo, TfmOptions::ColCONTENT, true);
+    fm->State().Post();
+    EXPECT_EQ(FileRow(file_, "Notes").content, "changed");
+    EXPECT_EQ(FileRow(file_, "DefaultPath").content, path);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, EnterOnTheGridMovesToTheNextCell) {
+    WriteStore(file_, {{1, "String", "A", "a"}, {2, "String", "B", "b"}});
+    auto fm = Open();
+    QTableView* table = fm->cxTVOptions->Table();
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, TfmOptions::ColDESCRIPTION));
+    struct TStep {
+        int row, column;
+    } steps[] = {{0, TfmOptions::ColCONTENT}, {1, TfmOptions::ColSEQ}, {1, TfmOptions::ColTYPE}};
+    for (const auto& s : steps) {
+        QTest::keyClick(table, Qt::Key_Return);
+        EXPECT_EQ(table->currentIndex().row(), s.row);
+        EXPECT_EQ(table->currentIndex().column(), s.column);
+    }
+    // The last cell of the last row stays where it is.
+    table->setCurrentIndex(table->model()->index(1, TfmOptions::ColCONTENT));
+    QTest::keyClick(table, Qt::Key_Enter);
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_EQ(table->currentIndex().column(), TfmOptions::ColCONTENT);
+    EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(OptionsWindow, ADamagedStoreIsReportedOnceAndNeverOverwritten) {
+    WriteFileBytes(file_, "<DATAPACKET Version=\"2.0\"><METADATA>");
+    auto fm = Open();
+    for (int i = 0; i < 3; ++i) {
+        fm->grab();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_NE(script_->Shown()[0].Text.find(file_), std::string::npos) << script_->Shown()[0].Text;
+    EXPECT_EQ(fm->cxTVOptions->Model().rowCount(), 0);
+    // Keys and navigator on the closed store do nothing, and the close writes nothing.
+    fm->btnNavAppend->click();
+    QTest::keyClick(fm.get(), Qt::Key_F3);
+    fm->Close();
+    fm.reset();
+    EXPECT_EQ(ReadFileBytes(file_), "<DATAPACKET Version=\"2.0\"><METADATA>");
+    EXPECT_EQ(script_->Shown().size(), 1u);
+}
+
+class OptionsCommand : public THostFixture {
+protected:
+    void SetUp() override {
+        THostFixture::SetUp();
+        InitializeFWCommon();
+        store_ =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Common" / "QuorvelExportOptions";
+        existed_ = std::filesystem::exists(store_);
+        if (existed_)
+            saved_ = ReadFileBytes(store_.string());
+        std::filesystem::create_directories(store_.parent_path());
+        WriteStore(store_.string(), {{1, "String", "DefaultPath", "/x.zip"}});
+    }
+    void TearDown() override {
+        RegisterOptionsEditor({});
+        if (existed_)
+            WriteFileBytes(store_.string(), saved_);
+        else
+            std::filesystem::remove(store_);
+        FinalizeFWCommon();
+        THostFixture::TearDown();
+    }
+    std::filesystem::path store_;
+    bool existed_ = false;
+    std::string saved_;
+};
+
+TEST_F(OptionsCommand, TheMainWindowsOptionsCommandOpensTheStoreBesideTheProgram) {
+    TScopedModalScript script;
+    auto main = std::make_unique<TfmMain>(nullptr, EditionV5);
+    main->ActionList1->UpdateActions();
+    EXPECT_FALSE(main->actOptions->Enabled());
+    RegisterOptionsWindow();
+    main->ActionList1->UpdateActions();
+    EXPECT_TRUE(main->actOptions->Enabled());
+
+    bool ran = false;
+    std::string fileName;
+    std::string content;
+    WhenShown(
+        [&](TfmOptions& fm) {
+            fileName = fm.FileName();
+            content = fm.State().RowContent(0);
+        },
+        &ran);
+    main->actOptionsExecute();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(std::filesystem::path(fileName), store_);
+    EXPECT_EQ(content, "/x.zip");
+    EXPECT_EQ(ReadOptionText(store_.string(), "DefaultPath"), "/x.zip");
+    EXPECT_TRUE(script->Shown().empty()) << script->Shown()[0].Text;
+}
+
+TEST_F(OptionsWindow, NumberAndDateCellEditorsKeepUpDownAndEnterWithKeyNavigationOn) {
+    struct TNavigation {
+        TNavigation() {
+            InitializeVirtualKey();
+            InitializeVirtualKeyDevEx();
+            SetVirtualKeysEnabled(true);
+        }
+        ~TNavigation() {
+            FinalizeVirtualKey();
+            FinalizeAppEvents();
+        }
+    } navigation;
+    WriteStore(file_, {{1, "Integer", "Copies", "2"}, {2, "Date", "Since", "05/01/2026"}});
+    auto fm = Open();
+    fm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
+    auto press = [](QWidget* editor, Qt::Key key) {
+        QTest::keyClick(editor, key);
+        QApplication::processEvents();
+    };
+    QWidget* spin = OpenEditor(*fm, 0, TfmOptions::ColCONTENT);
+    ASSERT_NE(qobject_cast<QSpinBox*>(spin), nullptr);
+    spin->setFocus();
+    QApplication::processEvents();
+    press(spin, Qt::Key_Up);
+    press(spin, Qt::Key_Up);
+    press(spin, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), spin) << "an arrow closed the editor";
+    EXPECT_EQ(static_cast<QSpinBox*>(spin)->value(), 3);
+    press(spin, Qt::Key_Return);
+    EXPECT_EQ(ReadOptionText(file_, "Copies"), "3");
+
+    QWidget* date = OpenEditor(*fm, 1, TfmOptions::ColCONTENT);
+    ASSERT_NE(qobject_cast<QDateEdit*>(date), nullptr);
+    date->setFocus();
+    static_cast<QDateEdit*>(date)->setCurrentSection(QDateTimeEdit::DaySection);
+    QApplication::processEvents();
+    press(date, Qt::Key_Up);
+    ASSERT_EQ(QApplication::focusWidget(), date) << "an arrow closed the editor";
+    press(date, Qt::Key_Return);
+    EXPECT_EQ(ReadOptionText(file_, "Since"), "06/01/2026");
+}
+
+} // namespace

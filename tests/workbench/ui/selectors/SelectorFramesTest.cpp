@@ -1,0 +1,404 @@
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
+#include "workbench/selectors/fmRecordSelectorUnit.h"
+#include "workbench/selectors/frAPSupplierSelectorUnit.h"
+#include "workbench/selectors/frARCustomerSelectorUnit.h"
+#include "workbench/selectors/frAgentSelectorUnit.h"
+#include "workbench/selectors/frAreaSelectorUnit.h"
+#include "workbench/selectors/frCoCategorySelectorUnit.h"
+#include "workbench/selectors/frCurrencySelectorUnit.h"
+#include "workbench/selectors/frDateSelectorUnit.h"
+#include "workbench/selectors/frDocNoSelectorUnit.h"
+#include "workbench/selectors/frGLJEDocNoSelectorUnit.h"
+#include "workbench/selectors/frPaymentMethodSelectorUnit.h"
+#include "workbench/selectors/frProjectSelectorUnit.h"
+#include "workbench/selectors/frSTCategorySelectorUnit.h"
+#include "workbench/selectors/frSTGroupSelectorUnit.h"
+#include "workbench/selectors/frSTItemBOMSelectorUnit.h"
+#include "workbench/selectors/frSTItemSelectorUnit.h"
+#include "workbench/selectors/frSTLocationSelectorUnit.h"
+#include "workbench/selectors/frSTPriceTagSelectorUnit.h"
+#include "workbench/selectors/frTermsSelectorUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Types over the combo's text as a user would.
+void Type(TfrRecordSelector* frame, const QString& text) {
+    frame->edCode()->Edit()->selectAll();
+    QTest::keyClicks(frame->edCode()->Edit(), text);
+}
+void Type(const std::unique_ptr<TfrRecordSelector>& frame, const QString& text) {
+    Type(frame.get(), text);
+}
+
+template <class T> std::function<std::unique_ptr<TfrRecordSelector>()> Make() {
+    return [] { return std::unique_ptr<TfrRecordSelector>(MakeComponent<T>().release()); };
+}
+
+TEST(SelectorFrames, EachKindSetsItsCaptionKeyPromptAndList) {
+    const std::string code25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+    struct Case {
+        std::function<std::unique_ptr<TfrRecordSelector>()> make;
+        const char *className, *caption, *key;
+        int width;
+        const char *prompt, *lookup;
+    } cases[] = {
+        {Make<TfrProjectSelector>(), "TfrProjectSelector", "Doc Project", "Code", 20, "Select Project...",
+         "cdsProject"},
+        {Make<TfrCurrencySelector>(), "TfrCurrencySelector", "Currency", "Code", 20, "Select Currency...",
+         "cdsCurrency"},
+        {Make<TfrDocNoSelector>(), "TfrDocNoSelector", "DocNo", "DocNo", 20, "Select DocNo...", "cdsDocNo"},
+        {Make<TfrARCustomerSelector>(), "TfrARCustomerSelector", "Customer", "Code", 20,
+         "Select ARCustomer...", "cdsAR_Customer"},
+        {Make<TfrAreaSelector>(), "TfrAreaSelector", "Area", "Code", 20, "Select Area...", "cdsArea"},
+        {Make<TfrAgentSelector>(), "TfrAgentSelector", "Agent", "Code", 20, "Select Agent...", "cdsAgent"},
+        {Make<TfrCoCategorySelector>(), "TfrCoCategorySelector", "Comp. Category", "Code", 20,
+         "Select Company Category...", "cdsCompanyCategory"},
+        {Make<TfrAPSupplierSelector>(), "TfrAPSupplierSelector", "Supplier", "Code", 20, "Select Supplier...",
+         "cdsAP_Supplier"},
+        {Make<TfrPaymentMethodSelector>(), "TfrPaymentMethodSelector", "Payment Method", "Code", 20,
+         "Select Payment Method...", "cdsPMMethod"},
+        {Make<TfrGLJEDocNoSelector>(), "TfrGLJEDocNoSelector", "DocNo", "DocNo", 20, "Select DocNo...",
+         "cdsDocNo"},
+        {Make<TfrSTGroupSelector>(), "TfrSTGroupSelector", "Stock Group", "Code", 20, "Select Stock Group...",
+         "cdsSTGroup"},
+        {Make<TfrSTItemSelector>(), "TfrSTItemSelector", "Stock Item", "Code", 30, "Select Stock Item...",
+         "cdsSTItem"},
+        {Make<TfrSTLocationSelector>(), "TfrSTLocationSelector", "Stock Location", "Code", 20,
+         "Select Stock Location...", "cdsLocation"},
+        {Make<TfrSTItemBOMSelector>(), "TfrSTItemBOMSelector", "Stock BOM Item", "Code", 30,
+         "Select Stock BOM Item...", "cdsBOMItem"},
+        {Make<TfrTermsSelector>(), "TfrTermsSelector", "Terms", "Code", 20, "Select Terms...", "cdsTerms"},
+        {Make<TfrSTCategorySelector>(), "TfrSTCategorySelector", "Stock Category", "Code", 20,
+         "Select Stock Category...", "cdsSTCategory"},
+        {Make<TfrSTPriceTagSelector>(), "TfrSTPriceTagSelector", "Price Tag", "Code", 20,
+         "Select Stock Price Tag...", "cdsSTPriceTag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        auto frame = c.make();
+        EXPECT_EQ(frame->ClassName(), c.className);
+        EXPECT_TRUE(frame->InheritsFrom(&TfrRecordSelector::StaticClass()));
+        EXPECT_EQ(frame->edSelect()->text().toStdString(), c.caption);
+        EXPECT_EQ(frame->KeyFieldName(), c.key);
+        EXPECT_EQ(frame->Prompt(), c.prompt);
+        EXPECT_EQ(frame->LookupName(), c.lookup);
+        EXPECT_FALSE(frame->IsSelected());
+
+        // Typing in the combo ticks the box; the key is cut to the kind's width.
+        Type(frame, QString::fromStdString(code25));
+        EXPECT_TRUE(frame->edSelect()->isChecked());
+        std::string keys;
+        frame->GetSelectedKeys(keys);
+        EXPECT_EQ(keys, code25.substr(0, static_cast<size_t>(c.width)) + "\r\n");
+
+        // Unticking empties the combo and the selection.
+        frame->edSelect()->setChecked(false);
+        EXPECT_EQ(frame->edCode()->EditValue(), "");
+        frame->GetSelectedKeys(keys);
+        EXPECT_EQ(keys, "");
+        EXPECT_TRUE(frame->Selection().IsEmpty());
+    }
+}
+
+class TSelectorDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list_.FieldDefs().Add("Code", TFieldType::ftString, 12);
+        list_.FieldDefs().Add("Description", TFieldType::ftString, 40);
+        list_.CreateDataSet();
+        for (const char* code : {"A-1", "B-2", "C-3"}) {
+            list_.Append();
+            list_.FieldByName("Code")->SetAsString(code);
+            list_.FieldByName("Description")->SetAsString(std::string("Agent ") + code);
+            list_.Post();
+        }
+        window_ = MakeComponent<TForm>();
+        window_->SetCaption("Sales Documents...");
+        frame_ = NewComponent<TfrAgentSelector>(window_.get());
+        frame_->SetLookupDataSet(&list_);
+    }
+    void TearDown() override { TfrRecordSelector::OnDialogReady = nullptr; }
+
+    // Opens the dialog; once its worker has reported, act runs and the dialog closes with result.
+    void More(const std::function<void(TfmRecordSelector&)>& act, TModalResult result) {
+        TfrRecordSelector::OnDialogReady = [&](TfmRecordSelector& dialog) {
+            caption_ = dialog.Caption();
+            footerBefore_ = dialog.FooterText();
+            dialog.OnFetchCompleted = [&dialog, act, result, this] {
+                footerAfter_ = dialog.FooterText();
+                act(dialog);
+                dialog.SetModalResult(result);
+            };
+        };
+        frame_->btnMoreClick();
+    }
+
+    std::string Keys() {
+        std::string keys;
+        frame_->GetSelectedKeys(keys);
+        return keys;
+    }
+
+    TClientDataSet list_;
+    std::unique_ptr<TForm> window_;
+    TfrRecordSelector* frame_ = nullptr;
+    std::string caption_, footerBefore_, footerAfter_;
+};
+
+TEST_F(TSelectorDialogTest, OkHandsBackTheTickedKeysAndTicksThoseChosenBefore) {
+    Type(frame_, "B-2");
+    ASSERT_EQ(Keys(), "B-2\r\n");
+
+    std::vector<std::string> tickedOnOpen;
+    More(
+        [&](TfmRecordSelector& dialog) {
+            for (int r = 0; r < dialog.cdsData().RecordCount(); ++r)
+                if (dialog.Rows().IsChecked(r))
+                    tickedOnOpen.push_back(std::to_string(r));
+            dialog.Rows().ToggleRow(0);
+            dialog.Rows().ToggleRow(2);
+        },
+        mrOk);
+    EXPECT_EQ(caption_, "Sales Documents... - Select Agent...");
+    EXPECT_EQ(footerBefore_, "3 loaded");
+    EXPECT_EQ(footerAfter_, "3");
+    EXPECT_EQ(tickedOnOpen, std::vector<std::string>{"1"});
+    EXPECT_TRUE(frame_->edSelect()->isChecked());
+    EXPECT_EQ(frame_->edCode()->EditValue(), "3 selected");
+    EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+
+    // Typing over "3 selected" leaves the three keys.
+    Type(frame_, "Z-9");
+    EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+}
+
+TEST_F(TSelectorDialogTest, KeysFromTheDialogStayWhenTheListIsDroppedAndClosedWithoutAPick) {
+    TGridTableView view;
+    TDataSource source(&list_);
+    TGridColumn code;
+    code.Name = "gvAgentCode";
+    code.FieldName = "Code";
+    view.SetDataSource(&source);
+    view.SetColumns({code});
+    view.SetKeyFieldNames("Code");
+    frame_->SetLookupView(&view);
+    window_->Show();
+    TLookupCombo& combo = *frame_->edCode();
+    auto* button = combo.findChild<QToolButton*>("DropDownButton");
+    ASSERT_NE(button, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape", [&] { QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Escape); }},
+        {"the button again", [&] { QTest::mouseClick(button, Qt::LeftButton); }},
+    };
+    More([](TfmRecordSelector& dialog) { dialog.Rows().MarkAll(); }, mrOk);
+    ASSERT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(combo.DroppedDown());
+        c.close();
+        EXPECT_FALSE(combo.DroppedDown());
+        EXPECT_EQ(combo.Text(), "3 selected");
+        EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+    }
+
+    // A key picked from the list replaces them.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(combo.DroppedDown());
+    combo.PopupView()->SetFocusedRow(0);
+    QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Down);
+    QTest::keyClick(combo.PopupView()->Table(), Qt::Key_Return);
+    EXPECT_FALSE(combo.DroppedDown());
+    EXPECT_EQ(combo.Text(), "B-2");
+    EXPECT_EQ(Keys(), "B-2\r\n");
+    view.SetDataSource(nullptr);
+}
+
+TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmptiesIt) {
+    Type(frame_, "A-1");
+    More([](TfmRecordSelector& dialog) { dialog.Rows().MarkAll(); }, mrCancel);
+    EXPECT_EQ(Keys(), "A-1\r\n");
+    EXPECT_EQ(frame_->edCode()->EditValue(), "A-1");
+
+    More([](TfmRecordSelector& dialog) { dialog.Rows().ClearAll(); }, mrOk);
+    EXPECT_FALSE(frame_->edSelect()->isChecked());
+    EXPECT_EQ(Keys(), "");
+    EXPECT_EQ(frame_->edCode()->EditValue(), "");
+}
+
+TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) {
+    TDataSource source(&list_);
+    TGridTableView view;
+    TGridColumn code, desc;
+    code.Name = "gvAgentCode";
+    code.FieldName = "Code";
+    desc.Name = "gvAgentDescription";
+    desc.FieldName = "Description";
+    view.SetDataSource(&source);
+    view.SetColumns({code, desc});
+    view.SetKeyFieldNames("Code");
+    frame_->SetLookupView(&view);
+
+    std::vector<int> counts;
+    More(
+        [&](TfmRecordSelector& dialog) {
+            TGridTableView& grid = *dialog.gvRecord();
+            ASSERT_EQ(grid.Columns().size(), 3u);
+            EXPECT_EQ(grid.Columns()[0].FieldName, "Checked");
+            EXPECT_EQ(grid.Columns()[1].Name, "gvAgentCode");
+            EXPECT_TRUE(grid.Columns()[1].ReadOnly);
+            EXPECT_FALSE(dialog.GridMode());
+            EXPECT_EQ(grid.FooterText(0), "3");
+
+            // The pop-up menu's items.
+            for (const char* item : {"SelectAll1", "DeselectAll1"}) {
+                auto* action = grid.Table()->findChild<QAction*>(item);
+                ASSERT_NE(action, nullptr) << item;
+                action->trigger();
+                counts.push_back(dialog.Rows().CheckedCount());
+            }
+            dialog.actSelectAllExecute();
+            counts.push_back(dialog.Rows().CheckedCount());
+            grid.SetFilterText("B-2");
+            counts.push_back(dialog.Rows().CheckedCount());
+            dialog.actSelectAllExecute();
+            counts.push_back(dialog.Rows().CheckedCount());
+            // A plain click with Auto mark ticked toggles the row; without it nothing changes.
+            dialog.gvRecordCellClick(0);
+            counts.push_back(dialog.Rows().CheckedCount());
+            dialog.edAutoMark()->setChecked(false);
+            dialog.gvRecordCellClick(2);
+            counts.push_back(dialog.Rows().CheckedCount());
+        },
+        mrOk);
+    EXPECT_EQ(counts, (std::vector<int>{3, 0, 3, 0, 1, 2, 2}));
+    EXPECT_EQ(Keys(), "A-1\r\nB-2\r\n");
+    view.SetDataSource(nullptr);
+}
+
+class TKeyRecordingForm : public TResourceForm {
+public:
+    using TResourceForm::TResourceForm;
+    std::vector<bool> tabs;
+
+protected:
+    void SendTabKey(bool forward) override { tabs.push_back(forward); }
+};
+
+TEST(ResourceForm, UpAndDownWithoutAltMoveTheFocus) {
+    struct Case {
+        uint32_t vk;
+        bool alt, handled;
+    } cases[] = {
+        {38, false, true}, {40, false, true}, {38, true, false}, {40, true, false}, {13, false, false}};
+    auto form = MakeComponent<TKeyRecordingForm>();
+    std::vector<bool> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vk);
+        EXPECT_EQ(form->CMDialogKey(c.vk, c.alt), c.handled);
+        if (c.handled)
+            expected.push_back(c.vk == 40);
+    }
+    EXPECT_EQ(form->tabs, expected);
+    EXPECT_EQ(form->FormMode().DefaultWindow, "B");
+}
+
+TEST(DateSelector, GettersSettersAndTheEmptyTo) {
+    const TDateTime march5 = 46086; // 5 March 2026
+    auto frame = MakeComponent<TfrDateSelector>();
+    EXPECT_FALSE(frame->IsDateSelected());
+    EXPECT_FALSE(frame->edDateFrom()->isEnabled());
+    EXPECT_EQ(TfrDateSelector::EditDate(*frame->edDateFrom()), NullDate);
+
+    frame->SetDateFrom(0);
+    EXPECT_TRUE(frame->IsDateSelected());
+    EXPECT_TRUE(frame->edDateTo()->isEnabled());
+    EXPECT_EQ(frame->GetDateFrom(), 0);
+
+    frame->SetDateFrom(march5 + 0.75);
+    EXPECT_EQ(frame->GetDateFrom(), march5);
+    EXPECT_EQ(frame->edDateFrom()->date(), QDate(2026, 3, 5));
+    EXPECT_EQ(frame->GetDateTo(), 0);
+    frame->edDateFromExit();
+    EXPECT_EQ(frame->GetDateTo(), march5);
+
+    // A To already set stays.
+    frame->SetDateTo(march5 + 10);
+    frame->edDateFromExit();
+    EXPECT_EQ(frame->GetDateTo(), march5 + 10);
+
+    frame->edSelectDate()->setChecked(false);
+    EXPECT_FALSE(frame->edDateFrom()->isEnabled());
+    EXPECT_EQ(frame->GetDateFrom(), 0);
+    EXPECT_EQ(frame->GetDateTo(), 0);
+}
+
+TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
+    const TDateTime march5 = 46086, march20 = march5 + 15; // 2026
+    auto window = MakeComponent<TForm>();
+    auto* frame = NewComponent<TfrDateSelector>(window.get());
+    frame->SetWorkingDate(march20);
+    window->Show();
+    // The drop-down button stands at the edit's right end.
+    auto dropDown = [](QDateEdit* edit, const char* button) {
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(edit->width() - 6, edit->height() / 2));
+        auto* b = edit->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_FALSE(b->isVisible());
+    };
+    struct Case {
+        const char* name;
+        bool to; // else From
+        std::function<void(QDateEdit*)> act;
+        TDateTime expected; // the getter's value; 0 for an empty edit
+    } cases[] = {
+        {"Clear on From", false, [&](QDateEdit* e) { dropDown(e, "btnClear"); }, 0},
+        {"Clear on To", true, [&](QDateEdit* e) { dropDown(e, "btnClear"); }, 0},
+        {"Today on From", false, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
+        {"Today on To", true, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
+        {"Delete in To", true, [](QDateEdit* e) { QTest::keyClick(e, Qt::Key_Delete); }, 0},
+        {"erased From", false,
+         [](QDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Backspace);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SetDateFrom(march5);
+        frame->SetDateTo(march5 + 10);
+        QDateEdit* edit = c.to ? frame->edDateTo() : frame->edDateFrom();
+        c.act(edit);
+        EXPECT_EQ(c.to ? frame->GetDateTo() : frame->GetDateFrom(), c.expected);
+        EXPECT_EQ(TfrDateSelector::EditDate(*edit), c.expected == 0 ? NullDate : c.expected);
+        // The other end keeps its date.
+        EXPECT_EQ(c.to ? frame->GetDateFrom() : frame->GetDateTo(), c.to ? march5 : march5 + 10);
+    }
+}
+
+} // namespace

@@ -1,0 +1,415 @@
+// The documents window on the real main window over a small demo company.
+
+#include "workbench/windows/fmARAPSLPHUnit.h"
+
+#include "framework/App.Events.h"
+#include "framework/FileCtrlEx.h"
+#include "framework/VirtualKey.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/Bars.h"
+#include "tests/workbench/ui/windows/DocumentWindowTestSupport.h"
+#include "workbench/options/Workbench.Options.h"
+#include "workbench/windows/fmARAPSLPHState.h"
+#include "workbench/selectors/frDateSelectorUnit.h"
+#include "workbench/selectors/frRecordSelectorUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyleOption>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class DocumentsWindow : public TDocumentWindowFixture {
+protected:
+    DocumentsWindow()
+        : TDocumentWindowFixture(
+              {.Kind = TExportWindowKind::Documents, .RegisterWindow = RegisterDocumentsWindow, .Keyboard = true}) {}
+    // Opens the window through the main window's command of the module.
+    TfmARAPSLPH* Open(const std::string& module) {
+        return OpenBy<TfmARAPSLPH>(module == "AR"   ? &TfmMain::actARDocExecute
+                                   : module == "AP" ? &TfmMain::actAPDocExecute
+                                   : module == "SL" ? &TfmMain::actSLExecute
+                                                    : &TfmMain::actPHExecute);
+    }
+};
+
+TEST_F(DocumentsWindow, EachCommandOpensItsLedger) {
+    WriteStore();
+    struct TCase {
+        const char* module;
+        const char* caption;
+        const char* firstType;
+        int types;
+        bool customers;
+    } cases[] = {
+        {"AR", "Customer Documents...", "Customer Invoice", 6, true},
+        {"AP", "Supplier Documents...", "Supplier Invoice", 6, false},
+        {"SL", "Sales Documents...", "Quotation", 8, true},
+        {"PH", "Purchase Documents...", "Purchase Request", 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        TfmARAPSLPH* fm = Open(c.module);
+        ASSERT_NE(fm, nullptr);
+        EXPECT_EQ(fm->Caption(), c.caption);
+        EXPECT_EQ(fm->ModuleCode(), c.module);
+        ASSERT_EQ(fm->edDocType->count(), c.types);
+        EXPECT_EQ(fm->edDocType->itemText(0).toStdString(), c.firstType);
+        ExpectOpenedWithoutAType(fm);
+        EXPECT_EQ(fm->frRSARCustomer->isVisibleTo(fm), c.customers);
+        EXPECT_EQ(fm->frRSAPSupplier->isVisibleTo(fm), !c.customers);
+        EXPECT_TRUE(fm->cxCBStatus->isChecked());
+        EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+                  c.customers ? 0xECF8FDu : 0xFFEBDFu);
+    }
+    ExpectNoMessages();
+}
+
+TEST_F(DocumentsWindow, MissingOptionsStoreOpensWithoutExportStatus) {
+    if (std::filesystem::exists(StorePath()))
+        GTEST_SKIP() << "an options store stands beside the test program";
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    EXPECT_FALSE(fm->cxCBStatus->isChecked());
+    EXPECT_EQ(fm->edDocType->count(), 6);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(DocumentsWindow, ChoosingATypeLoadsItsDocumentNumbersAndEnablesExport) {
+    WriteStore();
+    TfmARAPSLPH* fm = Open("SL");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(3);
+    EXPECT_TRUE(fm->btnExportFile->isEnabled());
+    EXPECT_EQ(fm->ReportObjectName(), "Sales.IV.RO");
+    EXPECT_EQ(fm->BizObjectName(), "SL_IV");
+    EXPECT_EQ(dm_->cdsDocNo.RecordCount(), Count("SELECT COUNT(*) FROM SL_IV"));
+    EXPECT_EQ(fm->frRSDocNo->LookupDataSet(), &dm_->cdsDocNo);
+
+    // A ticked range narrows the list to the documents dated in it.
+    ExpectTheRangeNarrowsTheList(fm, 0, EncodeDate(2026, 1, 1), EncodeDate(2026, 3, 31), "SL_QT");
+    EXPECT_EQ(fm->BizObjectName(), "SL_QT");
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+TEST_F(DocumentsWindow, TwoWindowsKeepTheirOwnState) {
+    WriteStore();
+    TfmARAPSLPH* ar = Open("AR");
+    TfmARAPSLPH* sl = Open("SL");
+    ASSERT_TRUE(ar && sl);
+    ar->edDocType->setCurrentIndex(1);
+    sl->edDocType->setCurrentIndex(7);
+    EXPECT_EQ(ar->BizObjectName(), "AR_PM");
+    EXPECT_EQ(sl->BizObjectName(), "SL_CN");
+    EXPECT_EQ(ar->edDocType->count(), 6);
+    EXPECT_NE(ar->frRSAgent, sl->frRSAgent);
+    EXPECT_TRUE(ar->BizApp().IsObject() && sl->BizApp().IsObject());
+}
+
+TEST_F(DocumentsWindow, ReportInputTakesTheLedgersCompanyFrameAndKeyLines) {
+    WriteStore();
+    struct TCase {
+        const char* module;
+        bool customers;
+    } cases[] = {{"AR", true}, {"PH", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        TfmARAPSLPH* fm = Open(c.module);
+        ASSERT_NE(fm, nullptr);
+        TfrRecordSelector* company = c.customers ? fm->frRSARCustomer : fm->frRSAPSupplier;
+        TfrRecordSelector* other = c.customers ? fm->frRSAPSupplier : fm->frRSARCustomer;
+        company->State().SetText("C-001");
+        other->State().SetText("WRONG");
+        fm->frRSAgent->State().SetText("AG1");
+        fm->frDateSelector->SetDateSelected(false);
+        TDocReportInput in = fm->ReportInput();
+        EXPECT_EQ(in.ModuleCode, c.module);
+        EXPECT_TRUE(in.Company.Ticked);
+        EXPECT_EQ(in.Company.Text, "C-001\r\n");
+        EXPECT_TRUE(in.Agent.Ticked);
+        EXPECT_EQ(in.Agent.Text, "AG1\r\n");
+        EXPECT_FALSE(in.Area.Ticked);
+        EXPECT_EQ(in.Area.Text, "");
+        EXPECT_FALSE(in.SelectDate);
+    }
+}
+
+TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
+    WriteStore();
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0);
+    const int64_t unexported = Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='F'");
+    ASSERT_GT(unexported, 0);
+    ASSERT_LT(unexported, Count("SELECT COUNT(*) FROM AR_IV"));
+    std::set<std::string> expected =
+        ArchiveOf("SELECT 'AR_IV.' || DocNo || '.' || CODE || '.xml' FROM AR_IV WHERE UDF_Exported='F'");
+    const std::string archive = dir_ + "/ar.zip";
+    script_->AnswerFileDialog(archive);
+    fm->btnExportFileClick();
+    EXPECT_EQ(ArchiveNames(archive), expected);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='F'"), 0);
+    EXPECT_TRUE(fm->ReportObject().IsObject());
+    ASSERT_FALSE(script_->Texts().empty());
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+}
+
+// Messages go to the script as before; the save dialog is the real one.
+class TRealSaveDialog : public TScriptedModalService {
+public:
+    std::optional<std::string> SaveFileName(const TFileDialogOptions& options) override {
+        return qt_->SaveFileName(options);
+    }
+
+private:
+    std::shared_ptr<IModalService> qt_ = MakeQtModalService();
+};
+
+// Acts once on the first modal widget of type T that is shown; polled, so it also runs inside
+// the modal loop of the widget it waits for.
+template <class T> class TWhenModal {
+public:
+    explicit TWhenModal(std::function<void(T&)> act) {
+        QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)] {
+            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!widget || !widget->isVisible())
+                return;
+            poll_.stop();
+            seen_ = true;
+            act(*widget);
+        });
+        poll_.start(10);
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    QTimer poll_;
+    bool seen_ = false;
+};
+
+TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNameAcceptsIt) {
+    WriteStore(OptionsStore(false));
+    auto service = std::make_shared<TRealSaveDialog>();
+    std::shared_ptr<IModalService> previous = SetModalService(service);
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0);
+    // Keyboard navigation is on as in the program: Enter in the window moves to the next control.
+    QApplication::setActiveWindow(main_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    fm->edDocType->setFocus();
+    QTest::keyClick(fm->edDocType, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), fm->edDocType) << "Enter did not move on";
+    const std::string existing = dir_ + "/backup.zip";
+    WriteFileBytes(existing, "old archive");
+
+    struct TCase {
+        const char* typed;                                 // without the extension
+        std::optional<QMessageBox::StandardButton> answer; // none: no question expected
+        bool written;
+    } cases[] = {
+        {"fresh", std::nullopt, true},
+        {"backup", QMessageBox::No, false},
+        {"backup", QMessageBox::Yes, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        service->Clear();
+        QApplication::setActiveWindow(main_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        std::string question;
+        bool parentIsMain = false, focusInName = false, stayedOpen = false;
+        TWhenModal<QMessageBox> box([&](QMessageBox& b) {
+            question = b.text().toStdString();
+            QTest::mouseClick(b.button(c.answer.value_or(QMessageBox::No)), Qt::LeftButton);
+        });
+        TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+            parentIsMain = d.parentWidget() == main_.get();
+            auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            d.setDirectory(QString::fromStdString(dir_));
+            // The user clicks into the name: the focus is there when Enter comes.
+            QApplication::setActiveWindow(&d);
+            QTest::mouseClick(name, Qt::LeftButton);
+            focusInName = QApplication::focusWidget() == name;
+            name->clear();
+            QTest::keyClicks(name, c.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            stayedOpen = d.isVisible();
+            if (stayedOpen)
+                QTest::keyClick(name, Qt::Key_Escape);
+        });
+        QTest::mouseClick(fm->btnExportFile, Qt::LeftButton);
+
+        EXPECT_TRUE(dialog.Seen());
+        EXPECT_TRUE(parentIsMain);
+        EXPECT_TRUE(focusInName);
+        EXPECT_EQ(box.Seen(), c.answer.has_value());
+        if (c.answer) {
+            EXPECT_NE(question.find("backup.zip"), std::string::npos) << question;
+        }
+        EXPECT_EQ(stayedOpen, !c.written);
+        const std::string archive = dir_ + "/" + c.typed + ".zip";
+        if (c.written) {
+            EXPECT_TRUE(ArchiveNames(archive).count("Profile.txt"));
+            EXPECT_EQ(service->Texts(), std::vector<std::string>{SExportSucceeded});
+        } else {
+            EXPECT_EQ(ReadFileBytes(archive), "old archive");
+            EXPECT_TRUE(service->Texts().empty());
+        }
+    }
+    SetModalService(previous);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DocumentsWindowUnit, RegistrationSwitchesKeyboardNavigationOn) {
+    InitializeVirtualKey();
+    RegisterDocumentsWindow();
+    EXPECT_TRUE(VirtualKeysEnabled());
+    EXPECT_TRUE(TAppEvents::Instance()->GetCatalog()->Find("OnMessage.256.13"));
+    UnregisterExportWindow(TExportWindowKind::Documents);
+    FinalizeVirtualKey();
+    FinalizeAppEvents();
+}
+
+} // namespace
+
+namespace {
+
+// Clicks the close button in the title bar of an MDI sub-window, where its style draws it.
+void ClickCloseButton(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState() | QStyle::State_Active;
+    opt.text = sub->windowTitle();
+    const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    opt.rect = QRect(border, border, sub->width() - 2 * border, height - border);
+    const QRect button =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub);
+    ASSERT_TRUE(button.isValid());
+    // The sub-window presses the control the pointer is over, which it learns as the pointer moves
+    // (a move to where the pointer already is tells nothing).
+    QTest::mouseMove(sub, sub->rect().center());
+    QTest::mouseMove(sub, button.center());
+    QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
+}
+
+// Opens a menu of the main window's menu bar with a click and clicks one of its entries.
+void ChooseFromMenu(QWidget* main, const QString& menu, const QString& entry) {
+    auto* bar = main->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == menu)
+            top = a;
+    ASSERT_NE(top, nullptr) << menu.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    for (QAction* a : popup->actions())
+        if (a->text() == entry) {
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+            return;
+        }
+    FAIL() << "no entry " << entry.toStdString();
+}
+
+// Clicks a check box's indicator.
+void ClickBox(QCheckBox* box) {
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+enum class TWayOut { CloseButton, CloseAll, ProgramEnd };
+
+TEST_F(DocumentsWindow, ExportStatusIsWrittenWhenTheWindowGoes) {
+    WriteStore(OptionsStore(true));
+    struct TCase {
+        TWayOut way;
+        const char* name;
+    } cases[] = {{TWayOut::CloseButton, "close button"},
+                 {TWayOut::CloseAll, "Close All"},
+                 {TWayOut::ProgramEnd, "program end"}};
+    for (const auto& c : cases) {
+        for (bool ticked : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (ticked ? ", ticked" : ", unticked"));
+            TfmARAPSLPH* fm = Open("AR");
+            ASSERT_NE(fm, nullptr);
+            ASSERT_NE(fm->SubWindow(), nullptr);
+            QPointer<TfmARAPSLPH> alive(fm);
+            ASSERT_EQ(fm->cxCBStatus->isChecked(), !ticked);
+            ClickBox(fm->cxCBStatus);
+            ASSERT_EQ(fm->cxCBStatus->isChecked(), ticked);
+            switch (c.way) {
+            case TWayOut::CloseButton:
+                ClickCloseButton(fm->SubWindow());
+                break;
+            case TWayOut::CloseAll:
+                ChooseFromMenu(main_.get(), "&File", "&Close All...");
+                break;
+            case TWayOut::ProgramEnd:
+                Application().SetMainForm(nullptr);
+                main_.reset();
+                break;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(alive.isNull());
+            EXPECT_EQ(ReadOptionText("Common\\QuorvelExportOptions", "WithStatus"), ticked ? "True" : "False");
+            if (!main_)
+                MakeMain(EditionV5);
+            EXPECT_EQ(main_->dxBarListWindows->Items().Count(), 0);
+            TfmARAPSLPH* again = Open("AR");
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->cxCBStatus->isChecked(), ticked);
+            again->Close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    ExpectNoMessages();
+}
+
+TEST_F(DocumentsWindow, FailedExportStatusWriteIsShownAndTheWindowGoes) {
+    WriteStore("not a data packet");
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    QPointer<TfmARAPSLPH> alive(fm);
+    ASSERT_EQ(script_->Shown().size(), 1u); // the read at creation
+    ClickCloseButton(fm->SubWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(main_->MDIChildren().empty());
+    EXPECT_EQ(main_->dxBarListWindows->Items().Count(), 0);
+    ASSERT_EQ(script_->Shown().size(), 2u);
+    EXPECT_EQ(script_->Shown().back().Type, TMsgDlgType::mtError);
+    EXPECT_EQ(ReadFileBytes(StorePath()), "not a data packet");
+}
+
+} // namespace

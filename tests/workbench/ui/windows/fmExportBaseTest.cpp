@@ -1,0 +1,171 @@
+// The frame every export window shares, on the real main window over a small demo company.
+
+#include "workbench/windows/fmExportBaseUnit.h"
+
+#include "platform/ui/Bars.h"
+#include "tests/support/MdiTestSupport.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
+#include "workbench/export/fmProgressBarStatusUnit.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An export window with nothing of its own but a run that can be held open.
+class TfmTestExport : public TfmExportBase {
+public:
+    explicit TfmTestExport(TComponent* owner, bool fail = false) : TfmExportBase(owner), fail_(fail) {
+        FormCreate();
+    }
+    int lookups = 0;
+
+protected:
+    void DoSetupLookups() override {
+        ++lookups;
+        if (fail_)
+            throw Exception("lookups failed");
+    }
+
+private:
+    bool fail_;
+};
+
+class TInnerRun : public TExportRun {
+public:
+    std::function<void()> during;
+
+protected:
+    void DoExportRecords() override {
+        if (during)
+            during();
+        WriteRecordFile("one.xml", "<a/>");
+    }
+};
+
+// No window's command is registered: the frame stands on its own.
+class ExportFrame : public TWindowFixture {
+protected:
+    ExportFrame() : TWindowFixture({.Lookups = false}) {}
+    void SetUp() override {
+        TWindowFixture::SetUp();
+        main_->actSLExecute();
+    }
+};
+
+TEST_F(ExportFrame, CreationTakesMainWindowStateAndListsTheWindow) {
+    TStringList& list = main_->dxBarListWindows->Items();
+    const int before = list.Count();
+    QPointer<TfmTestExport> fm = NewComponent<TfmTestExport>(main_.get());
+    EXPECT_EQ(fm->lookups, 1);
+    EXPECT_EQ(fm->Caption(), main_->ChildCaption());
+    EXPECT_EQ(fm->ModuleCode(), "SL");
+    EXPECT_EQ(fm->WorkingDate(), main_->WorkingDate());
+    EXPECT_TRUE(fm->BizApp().IsObject());
+    ASSERT_EQ(list.Count(), before + 1);
+    EXPECT_EQ(list.IndexOfObject(fm.data()), before);
+    fm->Show();
+    EXPECT_TRUE(fm->Close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fm.isNull());
+    EXPECT_EQ(list.Count(), before);
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(ExportFrame, FailedCreationStepIsShownAndWindowStays) {
+    TStringList& list = main_->dxBarListWindows->Items();
+    const int before = list.Count();
+    std::unique_ptr<TfmTestExport> fm = std::make_unique<TfmTestExport>(nullptr, true);
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Text, "lookups failed");
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(list.Count(), before); // the later steps were skipped
+    EXPECT_FALSE(fm->BizApp().IsObject());
+}
+
+TEST_F(ExportFrame, WindowCannotCloseWhileItsExportRuns) {
+    std::unique_ptr<TfmTestExport> fm = std::make_unique<TfmTestExport>(nullptr);
+    std::unique_ptr<TfmTestExport> other = std::make_unique<TfmTestExport>(nullptr);
+    fm->Show();
+    script_->AnswerFileDialog(dir_ + "/a.zip");
+    bool closedDuring = true;
+    std::optional<TExportResult> nested;
+    auto result = fm->RunExport([&] {
+        auto run = std::make_unique<TInnerRun>();
+        run->during = [&] {
+            closedDuring = fm->Close();
+            nested = fm->RunExport([] { return std::make_unique<TInnerRun>(); });
+            script_->AnswerFileDialog(dir_ + "/b.zip");
+            other->RunExport([] { return std::make_unique<TInnerRun>(); });
+        };
+        return run;
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+    EXPECT_FALSE(closedDuring);
+    EXPECT_FALSE(nested);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.zip"));
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportSucceeded}));
+    EXPECT_FALSE(fm->ExportRunning());
+    EXPECT_FALSE(SharedZipProgress().isVisible());
+}
+
+TEST_F(ExportFrame, MaximiseFillsTheClientArea) {
+    TfmTestExport* fm = NewComponent<TfmTestExport>(main_.get());
+    fm->Show();
+    ASSERT_NE(fm->SubWindow(), nullptr);
+    const QRect area = main_->MDIArea()->viewport()->rect();
+    struct {
+        intptr_t command;
+        bool handled;
+    } cases[] = {{0xF020, false}, {0xF120, false}, {0xF030, true}, {0xF032, true}};
+    for (const auto& c : cases) {
+        TMsg msg;
+        msg.Message = WM_SYSCOMMAND;
+        msg.WParam = c.command;
+        EXPECT_EQ(fm->MaximiseToClientArea(msg), c.handled) << c.command;
+        EXPECT_EQ(fm->SubWindow()->geometry() == area, c.handled) << c.command;
+        EXPECT_FALSE(fm->SubWindow()->isMaximized());
+    }
+    // Once the bounds match the re-posted command stops and the counter stays.
+    EXPECT_EQ(fm->MaximiseCounter(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fm->MaximiseCounter(), 1);
+}
+
+TEST_F(ExportFrame, MaximisingFromTheTitleBarOrTheSystemMenuFillsTheClientAreaThroughTheHandler) {
+    struct TCase {
+        const char* name;
+        std::function<void(QMdiSubWindow&)> maximise;
+    } cases[] = {
+        {"title-bar button",
+         [](QMdiSubWindow& sub) { ClickTitleBarPart(sub, QStyle::SC_TitleBarMaxButton); }},
+        {"system menu",
+         [](QMdiSubWindow& sub) {
+             // The menu opens from the title bar's icon; its Maximize item is chosen by its key.
+             QTimer::singleShot(0, sub.systemMenu(),
+                                [&sub] { QTest::keyClick(sub.systemMenu(), Qt::Key_X); });
+             ClickTitleBarPart(sub, QStyle::SC_TitleBarSysMenu);
+         }},
+    };
+    QWidget* area = main_->MDIArea()->viewport();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TfmTestExport> fm = NewComponent<TfmTestExport>(main_.get());
+        fm->Show();
+        fm->SubWindow()->setGeometry(10, 10, 300, 200);
+        c.maximise(*fm->SubWindow());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fm->SubWindow()->geometry() == area->rect(); }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(fm->SubWindow()->isMaximized());
+        EXPECT_EQ(fm->MaximiseCounter(), 1);
+        delete fm.data();
+    }
+}
+
+} // namespace

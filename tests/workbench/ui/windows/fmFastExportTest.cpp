@@ -1,0 +1,271 @@
+// The Fast Export window on the real main window over a small demo company.
+
+#include "workbench/windows/fmFastExportUnit.h"
+
+#include "framework/FileCtrlEx.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/ui/DBGrids.h"
+#include "tests/support/TempFolder.h"
+#include "tests/workbench/ui/WindowTestSupport.h"
+#include "workbench/export/Export.Pipeline.h"
+#include "workbench/Workbench.Definitions.h"
+#include "workbench/windows/fmFastExportState.h"
+#include "workbench/selectors/frDateSelectorUnit.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+class FastExportWindow : public TWindowFixture {
+protected:
+    FastExportWindow()
+        : TWindowFixture({.Kind = TExportWindowKind::FastExport,
+                          .RegisterWindow = RegisterFastExportWindow,
+                          .Edition = "QuorvelExport.exe",
+                          .Lookups = false}) {}
+    TfmFastExport* Open() { return OpenBy<TfmFastExport>(&TfmMain::actFastExportExecute); }
+    // The dataset row of a job.
+    int RowOf(TfmFastExport& fm, const std::string& bizObject) {
+        TClientDataSet& ds = fm.cdsMain;
+        TField* biz = ds.FieldByName("BIZOBJECT");
+        for (int row = 0; row < ds.RecordCount(); ++row)
+            if (biz->CellToText(ds.RecordCell(row, biz->Index())) == bizObject)
+                return row;
+        ADD_FAILURE() << bizObject;
+        return -1;
+    }
+    TDateTime DateOf(TfmFastExport& fm, const std::string& bizObject, const char* field) {
+        EXPECT_TRUE(fm.cdsMain.Locate("BIZOBJECT", bizObject));
+        TField* f = fm.cdsMain.FieldByName(field);
+        return f->IsNull() ? NullDate : f->AsDateTime();
+    }
+};
+
+TEST_F(FastExportWindow, OpensWithEveryJobTickedAndTheRangeGreyed) {
+    TfmFastExport* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    EXPECT_EQ(fm->Caption(), "Fast Export...");
+    EXPECT_EQ(fm->ModuleCode(), "");
+    EXPECT_EQ(fm->cdsMain.RecordCount(), 52);
+    EXPECT_EQ(fm->cdsMain.RecNo(), 1);
+    EXPECT_EQ(fm->TickedJobs().size(), 52u);
+    ASSERT_NE(fm->SubWindow(), nullptr);
+    EXPECT_EQ(fm->size(), QSize(545, 390));
+
+    const TDateTime first = FirstDayOfMonth(main_->WorkingDate()),
+                    last = LastDayOfMonth(main_->WorkingDate());
+    EXPECT_FALSE(fm->frDSDate->IsDateSelected());
+    EXPECT_FALSE(fm->frDSDate->edDateFrom()->isEnabled());
+    EXPECT_EQ(TfrDateSelector::EditDate(*fm->frDSDate->edDateFrom()), first);
+    EXPECT_EQ(TfrDateSelector::EditDate(*fm->frDSDate->edDateTo()), last);
+    EXPECT_DOUBLE_EQ(DateOf(*fm, "AR_IV", "DATEFROM"), first);
+    EXPECT_DOUBLE_EQ(DateOf(*fm, "AR_IV", "DATETO"), last);
+
+    // The grid: tick, description and the two dates shown; the name and kind hidden.
+    TGridTableView& grid = *fm->gvGrid;
+    EXPECT_TRUE(grid.MultiSelect());
+    for (const char* shown : {"gvGridCHECKED", "gvGridDESCRIPTION", "gvGridDATEFROM", "gvGridDATETO"}) {
+        ASSERT_NE(grid.ColumnByName(shown), nullptr) << shown;
+        EXPECT_TRUE(grid.ColumnByName(shown)->Visible) << shown;
+    }
+    for (const char* hidden : {"gvGridBIZOBJECT", "gvGridTYPE"}) {
+        ASSERT_NE(grid.ColumnByName(hidden), nullptr) << hidden;
+        EXPECT_FALSE(grid.ColumnByName(hidden)->Visible) << hidden;
+    }
+    EXPECT_TRUE(grid.ColumnByName("gvGridCHECKED")->CheckBox);
+    EXPECT_EQ(grid.ColumnByName("gvGridCHECKED")->Width, 20);
+    EXPECT_TRUE(grid.ColumnByName("gvGridDESCRIPTION")->ReadOnly);
+    EXPECT_EQ(grid.FooterText(grid.ColumnIndex("gvGridDESCRIPTION")), "Count = 52");
+    std::vector<std::string> menu;
+    for (QAction* a : grid.Table()->actions())
+        menu.push_back(a->text().toStdString());
+    EXPECT_EQ(menu,
+              (std::vector<std::string>{"Mark Highlighted", "Clear Highlighted", "Mark All", "Clear All"}));
+
+    EXPECT_EQ(fm->btnExportFile->text(), "&Export");
+    EXPECT_EQ(fm->btnChange->text(), "&Change");
+    EXPECT_FALSE(fm->btnChange->isEnabled());
+    ASSERT_NE(fm->btnChange->menu(), nullptr);
+    EXPECT_EQ(fm->btnChange->menu()->actions().value(0), fm->actChgSelected);
+    EXPECT_EQ(fm->actChgSelected->text(), "Change Selected...");
+    fm->frDSDate->edSelectDate()->setChecked(true);
+    EXPECT_TRUE(fm->btnChange->isEnabled());
+    fm->frDSDate->edSelectDate()->setChecked(false);
+    EXPECT_FALSE(fm->btnChange->isEnabled());
+    EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(FastExportWindow, DateCellsEditOnlyOnDatedJobs) {
+    TfmFastExport* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    TGridTableView& grid = *fm->gvGrid;
+    const int column = grid.ColumnIndex("gvGridDATETO");
+    QAbstractItemDelegate* delegate = grid.Table()->itemDelegateForColumn(column);
+    ASSERT_NE(delegate, nullptr);
+    struct TCase {
+        const char* biz;
+        TJobDateEditor editor;
+    } cases[] = {{"AGENT", TJobDateEditor::cxERText},
+                 {"ST_GROUP", TJobDateEditor::cxERText},
+                 {"AR_IV", TJobDateEditor::cxERDate},
+                 {"ST_ITEM", TJobDateEditor::cxERDate},
+                 {"GL_OR", TJobDateEditor::cxERDate}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.biz);
+        const int row = RowOf(*fm, c.biz);
+        EXPECT_EQ(fm->gvGridDATEFROMGetProperties(row), c.editor);
+        QModelIndex index = grid.Table()->model()->index(grid.ShownRowOf(row), column);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(grid.Table()->viewport(), {}, index));
+        if (c.editor == TJobDateEditor::cxERText) {
+            EXPECT_EQ(editor, nullptr);
+            // Read-only empty text.
+            EXPECT_EQ(index.data().toString().toStdString(), "");
+            continue;
+        }
+        auto* edit = qobject_cast<QDateEdit*>(editor.get());
+        ASSERT_NE(edit, nullptr);
+        delegate->setEditorData(edit, index);
+        EXPECT_EQ(edit->date(),
+                  QDate(1899, 12, 30).addDays(static_cast<qint64>(LastDayOfMonth(main_->WorkingDate()))));
+        edit->setDate(QDate(2025, 5, 17));
+        delegate->setModelData(edit, grid.Table()->model(), index);
+        EXPECT_DOUBLE_EQ(DateOf(*fm, c.biz, "DATETO"), EncodeDate(2025, 5, 17));
+        EXPECT_EQ(fm->cdsMain.State(), TDataSetState::dsBrowse);
+    }
+}
+
+TEST_F(FastExportWindow, ChangeCommandsSetRangesOnDatedJobsTickedOrNot) {
+    TfmFastExport* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->ClearAll1Click();
+    EXPECT_TRUE(fm->TickedJobs().empty());
+    fm->frDSDate->SetDateSelected(true);
+    TfrDateSelector::SetEditDate(*fm->frDSDate->edDateFrom(), EncodeDate(2025, 4, 1));
+    TfrDateSelector::SetEditDate(*fm->frDSDate->edDateTo(), EncodeDate(2025, 4, 30));
+
+    // Change Selected: only the highlighted rows.
+    fm->gvGrid->SelectRow(RowOf(*fm, "SL_IV"));
+    fm->gvGrid->SelectRow(RowOf(*fm, "AREA"), true);
+    fm->actChgSelectedClick();
+    EXPECT_DOUBLE_EQ(DateOf(*fm, "SL_IV", "DATEFROM"), EncodeDate(2025, 4, 1));
+    EXPECT_DOUBLE_EQ(DateOf(*fm, "SL_IV", "DATETO"), EncodeDate(2025, 4, 30));
+    EXPECT_EQ(DateOf(*fm, "AREA", "DATEFROM"), NullDate);
+    EXPECT_DOUBLE_EQ(DateOf(*fm, "AR_IV", "DATEFROM"), FirstDayOfMonth(main_->WorkingDate()));
+
+    // Change: every dated job.
+    TfrDateSelector::SetEditDate(*fm->frDSDate->edDateFrom(), EncodeDate(2024, 1, 1));
+    TfrDateSelector::SetEditDate(*fm->frDSDate->edDateTo(), EncodeDate(2024, 12, 31));
+    fm->btnChange->click();
+    EXPECT_EQ(fm->cdsMain.RecNo(), 1);
+    for (const char* biz : {"SL_IV", "AR_IV", "GL_PV", "ST_ITEM", "AP_SUPPLIER", "CompanyCategory"}) {
+        SCOPED_TRACE(biz);
+        bool dated = std::string(biz) != "CompanyCategory";
+        EXPECT_EQ(DateOf(*fm, biz, "DATEFROM"), dated ? EncodeDate(2024, 1, 1) : NullDate);
+        EXPECT_EQ(DateOf(*fm, biz, "DATETO"), dated ? EncodeDate(2024, 12, 31) : NullDate);
+    }
+    EXPECT_FALSE(fm->cdsMain.Filtered());
+    EXPECT_EQ(fm->cdsMain.RecordCount(), 52);
+    EXPECT_TRUE(fm->TickedJobs().empty());
+    EXPECT_EQ(Screen().Cursor(), crDefault);
+    EXPECT_TRUE(script_->Shown().empty());
+
+    // An empty edit changes nothing and says why.
+    TfrDateSelector::SetEditDate(*fm->frDSDate->edDateTo(), NullDate);
+    fm->btnChange->click();
+    fm->actChgSelectedClick();
+    EXPECT_DOUBLE_EQ(DateOf(*fm, "AR_IV", "DATETO"), EncodeDate(2024, 12, 31));
+    EXPECT_DOUBLE_EQ(DateOf(*fm, "SL_IV", "DATETO"), EncodeDate(2024, 12, 31));
+    ASSERT_EQ(script_->Shown().size(), 2u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtInformation);
+}
+
+TEST_F(FastExportWindow, MarkAndClearHighlightedOrAll) {
+    TfmFastExport* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->gvGrid->SelectRow(RowOf(*fm, "GL_JE"));
+    fm->gvGrid->SelectRow(RowOf(*fm, "AGENT"), true);
+    fm->ClearHighlighted1Click();
+    EXPECT_EQ(fm->TickedJobs().size(), 50u);
+    fm->ClearAll1Click();
+    EXPECT_TRUE(fm->TickedJobs().empty());
+    fm->gvGrid->SelectRow(RowOf(*fm, "GL_JE"));
+    fm->gvGrid->SelectRow(RowOf(*fm, "AGENT"), true);
+    fm->MarkHighlighted1Click();
+    std::vector<TFastJob> ticked = fm->TickedJobs();
+    ASSERT_EQ(ticked.size(), 2u);
+    EXPECT_EQ(ticked[0].BizObject, "GL_JE");
+    EXPECT_EQ(ticked[1].BizObject, "AGENT");
+    fm->MarkAll1Click();
+    EXPECT_EQ(fm->TickedJobs().size(), 52u);
+}
+
+TEST_F(FastExportWindow, ExportWritesTheTickedJobsIntoTheChosenArchive) {
+    TfmFastExport* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    TickOnlyJobs(*fm, {"AGENT", "CURRENCY", "GL_JE"});
+    fm->frDSDate->SetDateSelected(true);
+    TfrDateSelector::SetEditDate(*fm->frDSDate->edDateFrom(), EncodeDate(2026, 1, 1));
+    TfrDateSelector::SetEditDate(*fm->frDSDate->edDateTo(), EncodeDate(2026, 12, 31));
+    fm->btnChangeClick();
+
+    std::set<std::string> expected = ArchiveOf("SELECT 'GL_JE.' || DocNo || '.xml' FROM GL_JE");
+    ASSERT_GT(expected.size(), 1u);
+    for (const char* code : {"A01", "A02", "A03", "A04", "A05", "A06"})
+        expected.insert(std::string("AGENT.") + code + ".xml");
+    for (const char* code : {"USD", "EUR", "GBP", "SGD"})
+        expected.insert(std::string("CURRENCY.") + code + ".xml");
+
+    const std::string archive = dir_ + "/fast.zip";
+    script_->AnswerFileDialog(archive);
+    fm->btnExportFileClick();
+    EXPECT_EQ(ArchiveNames(archive), expected);
+    ASSERT_EQ(script_->FileDialogs().size(), 1u);
+    EXPECT_EQ(script_->FileDialogs()[0].InitialDir, ".");
+    EXPECT_EQ(script_->FileDialogs()[0].Filter, "Zip files (*.zip)|*.ZIP");
+    EXPECT_EQ(script_->FileDialogs()[0].DefaultExt, "zip");
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportSucceeded}));
+    EXPECT_EQ(fm->Caption(), "Fast Export...");
+    EXPECT_EQ(Screen().Cursor(), crDefault);
+    EXPECT_FALSE(fm->ExportRunning());
+
+    // Nothing ticked: the archive holds the profile alone.
+    fm->ClearAll1Click();
+    const std::string empty = dir_ + "/empty.zip";
+    script_->AnswerFileDialog(empty);
+    fm->btnExportFileClick();
+    EXPECT_EQ(ArchiveNames(empty), (std::set<std::string>{"Profile.txt"}));
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+// The table of export windows shows what a failure leaves; here the window's own caption and the
+// wait cursor come back.
+TEST_F(FastExportWindow, AHostErrorPutsTheCaptionAndTheCursorBack) {
+    TfmFastExport* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    TickOnlyJobs(*fm, {"AGENT", "AREA"});
+    TEnvGuard tmp("TMPDIR", dir_); // the folder the failure keeps goes with the test's own
+    THostDiagnostics::Instance().FailOn("DBManager.Execute", 2, "SQL refused");
+    script_->AnswerFileDialog(dir_ + "/broken.zip");
+    fm->btnExportFileClick();
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(fm->Caption(), "Fast Export...");
+    EXPECT_EQ(Screen().Cursor(), crDefault);
+}
+
+} // namespace

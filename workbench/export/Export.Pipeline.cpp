@@ -1,0 +1,406 @@
+#include "workbench/export/Export.Pipeline.h"
+
+#include "framework/FileCtrlEx.h"
+#include "framework/StrUtilsEx.h"
+#include "framework/SystemEx.h"
+#include "platform/rtl/Scope.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/XmlChars.h"
+#include "platform/xml/XMLDoc.h"
+#include "platform/zip/ArchiveCommit.h"
+#include "workbench/Workbench.Definitions.h"
+#include "workbench/Workbench.Helpers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Only one export at a time: the progress boxes are shared and the loops let messages through.
+bool gExportRunning = false;
+
+class TRunningGuard {
+public:
+    TRunningGuard(bool& own) : own_(own) {
+        gExportRunning = true;
+        own_ = true;
+    }
+    ~TRunningGuard() {
+        gExportRunning = false;
+        own_ = false;
+    }
+    TRunningGuard(const TRunningGuard&) = delete;
+    TRunningGuard& operator=(const TRunningGuard&) = delete;
+
+private:
+    bool& own_;
+};
+
+std::string WithSuffix(const std::string& name, int n) {
+    std::string::size_type dot = name.rfind('.');
+    std::string suffix = "~" + std::to_string(n);
+    if (dot == std::string::npos || dot == 0)
+        return name + suffix;
+    return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+const int kCaptionLength = 40;
+// The end message names this many of the files that hold replacement characters.
+const size_t kNamedReplacedFiles = 3;
+
+// Export folders bear their program's owner tag: "qx-export-<pid>-<start>-XXXXXX".
+const std::string kExportFolderPrefix = "qx-export-";
+
+// Control characters cannot stand in an entry name; bytes that are not UTF-8 become U+FFFD.
+std::string CleanFileName(const std::string& name) {
+    std::string kept;
+    for (char c : RemoveInvalidFileNameChars(name))
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            kept += c;
+    std::string clean;
+    AppendXmlChars(clean, kept);
+    return clean;
+}
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Thrown between records when the user pressed Cancel; not an error.
+struct TExportCancelled {};
+
+// Creates path with content; false when a file of the name is already there.
+bool CreateRecordFile(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw Exception(Format("Cannot create file \"%s\". %s", path, std::string(std::strerror(errno))));
+    }
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const int error = done < content.size() ? (errno ? errno : EIO) : 0;
+    if (::close(fd) != 0 || error) {
+        const std::string text = std::strerror(error ? error : errno);
+        ::unlink(path.c_str());
+        throw Exception(Format("Could not write file \"%s\": %s", path, text));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string FitFileName(const std::string& name, size_t limit) {
+    static const std::string kCut = "...";
+    if (name.size() <= limit)
+        return name;
+    const size_t first = name.find('.');
+    const size_t last = name.rfind('.');
+    size_t begin = first != std::string::npos && first != last ? first + 1 : 0;
+    size_t end = last != std::string::npos && last > 0 ? last : name.size();
+    const size_t excess = name.size() - limit + kCut.size();
+    if (end - begin <= excess) { // the value part alone cannot make the room: cut the whole name
+        begin = 0;
+        end = name.size();
+    }
+    if (end - begin <= excess)
+        return name.substr(0, limit);
+    const size_t keep = end - begin - excess;
+    size_t headEnd = begin + keep / 2;
+    size_t tailStart = headEnd + excess;
+    while (headEnd > begin && IsContinuationByte(name[headEnd]))
+        --headEnd;
+    while (tailStart < end && IsContinuationByte(name[tailStart]))
+        ++tailStart;
+    return name.substr(0, headEnd) + kCut + name.substr(tailStart);
+}
+
+std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName) {
+    std::string text = SExportSucceeded;
+    if (!result.Archive.empty() && result.Archive != chosenName)
+        text += Format("\nA file appeared at %s, or changed there, while the export ran. It was kept, and "
+                       "the archive was saved as %s.",
+                       chosenName, result.Archive);
+    if (result.RecordsWithReplacedChars > 0) {
+        std::string files;
+        for (const std::string& f : result.ReplacedCharFiles)
+            files += (files.empty() ? "" : ", ") + f;
+        if (static_cast<size_t>(result.RecordsWithReplacedChars) > result.ReplacedCharFiles.size())
+            files += ", ...";
+        text += Format("\n%s characters that XML cannot carry; they were written as \"%s\" (U+FFFD) in: %s",
+                       result.RecordsWithReplacedChars == 1
+                           ? std::string("1 record held")
+                           : Format("%d records held", result.RecordsWithReplacedChars),
+                       std::string(SReplacementChar), files);
+    }
+    return text;
+}
+
+int RemoveExportLeftovers() noexcept {
+    int removed = 0;
+    try {
+        const std::string temp = GetTempDir();
+        DIR* dir = ::opendir(temp.c_str());
+        if (dir) {
+            std::vector<std::string> stale;
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name.rfind(kExportFolderPrefix, 0) != 0 || name.size() < kExportFolderPrefix.size() + 7)
+                    continue;
+                const std::string tag =
+                    name.substr(kExportFolderPrefix.size(), name.size() - kExportFolderPrefix.size() - 7);
+                struct stat st {};
+                const std::string path = temp + "/" + name;
+                if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+                    !tag.empty() && !OwnerRunning(tag))
+                    stale.push_back(path);
+            }
+            ::closedir(dir);
+            for (const std::string& path : stale)
+                removed += DeleteDirectory(path) ? 1 : 0;
+        }
+    } catch (...) {
+        // Leftovers that cannot be looked at now are tried again at the next start.
+    }
+    return removed + RemoveNotedStalePartialArchives();
+}
+
+bool TExportRun::AnyRunning() {
+    return gExportRunning;
+}
+
+TExportResult TExportRun::Execute(const std::string& archiveName) {
+    TExportResult result;
+    if (gExportRunning) {
+        result.Message = SExportRunning;
+        return result;
+    }
+    if (Trim(archiveName).empty()) {
+        result.Message = "No archive file name was given.";
+        return result;
+    }
+    TRunningGuard guard(running_);
+    folder_.clear();
+    written_ = 0;
+    archive_.clear();
+    replacedRecords_ = 0;
+    replacedFiles_.clear();
+    // Whatever happens, an archive not put in place goes with its temporary file.
+    TScopeExit archiveGuard([this] { zip_.reset(); });
+    try {
+        folder_ = CreateTempFolder(kExportFolderPrefix + ProcessOwnerTag() + "-");
+        result.Folder = folder_;
+        OpenArchive(archiveName);
+        const std::string profile = profileLine_ + "\r\n";
+        SaveStringToFile(profile, folder_ + "/Profile.txt");
+        zip_->AppendEntry("Profile.txt", profile);
+        try {
+            writing_ = true;
+            DoExportRecords();
+            writing_ = false;
+        } catch (...) {
+            writing_ = false;
+            if (feedback_.RecordsDone)
+                feedback_.RecordsDone();
+            throw;
+        }
+        if (feedback_.RecordsDone)
+            feedback_.RecordsDone();
+        result.RecordsWritten = written_;
+        result.RecordsWithReplacedChars = replacedRecords_;
+        result.ReplacedCharFiles = replacedFiles_;
+
+        if (CloseArchive() == TZipCloseResult::Cancelled)
+            throw TExportCancelled();
+    } catch (const TExportCancelled&) {
+        zip_.reset();
+        DeleteDirectory(folder_);
+        result.Folder.clear();
+        result.Outcome = TExportOutcome::Cancelled;
+        return result;
+    } catch (const std::exception& e) {
+        // The folder stays with what was written so far; the archive was not put in place.
+        zip_.reset();
+        result.Message = e.what();
+        return result;
+    }
+
+    // The archive is complete: only now do the records count as exported.
+    result.Archive = archive_;
+    try {
+        DoMarkRecords();
+        if (feedback_.RecordsDone)
+            feedback_.RecordsDone();
+    } catch (const std::exception& e) {
+        if (feedback_.RecordsDone)
+            feedback_.RecordsDone();
+        DeleteDirectory(folder_);
+        result.Folder.clear();
+        result.Message = Format("The archive %s was written, but marking its records as exported failed: %s",
+                                archive_, std::string(e.what()));
+        return result;
+    }
+    DeleteDirectory(folder_);
+    result.Folder.clear();
+    result.Outcome = TExportOutcome::Completed;
+    return result;
+}
+
+void TExportRun::OpenArchive(const std::string& archiveName) {
+    if (feedback_.ZipBegin)
+        feedback_.ZipBegin();
+    zip_ = std::make_unique<TZipArchive>();
+    zip_->SetFileName(archiveName);
+    if (chosen_)
+        zip_->SetExpectedTarget(*chosen_);
+    zip_->SetCompressionLevel(TZipCompressionLevel::Fastest);
+    zip_->SetZip64Mode(zip64_);
+    zip_->SetBaseDir(folder_);
+    zip_->SetOnOverallProgress([this](double progress, TZipProgressPhase phase, bool& cancel) {
+        if (feedback_.ZipProgress)
+            feedback_.ZipProgress(progress, phase, cancel);
+        if (feedback_.ProcessMessages)
+            feedback_.ProcessMessages();
+    });
+    zip_->OpenArchive(TZipOpenMode::Create);
+}
+
+TZipCloseResult TExportRun::CloseArchive() {
+    const TZipCloseResult result = zip_->CloseArchive();
+    archive_ = zip_->CommittedName();
+    zip_.reset();
+    return result;
+}
+
+std::string TExportRun::WriteRecordFile(const std::string& name, std::string_view content) {
+    std::string clean = CleanFileName(name);
+    if (clean.empty() || clean == "." || clean == "..")
+        throw Exception(
+            Format("The record file name \"%s\" is empty once invalid characters are removed.", name));
+    std::string unique = FitFileName(clean);
+    // "Profile.txt" is in the folder from the start, so no record takes its name either.
+    for (int n = 2; !CreateRecordFile(folder_ + "/" + unique, content); ++n)
+        unique = FitFileName(WithSuffix(clean, n));
+    zip_->AppendEntry(unique, std::string(content));
+    ++written_;
+    if (content.find(SReplacementChar) != std::string_view::npos) {
+        ++replacedRecords_;
+        if (replacedFiles_.size() < kNamedReplacedFiles)
+            replacedFiles_.push_back(unique);
+    }
+    return unique;
+}
+
+void TExportRun::ExpectRecords(int count) const {
+    if (zip64_ == TZip64Mode::Disabled &&
+        static_cast<size_t>(written_) + static_cast<size_t>(count) + 1 > ZipMaxEntriesWithoutZip64)
+        throw Exception(
+            Format("The listing holds %d records, too many for one archive: without Zip64 an archive "
+                   "holds at most %d files, \"Profile.txt\" among them. Select fewer records and "
+                   "export them in parts.",
+                   count, static_cast<int>(ZipMaxEntriesWithoutZip64)));
+}
+
+void TExportRun::ShowRecordProgress(const std::string& caption, int maximum, int position) {
+    if (feedback_.RecordProgress)
+        feedback_.RecordProgress(AbbreviateMiddle(caption, kCaptionLength), maximum, position);
+    if (feedback_.ProcessMessages)
+        feedback_.ProcessMessages();
+    // The marking pass runs once the archive is in place: a Cancel then would undo nothing.
+    if (writing_ && feedback_.RecordsCancelled && feedback_.RecordsCancelled())
+        throw TExportCancelled();
+}
+
+TListingExport::TListingExport(TAutoObject app, std::string listingPacket, TOptions options)
+    : app_(std::move(app)), packet_(std::move(listingPacket)), options_(std::move(options)) {}
+
+std::string TListingExport::DocumentFileName(std::string_view bizObject, TClientDataSet& listing) {
+    return Format("%s.%s.%s.%s", std::string(bizObject), listing.FieldByName("DocNo")->AsString(),
+                  listing.FieldByName("Code")->AsString(), std::string("xml"));
+}
+
+void TListingExport::DoExportRecords() {
+    exported_.clear();
+    TClientDataSet listing;
+    listing.SetXMLData(packet_);
+    listing.SetIndexFieldNames("DocNo");
+    if (!options_.FixedFilter.empty()) {
+        listing.SetFilter(options_.FixedFilter);
+        listing.SetFiltered(true);
+    } else {
+        listing.SetFilter("UDF_Exported='F'");
+        listing.SetFiltered(options_.WithStatus);
+    }
+    // Reused for every record, as a fresh one per record would cost a field set-up each time.
+    TClientDataSet record;
+    const bool packetEdition = options_.Edition == EditionV5;
+    const int count = listing.RecordCount();
+    ExpectRecords(count);
+    int counter = 0;
+    TField* docNo = listing.FieldByName("DocNo");
+    TField* docKey = options_.KeyByDocNo ? nullptr : listing.FieldByName("DocKey");
+    for (listing.First(); !listing.Eof(); listing.Next()) {
+        TAutoObject biz = app_.Get("BizObjects").Call("Find", {options_.BizObject});
+        Variant key = docKey ? (docKey->IsNull() ? Variant::Null() : Variant(docKey->AsString()))
+                             : biz.Call("FindKeyByRef", {"DocNo", docNo->AsString()}).Value();
+        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", VarToStr(key));
+        if (key.IsClear())
+            continue;
+        ShowRecordProgress(Format("Export %s No : %s", options_.DocTypeText, docNo->AsString()), count,
+                           ++counter);
+        biz.Call("Open");
+        std::string xml = biz.Get("XMLData").AsString();
+        std::string name =
+            options_.FileName ? options_.FileName(listing) : DocumentFileName(options_.BizObject, listing);
+        if (packetEdition) {
+            record.SetXMLData(biz.Get("XMLData").AsString());
+            if (options_.MergeChangeLog)
+                record.MergeChangeLog();
+            WriteRecordFile(name, record.XMLData());
+        } else {
+            WriteRecordFile(name, FormatXMLData(xml));
+        }
+        if (options_.CloseRecord)
+            biz.Call("Close");
+        exported_.emplace_back(VarToStr(key), docNo->AsString());
+    }
+}
+
+void TListingExport::DoMarkRecords() {
+    if (!options_.WithStatus)
+        return;
+    const std::string& bizName =
+        options_.StatusBizObject.empty() ? options_.BizObject : options_.StatusBizObject;
+    const int count = static_cast<int>(exported_.size());
+    int counter = 0;
+    TScopeExit done([this] {
+        if (options_.StatusDone)
+            options_.StatusDone();
+    });
+    for (const auto& [key, number] : exported_) {
+        TAutoObject biz = app_.Get("BizObjects").Call("Find", {bizName});
+        TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
+        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
+        std::string caption = Format(options_.StatusCaption, options_.DocTypeText, number);
+        if (options_.StatusProgress)
+            options_.StatusProgress(caption, count, ++counter);
+        else
+            ShowRecordProgress(caption, count, ++counter);
+        biz.Call("Open");
+        biz.Call("Edit");
+        main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");
+        biz.Call("Save");
+    }
+}

@@ -1,0 +1,71 @@
+#include "workbench/export/fmProgressBarStatusUnit.h"
+
+#include "workbench/export/Export.Pipeline.h"
+#include "workbench/export/Workbench.Popups.h"
+#include "workbench/export/fmProgressBarUnit.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+
+TfrmProgress::TfrmProgress(TComponent* owner) : TForm(owner, TFormStyle::fsNormal) {
+    setObjectName("frmProgress");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    SetCaption("Compressing Files...");
+    SetClientSize(300, 80);
+    gOverall = new QProgressBar(Client());
+    gOverall->setObjectName("gOverall");
+    gOverall->setGeometry(10, 10, 280, 20);
+    gOverall->setRange(0, 100);
+    gOverall->setTextVisible(false);
+    BtnOk = new QPushButton("&Cancel", Client());
+    BtnOk->setObjectName("BtnOk");
+    BtnOk->setGeometry(112, 42, 75, 25);
+    QObject::connect(BtnOk, &QPushButton::clicked, [this] { BtnOkClick(); });
+    FormCreate();
+}
+
+void TfrmProgress::FormCreate() {
+    cancel_ = false;
+}
+
+void TfrmProgress::BtnOkClick() {
+    cancel_ = true;
+}
+
+void TfrmProgress::XMLZipForgeOverallProgress(double progress, TZipProgressPhase phase, bool& cancel) {
+    if (phase == TZipProgressPhase::Start) {
+        gOverall->setValue(0);
+        CentreOnMainForm(*this);
+        Show();
+    } else if (phase == TZipProgressPhase::End) {
+        hide();
+    }
+    double clamped = progress < 0 ? 0 : (progress > 100 ? 100 : progress);
+    gOverall->setValue(static_cast<int>(std::lround(clamped)));
+    cancel = cancel_;
+    QCoreApplication::processEvents();
+}
+
+TExportFeedback MakeExportFeedback(TfmProgressBar& records, TfrmProgress& zip) {
+    TExportFeedback fb;
+    fb.RecordProgress = [&records](const std::string& caption, int maximum, int position) {
+        records.ShowProgress(caption, maximum, position);
+    };
+    fb.RecordsDone = [&records] {
+        records.hide();
+        records.AllowCancel(false); // the marking pass shows the box again, without Cancel
+    };
+    fb.RecordsCancelled = [&records] { return records.Cancelled(); };
+    fb.ZipBegin = [&records, &zip] {
+        records.AllowCancel(true);
+        zip.ResetCancel();
+    };
+    fb.ZipProgress = [&zip](double progress, TZipProgressPhase phase, bool& cancel) {
+        zip.XMLZipForgeOverallProgress(progress, phase, cancel);
+    };
+    fb.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    return fb;
+}

@@ -1,0 +1,40 @@
+#include "workbench/export/fmProgressBarUnit.h"
+
+#include "workbench/export/Workbench.Popups.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+
+TfmProgressBar::TfmProgressBar(TComponent* owner) : TForm(owner, TFormStyle::fsStayOnTop) {
+    setObjectName("fmProgressBar");
+    // A dialog border without border icons: the export decides when the box goes away.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    SetCaption("Compressing Files...");
+    SetClientSize(300, 80);
+    gOverall = new QProgressBar(Client());
+    gOverall->setObjectName("gOverall");
+    gOverall->setGeometry(10, 13, 280, 20);
+    gOverall->setTextVisible(false);
+    gOverall->setRange(0, 100);
+    gOverall->setValue(0);
+    BtnCancel = new QPushButton("&Cancel", Client());
+    BtnCancel->setObjectName("BtnCancel");
+    BtnCancel->setGeometry(112, 45, 75, 25);
+    BtnCancel->setEnabled(false);
+    QObject::connect(BtnCancel, &QPushButton::clicked, [this] { cancel_ = true; });
+}
+
+void TfmProgressBar::AllowCancel(bool allow) {
+    cancel_ = false;
+    BtnCancel->setEnabled(allow);
+}
+
+void TfmProgressBar::ShowProgress(const std::string& caption, int maximum, int position) {
+    SetCaption(caption);
+    gOverall->setMaximum(maximum < 0 ? 0 : maximum);
+    gOverall->setValue(position < 0 ? 0 : (position > gOverall->maximum() ? gOverall->maximum() : position));
+    if (!isVisible()) {
+        CentreOnMainForm(*this);
+        Show();
+    }
+}

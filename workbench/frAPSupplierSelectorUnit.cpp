@@ -1,6 +1,0 @@
-#include "workbench/frAPSupplierSelectorUnit.h"
-
-TfrAPSupplierSelector::TfrAPSupplierSelector(TComponent* owner, QWidget* parent)
-    : TfrRecordSelector(owner, parent) {
-    Setup("Supplier", "Code", 20, "Select Supplier...", "cdsAP_Supplier");
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrAPSupplierSelector : public TfrRecordSelector {
-    QX_CLASS(TfrAPSupplierSelector, TfrRecordSelector)
-public:
-    explicit TfrAPSupplierSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

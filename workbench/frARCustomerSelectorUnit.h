@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrARCustomerSelector : public TfrRecordSelector {
-    QX_CLASS(TfrARCustomerSelector, TfrRecordSelector)
-public:
-    explicit TfrARCustomerSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

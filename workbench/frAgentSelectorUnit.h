@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrAgentSelector : public TfrRecordSelector {
-    QX_CLASS(TfrAgentSelector, TfrRecordSelector)
-public:
-    explicit TfrAgentSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

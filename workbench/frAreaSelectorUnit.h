@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrAreaSelector : public TfrRecordSelector {
-    QX_CLASS(TfrAreaSelector, TfrRecordSelector)
-public:
-    explicit TfrAreaSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

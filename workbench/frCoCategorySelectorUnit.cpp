@@ -1,6 +1,0 @@
-#include "workbench/frCoCategorySelectorUnit.h"
-
-TfrCoCategorySelector::TfrCoCategorySelector(TComponent* owner, QWidget* parent)
-    : TfrRecordSelector(owner, parent) {
-    Setup("Comp. Category", "Code", 20, "Select Company Category...", "cdsCompanyCategory");
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrCoCategorySelector : public TfrRecordSelector {
-    QX_CLASS(TfrCoCategorySelector, TfrRecordSelector)
-public:
-    explicit TfrCoCategorySelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

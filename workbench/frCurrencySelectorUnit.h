@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrCurrencySelector : public TfrRecordSelector {
-    QX_CLASS(TfrCurrencySelector, TfrRecordSelector)
-public:
-    explicit TfrCurrencySelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrDocNoSelector : public TfrRecordSelector {
-    QX_CLASS(TfrDocNoSelector, TfrRecordSelector)
-public:
-    explicit TfrDocNoSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

@@ -1,6 +1,0 @@
-#include "workbench/frGLJEDocNoSelectorUnit.h"
-
-TfrGLJEDocNoSelector::TfrGLJEDocNoSelector(TComponent* owner, QWidget* parent)
-    : TfrRecordSelector(owner, parent) {
-    Setup("DocNo", "DocNo", 20, "Select DocNo...", "cdsDocNo");
-}

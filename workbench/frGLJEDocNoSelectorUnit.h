@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrGLJEDocNoSelector : public TfrRecordSelector {
-    QX_CLASS(TfrGLJEDocNoSelector, TfrRecordSelector)
-public:
-    explicit TfrGLJEDocNoSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

@@ -1,6 +1,0 @@
-#include "workbench/frPaymentMethodSelectorUnit.h"
-
-TfrPaymentMethodSelector::TfrPaymentMethodSelector(TComponent* owner, QWidget* parent)
-    : TfrRecordSelector(owner, parent) {
-    Setup("Payment Method", "Code", 20, "Select Payment Method...", "cdsPMMethod");
-}

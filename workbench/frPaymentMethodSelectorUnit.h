@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrPaymentMethodSelector : public TfrRecordSelector {
-    QX_CLASS(TfrPaymentMethodSelector, TfrRecordSelector)
-public:
-    explicit TfrPaymentMethodSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

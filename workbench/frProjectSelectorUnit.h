@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrProjectSelector : public TfrRecordSelector {
-    QX_CLASS(TfrProjectSelector, TfrRecordSelector)
-public:
-    explicit TfrProjectSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

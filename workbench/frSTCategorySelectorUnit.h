@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrSTCategorySelector : public TfrRecordSelector {
-    QX_CLASS(TfrSTCategorySelector, TfrRecordSelector)
-public:
-    explicit TfrSTCategorySelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

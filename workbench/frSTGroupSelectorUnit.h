@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrSTGroupSelector : public TfrRecordSelector {
-    QX_CLASS(TfrSTGroupSelector, TfrRecordSelector)
-public:
-    explicit TfrSTGroupSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

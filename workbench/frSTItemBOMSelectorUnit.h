@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrSTItemBOMSelector : public TfrRecordSelector {
-    QX_CLASS(TfrSTItemBOMSelector, TfrRecordSelector)
-public:
-    explicit TfrSTItemBOMSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrSTItemSelector : public TfrRecordSelector {
-    QX_CLASS(TfrSTItemSelector, TfrRecordSelector)
-public:
-    explicit TfrSTItemSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

@@ -1,6 +1,0 @@
-#include "workbench/frSTLocationSelectorUnit.h"
-
-TfrSTLocationSelector::TfrSTLocationSelector(TComponent* owner, QWidget* parent)
-    : TfrRecordSelector(owner, parent) {
-    Setup("Stock Location", "Code", 20, "Select Stock Location...", "cdsLocation");
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrSTLocationSelector : public TfrRecordSelector {
-    QX_CLASS(TfrSTLocationSelector, TfrRecordSelector)
-public:
-    explicit TfrSTLocationSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

@@ -1,6 +1,0 @@
-#include "workbench/frSTPriceTagSelectorUnit.h"
-
-TfrSTPriceTagSelector::TfrSTPriceTagSelector(TComponent* owner, QWidget* parent)
-    : TfrRecordSelector(owner, parent) {
-    Setup("Price Tag", "Code", 20, "Select Stock Price Tag...", "cdsSTPriceTag");
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrSTPriceTagSelector : public TfrRecordSelector {
-    QX_CLASS(TfrSTPriceTagSelector, TfrRecordSelector)
-public:
-    explicit TfrSTPriceTagSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

@@ -1,5 +1,0 @@
-#include "workbench/frTermsSelectorUnit.h"
-
-TfrTermsSelector::TfrTermsSelector(TComponent* owner, QWidget* parent) : TfrRecordSelector(owner, parent) {
-    Setup("Terms", "Code", 20, "Select Terms...", "cdsTerms");
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "workbench/frRecordSelectorUnit.h"
-
-class TfrTermsSelector : public TfrRecordSelector {
-    QX_CLASS(TfrTermsSelector, TfrRecordSelector)
-public:
-    explicit TfrTermsSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
-};

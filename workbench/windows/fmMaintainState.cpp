@@ -1,0 +1,158 @@
+#include "workbench/windows/fmMaintainState.h"
+
+#include "platform/data/DBClient.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/xml/XMLDoc.h"
+#include "workbench/Workbench.Definitions.h"
+
+namespace {
+
+const std::vector<TMaintainEntry> StockEntries = {
+    {"Maintain Stock Group", "ST_Group"},
+    {"Maintain Stock Category", "ST_Category"},
+    {"Maintain Stock Price Tag", "ST_PriceTag"},
+    {"Maintain Stock Location", "ST_Location"},
+    {"Maintain Stock Item Matrix", "ST_Item_Matrix"},
+};
+const std::vector<TMaintainEntry> StockDocEntries = {
+    {"Stock Received", "ST_RC"},
+    {"Stock Issue", "ST_IS"},
+    {"Stock Transfer", "ST_XF"},
+    {"Stock Adjustment", "ST_AJ"},
+};
+const std::vector<TMaintainEntry> ToolsEntries = {
+    {"Maintain Agent", "Agent"},       {"Maintain Area", "Area"},       {"Maintain Terms", "Terms"},
+    {"Maintain Currency", "Currency"}, {"Maintain Project", "Project"}, {"Maintain Tax", "Tax"},
+};
+const TMaintainEntry CompanyCategoryEntry = {"Maintain Company Category", "CompanyCategory"};
+
+// Frees the status wait box however the update ends.
+class TStatusWait {
+public:
+    TStatusWait(const TMaintainExport::TOptions& o, const std::string& caption, const std::string& text)
+        : close_(o.CloseStatusWait) {
+        if (o.ShowStatusWait)
+            o.ShowStatusWait(caption, text);
+    }
+    ~TStatusWait() {
+        if (close_)
+            close_();
+    }
+    TStatusWait(const TStatusWait&) = delete;
+    TStatusWait& operator=(const TStatusWait&) = delete;
+
+private:
+    std::function<void()> close_;
+};
+
+} // namespace
+
+std::vector<TMaintainEntry> MaintainEntriesOf(std::string_view moduleCode, const Variant& buildNo) {
+    if (moduleCode == "ST")
+        return StockEntries;
+    if (moduleCode == StockDocModule)
+        return StockDocEntries;
+    if (moduleCode == "Tools") {
+        std::vector<TMaintainEntry> entries = ToolsEntries;
+        if (BuildNoAtLeast(buildNo, CompanyCategoryBuildNo))
+            entries.push_back(CompanyCategoryEntry);
+        return entries;
+    }
+    return {};
+}
+
+bool IsStockDocModule(std::string_view moduleCode) {
+    return moduleCode == StockDocModule;
+}
+
+uint32_t MaintainWindowColor(std::string_view moduleCode) {
+    return moduleCode == "ST" || IsStockDocModule(moduleCode) ? 12444140u : 16644332u;
+}
+
+std::string StockDocCondition(bool dateTicked, TDateTime from, TDateTime to, bool withStatus) {
+    std::string condition = DocNoFilter(dateTicked, from, to);
+    if (!condition.empty() && withStatus)
+        condition += " AND UDF_Exported='F'";
+    return condition;
+}
+
+TMaintainSelect MaintainSelectArgs(std::string_view moduleCode, const std::string& condition) {
+    if (IsStockDocModule(moduleCode))
+        return {"Dockey,DocNo", condition, "DocNo", "DocNo"};
+    return {"Code", "", "Code", "Code"};
+}
+
+std::string MaintainFileName(std::string_view bizObject, std::string_view numberOrCode) {
+    return Format("%s.%s.%s", std::string(bizObject), std::string(numberOrCode), std::string("xml"));
+}
+
+std::string MaintainProgressCaption(std::string_view entryCaption, std::string_view numberOrCode) {
+    return Format("Export %s No : %s", std::string(entryCaption), std::string(numberOrCode));
+}
+
+std::string MaintainStatusText(std::string_view docNo) {
+    return Format("Update Status No : %s", std::string(docNo));
+}
+
+TMaintainExport::TMaintainExport(TAutoObject app, TOptions options)
+    : app_(std::move(app)), options_(std::move(options)) {}
+
+void TMaintainExport::DoExportRecords() {
+    toMark_.clear();
+    // Reused for every record of the run, as a fresh one per record would set up its fields each time.
+    TClientDataSet record;
+    for (const TMaintainEntry& entry : options_.Entries)
+        ExportEntry(entry, record);
+}
+
+void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& record) {
+    const bool stockDocs = IsStockDocModule(options_.ModuleCode);
+    const bool packetEdition = options_.Edition == EditionV5;
+    const TMaintainSelect args = MaintainSelectArgs(options_.ModuleCode, options_.Condition);
+    TAutoObject biz = app_.Get("BizObjects").Call("Find", {entry.BizObject});
+    TClientDataSet listing;
+    listing.SetXMLData(
+        biz.Call("Select", {args.Fields, args.Condition, args.Order, "SX", "", ""}).AsString());
+    TField* key = listing.FieldByName(args.KeyField);
+    TField* docKey = stockDocs ? listing.FieldByName("DocKey") : nullptr;
+    const int count = listing.RecordCount();
+    ExpectRecords(count);
+    int counter = 0;
+    for (listing.First(); !listing.Eof(); listing.Next()) {
+        biz = app_.Get("BizObjects").Call("Find", {entry.BizObject});
+        const std::string number = key->AsString();
+        Variant found =
+            biz.Call("FindKeyByRef", {args.KeyField, key->IsNull() ? Variant::Null() : Variant(number)});
+        TAutoObject param = biz.Get("Params").Call("Find", {stockDocs ? "DocKey" : "Code"});
+        param.Put("Value", stockDocs ? VarToStr(found) : number);
+        // A master row's key is its code: only a row without one is left out; a code the host no
+        // longer finds fails at Open with the host's own message.
+        if (stockDocs ? found.IsClear() : key->IsNull())
+            continue;
+        ShowRecordProgress(MaintainProgressCaption(entry.Caption, number), count, ++counter);
+        biz.Call("Open");
+        std::string xml = biz.Get("XMLData").AsString();
+        const std::string name = MaintainFileName(entry.BizObject, number);
+        if (packetEdition) {
+            record.SetXMLData(biz.Get("XMLData").AsString());
+            WriteRecordFile(name, record.XMLData());
+        } else {
+            WriteRecordFile(name, FormatXMLData(xml));
+        }
+        if (stockDocs && options_.WithStatus && !docKey->IsNull())
+            toMark_.push_back({entry.BizObject, docKey->AsString(), number});
+    }
+}
+
+void TMaintainExport::DoMarkRecords() {
+    for (const TWritten& w : toMark_) {
+        TAutoObject biz = app_.Get("BizObjects").Call("Find", {w.BizObject});
+        TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
+        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", w.DocKey);
+        TStatusWait wait(options_, w.BizObject, MaintainStatusText(w.DocNo));
+        biz.Call("Open");
+        biz.Call("Edit");
+        main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");
+        biz.Call("Save");
+    }
+}
