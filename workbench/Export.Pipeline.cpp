@@ -11,12 +11,9 @@
 #include "workbench/Workbench.Helpers.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
