@@ -3,8 +3,8 @@
 // the old floor of host, files (the indented text the plain edition writes) and `zip -1 -r -q` of
 // the folder one after the other. The best round of each counts, so that a busy machine or a cold
 // cache does not decide the ratio. The whole export is timed until it tells its result; the export
-// folder's removal after that is printed beside it. Aims: the whole export within 1.15 of the host alone (moonshot
-// 1.05). Memory is measured per size in a fresh process by bench_scale.
+// folder's removal after that is printed beside it. Aims: the whole export within 1.15 of the host
+// alone (moonshot 1.05). Memory is measured per size in a fresh process by bench_scale.
 
 #include "bench/BenchCompany.h"
 #include "framework/FWCommon.h"
@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
                     ratio <= 1.15 ? "met" : "MISSED", ratio <= 1.05 ? "met" : "missed");
         std::printf("whole export / old floor: %.2f\n", b["pipeline"] / b["floor"]);
         const double withRemoval = (b["pipeline"] + b["removal"]) / b["host"];
-        std::printf("whole export and the folder's removal / host alone: %.2f  (aim <= 1.15: %s)\n", withRemoval,
-                    withRemoval <= 1.15 ? "met" : "MISSED");
+        std::printf("whole export and the folder's removal / host alone: %.2f  (aim <= 1.15: %s)\n",
+                    withRemoval, withRemoval <= 1.15 ? "met" : "MISSED");
     } else {
         std::printf("export pipeline against its floor: not run\n");
     }

@@ -6,7 +6,9 @@
 #include "workbench/Export.Pipeline.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/xml/XMLDoc.h"
 #include "tests/e2e/ExportTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,38 @@ TEST_F(ExportStream, AWorkerFailureFailsTheExportWithItsMessage) {
             fs::remove_all(r.Folder);
         }
     }
+}
+
+// The worker writes every record, indented, in its order; the export folder goes once the export
+// has ended: when the run is destroyed, or when anyone waits for it.
+TEST_F(ExportStream, EveryRecordIsWrittenIndentedAndTheFolderGoesOnceTheExportEnds) {
+    const std::string temp = dir_ + "/tmp";
+    fs::create_directories(temp);
+    fs::create_directories(fs::path(archive_).parent_path());
+    TEnvGuard tmp("TMPDIR", temp);
+    const auto check = [&](TScriptedRun& run) {
+        TExportResult r = run.Execute(archive_);
+        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+        EXPECT_EQ(r.RecordsWritten, run.Count);
+        EXPECT_TRUE(r.Folder.empty());
+        auto entries = ReadArchive(archive_);
+        ASSERT_EQ(static_cast<int>(entries.size()), run.Count + 1);
+        for (int i = 1; i <= run.Count; ++i)
+            EXPECT_EQ(entries["rec." + std::to_string(i) + ".xml"], FormatXMLData(run.Content(i))) << i;
+    };
+    {
+        TScriptedRun run;
+        run.Count = 300;
+        run.Content = [](int i) {
+            return "<r n=\"" + std::to_string(i) + "\"><a/><b>" + std::to_string(i) + "</b></r>";
+        };
+        check(run);
+    }
+    EXPECT_TRUE(fs::is_empty(temp));
+    TScriptedRun run;
+    check(run);
+    WaitForFolderRemovals();
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 } // namespace
