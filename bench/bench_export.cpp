@@ -134,7 +134,8 @@ void BM_ExportRounds(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.keys.size()));
 }
-BENCHMARK(BM_ExportRounds)->Unit(benchmark::kMillisecond)->Iterations(3);
+constexpr int kRounds = 5;
+BENCHMARK(BM_ExportRounds)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 } // namespace
 
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     auto& b = Best();
     const double n = static_cast<double>(Company().keys.size());
-    std::printf("\n%.0f customer invoices (best of 3 rounds)\n", n);
+    std::printf("\n%.0f customer invoices (best of %d rounds)\n", n, kRounds);
     if (b.count("pipeline") && b.count("floor") && b["floor"] > 0) {
         auto us = [&](const char* what) { return b[what] / n * 1e6; };
         std::printf("pipeline: %.1f us per record, %.0f records/s; then the folder's removal while the end "
