@@ -89,15 +89,21 @@ void TRecordFileWriter::ThrowIfFailed() {
 
 void TRecordFileWriter::Add(std::string name, std::string content, TRecordText text) {
     bool wake = false;
+    std::exception_ptr failure;
     {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return failure_ || records_.size() < kQueuedRecords; });
-        if (!failure_) {
+        failure = failure_;
+        if (!failure) {
             records_.push_back({std::move(name), std::move(content), text});
             wake = idle_ && records_.size() >= kWakeBatch;
         }
+        // The two lists trade places, so neither's storage is freed on the other thread.
+        freeing_.swap(spent_);
     }
-    ThrowIfFailed();
+    freeing_.clear();
+    if (failure)
+        std::rethrow_exception(failure);
     if (wake)
         ready_.notify_one();
 }
@@ -114,10 +120,14 @@ void TRecordFileWriter::Finish() {
 }
 
 void TRecordFileWriter::Work() {
+    TRecord record;
     for (;;) {
-        TRecord record;
         {
             std::unique_lock lock(mutex_);
+            // What the last record leaves goes back to the caller's thread (see Write).
+            for (std::string* spent : {&record.Name, &record.Content})
+                if (spent->capacity() > std::string().capacity())
+                    spent_.push_back(std::move(*spent));
             if (records_.empty()) {
                 idle_ = true;
                 ready_.wait(lock, [&] { return stopping_ || finishing_ || records_.size() >= kWakeBatch; });
@@ -143,16 +153,18 @@ void TRecordFileWriter::Work() {
 }
 
 void TRecordFileWriter::Write(TRecord& record) {
+    std::string indented;
     if (record.Text == TRecordText::IndentXml)
-        record.Content = FormatXMLData(record.Content);
+        indented = FormatXMLData(record.Content);
+    std::string& content = record.Text == TRecordText::IndentXml ? indented : record.Content;
     std::string unique = FitFileName(record.Name);
     // "Profile.txt" is in the folder from the start, so no record takes its name either.
-    for (int n = 2; !CreateRecordFile(folder_ + "/" + unique, record.Content); ++n)
+    for (int n = 2; !CreateRecordFile(folder_ + "/" + unique, content); ++n)
         unique = FitFileName(WithSuffix(record.Name, n));
-    if (record.Content.find(SReplacementChar) != std::string::npos) {
+    if (content.find(SReplacementChar) != std::string::npos) {
         ++replacedRecords_;
         if (replacedFiles_.size() < kNamedReplacedFiles)
             replacedFiles_.push_back(unique);
     }
-    zip_.AppendEntry(std::move(unique), std::move(record.Content));
+    zip_.AppendEntry(std::move(unique), std::move(content));
 }

@@ -50,12 +50,16 @@ private:
     };
 
     void Work();
+    // Leaves in record what the caller's thread allocated and frees again (the name, and the host's
+    // text a record was indented from): freed here, it would take the lock of the caller's heap
+    // while the host's calls need it.
     void Write(TRecord& record);
     void Stop() noexcept;
     void ThrowIfFailed();
 
     const std::string folder_;
     TZipArchive& zip_;
+    std::vector<std::string> freeing_; // the caller's own: the spent texts it frees
     // The worker's own, read by others only after it ended.
     int replacedRecords_ = 0;
     std::vector<std::string> replacedFiles_;
@@ -65,9 +69,10 @@ private:
     std::condition_variable ready_; // a record, or the end, for the worker
     std::condition_variable room_;  // room in the queue, or a failure, for the caller
     std::deque<TRecord> records_;
-    bool idle_ = false;      // the worker waits for a batch of records
-    bool finishing_ = false; // the worker ends once the queue is empty
-    bool stopping_ = false;  // the worker ends at once
+    std::vector<std::string> spent_; // freed by the caller at its next Add (see Write)
+    bool idle_ = false;              // the worker waits for a batch of records
+    bool finishing_ = false;         // the worker ends once the queue is empty
+    bool stopping_ = false;          // the worker ends at once
     std::exception_ptr failure_;
     std::thread worker_;
 };
