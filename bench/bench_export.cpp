@@ -2,8 +2,9 @@
 // host's own cost for the records alone (find, key, open, XMLData, close), the whole export, and
 // the old floor of host, files (the indented text the plain edition writes) and `zip -1 -r -q` of
 // the folder one after the other. The best round of each counts, so that a busy machine or a cold
-// cache does not decide the ratio. Aims: the whole export within 1.15 of the host alone (moonshot
-// 1.05). Memory is measured per size in a fresh process by bench_scale.
+// cache does not decide the ratio. The whole export is timed until it tells its result; the export
+// folder's removal after that is printed beside it. Aims: the whole export within 1.15 of the host
+// alone (moonshot 1.05). Memory is measured per size in a fresh process by bench_scale.
 
 #include "bench/BenchCompany.h"
 #include "framework/FWCommon.h"
@@ -73,13 +74,21 @@ void Keep(const std::string& what, double seconds) {
         Best()[what] = seconds;
 }
 
+// The export until it tells its result, as the user waits for it; the export folder is removed
+// after that while the end message shows, and that removal is timed on its own.
 TExportResult RunPipeline(TAutoObject& app, const std::string& listing, const std::string& archive) {
     TListingExport::TOptions o;
     o.BizObject = "AR_IV";
     o.DocTypeText = "Customer Invoice";
     o.Edition = "QuorvelExport.exe";
     TListingExport run(app, listing, o);
-    return run.Execute(archive);
+    auto p0 = TClock::now();
+    TExportResult r = run.Execute(archive);
+    auto p1 = TClock::now();
+    WaitForFolderRemovals();
+    Keep("pipeline", Seconds(p0, p1));
+    Keep("removal", Seconds(p1, TClock::now()));
+    return r;
 }
 
 // One round: the floor's three parts, then the pipeline over the same records.
@@ -115,16 +124,14 @@ void BM_ExportRounds(benchmark::State& state) {
         Keep("zip", zip);
         Keep("floor", host + write + zip);
 
-        auto p0 = TClock::now();
         TExportResult r = RunPipeline(app, c.listing, c.dir + "/pipeline.zip");
-        double pipeline = Seconds(p0, TClock::now());
         if (r.Outcome != TExportOutcome::Completed || r.RecordsWritten != static_cast<int>(c.keys.size()))
             state.SkipWithError(("pipeline: " + r.Message).c_str());
-        Keep("pipeline", pipeline);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.keys.size()));
 }
-BENCHMARK(BM_ExportRounds)->Unit(benchmark::kMillisecond)->Iterations(3);
+constexpr int kRounds = 5;
+BENCHMARK(BM_ExportRounds)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 } // namespace
 
@@ -133,16 +140,21 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     auto& b = Best();
     const double n = static_cast<double>(Company().keys.size());
-    std::printf("\n%.0f customer invoices (best of 3 rounds)\n", n);
+    std::printf("\n%.0f customer invoices (best of %d rounds)\n", n, kRounds);
     if (b.count("pipeline") && b.count("floor") && b["floor"] > 0) {
         auto us = [&](const char* what) { return b[what] / n * 1e6; };
-        std::printf("pipeline: %.1f us per record, %.0f records/s\n", us("pipeline"), n / b["pipeline"]);
+        std::printf("pipeline: %.1f us per record, %.0f records/s; then the folder's removal while the end "
+                    "message shows: %.1f us per record\n",
+                    us("pipeline"), n / b["pipeline"], us("removal"));
         std::printf("floor:    %.1f us per record = host %.1f + files %.1f + zip -1 %.1f\n", us("floor"),
                     us("host"), us("write"), us("zip"));
         const double ratio = b["pipeline"] / b["host"];
         std::printf("whole export / host alone: %.2f  (aim <= 1.15: %s; moonshot <= 1.05: %s)\n", ratio,
                     ratio <= 1.15 ? "met" : "MISSED", ratio <= 1.05 ? "met" : "missed");
         std::printf("whole export / old floor: %.2f\n", b["pipeline"] / b["floor"]);
+        const double withRemoval = (b["pipeline"] + b["removal"]) / b["host"];
+        std::printf("whole export and the folder's removal / host alone: %.2f  (aim <= 1.15: %s)\n",
+                    withRemoval, withRemoval <= 1.15 ? "met" : "MISSED");
     } else {
         std::printf("export pipeline against its floor: not run\n");
     }

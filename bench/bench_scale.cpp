@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     const auto start = TClock::now();
     TExportResult r = run.Execute(archive);
     const auto end = TClock::now();
+    WaitForFolderRemovals();
+    const auto removed = TClock::now();
     if (r.Outcome != TExportOutcome::Completed) {
         std::printf("export failed: %s\n", r.Message.c_str());
         return 1;
@@ -88,8 +90,9 @@ int main(int argc, char** argv) {
                 hwm / 1024.0, before / 1024.0);
     std::printf("tail after the last record: %.2f s = %.1f %% of the export  (aim at 100,000 <= 5 %%: %s)\n",
                 tail, 100.0 * tail / seconds, tail <= 0.05 * seconds ? "met" : "MISSED");
-    std::printf("archive: %.1f MB; the export folder deleted in %.2f s after it\n",
-                std::filesystem::file_size(archive) / 1e6, Since(inPlace, end));
+    std::printf("archive: %.1f MB; the export ended %.2f s after it was in place, and its folder was "
+                "removed %.2f s after that\n",
+                std::filesystem::file_size(archive) / 1e6, Since(inPlace, end), Since(end, removed));
     std::fflush(stdout);
 
     const std::string python = "/usr/bin/python3 -c \"import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"

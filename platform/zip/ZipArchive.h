@@ -6,8 +6,8 @@
 // directory record. The archive is written into a temporary file beside the target and renamed
 // over the target only once it is complete, so a failed or cancelled archive leaves no
 // half-written file under the chosen name, and a file already there stays untouched unless the
-// new archive replaces it. Every call comes from the thread that opened the archive; only the worker runs
-// beside it.
+// new archive replaces it. The calls come from one thread at a time, each handing over to the next
+// in order (a join or a lock); only the worker runs beside them.
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/zip/ArchiveCommit.h"

@@ -1,15 +1,20 @@
 // An export whose archive is written while its records arrive, stopped at every point of the
-// stream: by the user's Cancel in either box, by the host, or by the zip box. The archive's own
-// failures while it is written are the archive component's tests.
+// stream: by the user's Cancel in either box, by the host, by the zip box, or by the worker that
+// writes the record files. The archive's own failures while it is written are the archive
+// component's tests.
 
 #include "workbench/export/Export.Pipeline.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/xml/XMLDoc.h"
 #include "tests/e2e/ExportTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -117,6 +122,115 @@ TEST_F(ExportStream, StoppedAnywhereLeavesNoArchiveAndMarksNothing) {
     TExportResult r = run.Execute(archive_);
     ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
     EXPECT_EQ(static_cast<int64_t>(ReadArchive(archive_).size()), invoices + 1);
+}
+
+// Records handed straight to the pipeline, with a hook before each.
+class TScriptedRun : public TExportRun {
+public:
+    int Count = 40;
+    std::function<std::string(int)> Content = [](int i) { return "<r n=\"" + std::to_string(i) + "\"/>"; };
+    std::function<void(int, const std::string& folder)> Before;
+    int Marked = 0;
+
+protected:
+    void DoExportRecords() override {
+        for (int i = 1; i <= Count; ++i) {
+            if (Before)
+                Before(i, Folder());
+            WriteRecordXml("rec." + std::to_string(i) + ".xml", Content(i));
+        }
+    }
+    void DoMarkRecords() override { ++Marked; }
+};
+
+// A failure on the record files' worker ends the export with the worker's own message, whether the
+// export thread meets it at a later record or at the end: no archive, nothing marked, and the
+// records written before it are kept.
+TEST_F(ExportStream, AWorkerFailureFailsTheExportWithItsMessage) {
+    struct Case {
+        const char* name;
+        int at; // the record that fails
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the folder is gone at the first record", 1, "Cannot create file"},
+        {"the folder is gone part way", 5, "Cannot create file"},
+        {"a malformed record part way", 5, "XML is not well-formed: "},
+        {"a malformed last record", 40, "XML is not well-formed: "},
+    };
+    fs::create_directories(fs::path(archive_).parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(archive_, "previous archive");
+        const bool folderGone = std::string(c.message) == "Cannot create file";
+        TScriptedRun run;
+        std::string moved;
+        if (folderGone) {
+            // Once the records before it are written, the folder goes away under the worker.
+            run.Before = [&](int i, const std::string& folder) {
+                if (i != c.at)
+                    return;
+                WaitForFolderRemovals();
+                moved = folder + ".moved";
+                // The worker may still be writing the earlier records: they fail as well then.
+                ASSERT_EQ(::rename(folder.c_str(), moved.c_str()), 0);
+            };
+        } else {
+            run.Content = [&](int i) { return i == c.at ? std::string("<rec><open></rec>") : "<rec/>"; };
+        }
+        TExportResult r = run.Execute(archive_);
+
+        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+        EXPECT_NE(r.Message.find(c.message), std::string::npos) << r.Message;
+        EXPECT_EQ(run.Marked, 0);
+        EXPECT_EQ(ReadFileBytes(archive_), "previous archive");
+        int beside = 0;
+        for (const auto& e : fs::directory_iterator(fs::path(archive_).parent_path()))
+            beside += e.path() != archive_;
+        EXPECT_EQ(beside, 0);
+        ASSERT_FALSE(r.Folder.empty());
+        if (folderGone) {
+            EXPECT_NE(r.Message.find(r.Folder), std::string::npos) << r.Message;
+            fs::remove_all(moved);
+        } else {
+            // Profile.txt and the records before the malformed one, written in their order.
+            EXPECT_EQ(KeptFiles(r.Folder), c.at);
+            EXPECT_FALSE(fs::exists(r.Folder + "/rec." + std::to_string(c.at) + ".xml"));
+            fs::remove_all(r.Folder);
+        }
+    }
+}
+
+// The worker writes every record, indented, in its order; the export folder goes once the export
+// has ended: when the run is destroyed, or when anyone waits for it.
+TEST_F(ExportStream, EveryRecordIsWrittenIndentedAndTheFolderGoesOnceTheExportEnds) {
+    const std::string temp = dir_ + "/tmp";
+    fs::create_directories(temp);
+    fs::create_directories(fs::path(archive_).parent_path());
+    TEnvGuard tmp("TMPDIR", temp);
+    const auto check = [&](TScriptedRun& run) {
+        TExportResult r = run.Execute(archive_);
+        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+        EXPECT_EQ(r.RecordsWritten, run.Count);
+        EXPECT_TRUE(r.Folder.empty());
+        auto entries = ReadArchive(archive_);
+        ASSERT_EQ(static_cast<int>(entries.size()), run.Count + 1);
+        for (int i = 1; i <= run.Count; ++i)
+            EXPECT_EQ(entries["rec." + std::to_string(i) + ".xml"], FormatXMLData(run.Content(i))) << i;
+    };
+    {
+        TScriptedRun run;
+        run.Count = 300;
+        run.Content = [](int i) {
+            return "<r n=\"" + std::to_string(i) + "\"><a/><b>" + std::to_string(i) + "</b></r>";
+        };
+        check(run);
+    }
+    EXPECT_TRUE(fs::is_empty(temp));
+    TScriptedRun run;
+    check(run);
+    WaitForFolderRemovals();
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 } // namespace

@@ -6,18 +6,16 @@
 #include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlChars.h"
-#include "platform/xml/XMLDoc.h"
 #include "platform/zip/ArchiveCommit.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -41,17 +39,7 @@ private:
     bool& own_;
 };
 
-std::string WithSuffix(const std::string& name, int n) {
-    std::string::size_type dot = name.rfind('.');
-    std::string suffix = "~" + std::to_string(n);
-    if (dot == std::string::npos || dot == 0)
-        return name + suffix;
-    return name.substr(0, dot) + suffix + name.substr(dot);
-}
-
 const int kCaptionLength = 40;
-// The end message names this many of the files that hold replacement characters.
-const size_t kNamedReplacedFiles = 3;
 
 // Export folders bear their program's owner tag: "qx-export-<pid>-<start>-XXXXXX".
 const std::string kExportFolderPrefix = "qx-export-";
@@ -74,30 +62,36 @@ bool IsContinuationByte(char c) {
 // Thrown between records when the user pressed Cancel; not an error.
 struct TExportCancelled {};
 
-// Creates path with content; false when a file of the name is already there.
-bool CreateRecordFile(const std::string& path, std::string_view content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        throw Exception(Format("Cannot create file \"%s\". %s", path, std::string(std::strerror(errno))));
+// The folders of exports that ended, removed on threads of their own so that the end message does
+// not wait for thousands of files to go. Whoever needs them gone waits (WaitForFolderRemovals).
+struct TFolderRemovals {
+    std::mutex Mutex;
+    std::vector<std::thread> Threads;
+    ~TFolderRemovals() { Wait(); }
+    void Wait() noexcept {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(Mutex);
+            threads.swap(Threads);
+        }
+        for (std::thread& t : threads)
+            t.join();
     }
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
+};
+
+TFolderRemovals& FolderRemovals() {
+    static TFolderRemovals removals;
+    return removals;
+}
+
+void RemoveFolderLater(const std::string& folder) noexcept {
+    TFolderRemovals& removals = FolderRemovals();
+    try {
+        std::lock_guard lock(removals.Mutex);
+        removals.Threads.emplace_back([folder] { DeleteDirectory(folder); });
+    } catch (const std::exception&) {
+        DeleteDirectory(folder); // no thread to be had: the folder goes now
     }
-    const int error = done < content.size() ? (errno ? errno : EIO) : 0;
-    if (::close(fd) != 0 || error) {
-        const std::string text = std::strerror(error ? error : errno);
-        ::unlink(path.c_str());
-        throw Exception(Format("Could not write file \"%s\": %s", path, text));
-    }
-    return true;
 }
 
 } // namespace
@@ -148,7 +142,12 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
     return text;
 }
 
+void WaitForFolderRemovals() noexcept {
+    FolderRemovals().Wait();
+}
+
 int RemoveExportLeftovers() noexcept {
+    WaitForFolderRemovals();
     int removed = 0;
     try {
         const std::string temp = GetTempDir();
@@ -177,6 +176,10 @@ int RemoveExportLeftovers() noexcept {
     return removed + RemoveNotedStalePartialArchives();
 }
 
+TExportRun::~TExportRun() {
+    WaitForFolderRemovals();
+}
+
 bool TExportRun::AnyRunning() {
     return gExportRunning;
 }
@@ -192,13 +195,16 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         return result;
     }
     TRunningGuard guard(running_);
+    // The last export's folder is gone before this one begins.
+    WaitForFolderRemovals();
     folder_.clear();
     written_ = 0;
     archive_.clear();
-    replacedRecords_ = 0;
-    replacedFiles_.clear();
     // Whatever happens, an archive not put in place goes with its temporary file.
-    TScopeExit archiveGuard([this] { zip_.reset(); });
+    TScopeExit archiveGuard([this] {
+        files_.reset();
+        zip_.reset();
+    });
     try {
         folder_ = CreateTempFolder(kExportFolderPrefix + ProcessOwnerTag() + "-");
         result.Folder = folder_;
@@ -206,10 +212,12 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         const std::string profile = profileLine_ + "\r\n";
         SaveStringToFile(profile, folder_ + "/Profile.txt");
         zip_->AppendEntry("Profile.txt", profile);
+        files_ = std::make_unique<TRecordFileWriter>(folder_, *zip_);
         try {
             writing_ = true;
             DoExportRecords();
             writing_ = false;
+            files_->Finish();
         } catch (...) {
             writing_ = false;
             if (feedback_.RecordsDone)
@@ -219,19 +227,22 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         if (feedback_.RecordsDone)
             feedback_.RecordsDone();
         result.RecordsWritten = written_;
-        result.RecordsWithReplacedChars = replacedRecords_;
-        result.ReplacedCharFiles = replacedFiles_;
+        result.RecordsWithReplacedChars = files_->RecordsWithReplacedChars();
+        result.ReplacedCharFiles = files_->ReplacedCharFiles();
+        files_.reset();
 
         if (CloseArchive() == TZipCloseResult::Cancelled)
             throw TExportCancelled();
     } catch (const TExportCancelled&) {
+        files_.reset();
         zip_.reset();
-        DeleteDirectory(folder_);
+        RemoveFolderLater(folder_);
         result.Folder.clear();
         result.Outcome = TExportOutcome::Cancelled;
         return result;
     } catch (const std::exception& e) {
         // The folder stays with what was written so far; the archive was not put in place.
+        FinishFilesAfterFailure();
         zip_.reset();
         result.Message = e.what();
         return result;
@@ -246,13 +257,13 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     } catch (const std::exception& e) {
         if (feedback_.RecordsDone)
             feedback_.RecordsDone();
-        DeleteDirectory(folder_);
+        RemoveFolderLater(folder_);
         result.Folder.clear();
         result.Message = Format("The archive %s was written, but marking its records as exported failed: %s",
                                 archive_, std::string(e.what()));
         return result;
     }
-    DeleteDirectory(folder_);
+    RemoveFolderLater(folder_);
     result.Folder.clear();
     result.Outcome = TExportOutcome::Completed;
     return result;
@@ -284,23 +295,32 @@ TZipCloseResult TExportRun::CloseArchive() {
     return result;
 }
 
-std::string TExportRun::WriteRecordFile(const std::string& name, std::string_view content) {
-    std::string clean = CleanFileName(name);
+void TExportRun::FinishFilesAfterFailure() noexcept {
+    if (!files_)
+        return;
+    try {
+        files_->Finish();
+    } catch (...) {
+        // The failure that ended the export is the one reported.
+    }
+    files_.reset();
+}
+
+void TExportRun::HandRecord(const std::string& name, std::string content, TRecordText text) {
+    const std::string clean = CleanFileName(name);
     if (clean.empty() || clean == "." || clean == "..")
         throw Exception(
             Format("The record file name \"%s\" is empty once invalid characters are removed.", name));
-    std::string unique = FitFileName(clean);
-    // "Profile.txt" is in the folder from the start, so no record takes its name either.
-    for (int n = 2; !CreateRecordFile(folder_ + "/" + unique, content); ++n)
-        unique = FitFileName(WithSuffix(clean, n));
-    zip_->AppendEntry(unique, std::string(content));
+    files_->Add(clean, std::move(content), text);
     ++written_;
-    if (content.find(SReplacementChar) != std::string_view::npos) {
-        ++replacedRecords_;
-        if (replacedFiles_.size() < kNamedReplacedFiles)
-            replacedFiles_.push_back(unique);
-    }
-    return unique;
+}
+
+void TExportRun::WriteRecordFile(const std::string& name, std::string content) {
+    HandRecord(name, std::move(content), TRecordText::AsIs);
+}
+
+void TExportRun::WriteRecordXml(const std::string& name, std::string xml) {
+    HandRecord(name, std::move(xml), TRecordText::IndentXml);
 }
 
 void TExportRun::ExpectRecords(int count) const {
@@ -370,7 +390,7 @@ void TListingExport::DoExportRecords() {
                 record.MergeChangeLog();
             WriteRecordFile(name, record.XMLData());
         } else {
-            WriteRecordFile(name, FormatXMLData(xml));
+            WriteRecordXml(name, std::move(xml));
         }
         if (options_.CloseRecord)
             biz.Call("Close");

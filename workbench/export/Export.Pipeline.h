@@ -10,6 +10,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/data/DBClient.h"
 #include "platform/zip/ZipArchive.h"
+#include "workbench/Export.RecordFiles.h"
 
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ enum class TExportOutcome { Completed, Cancelled, Failed };
 struct TExportResult {
     TExportOutcome Outcome = TExportOutcome::Failed;
     std::string Message;    // the failure's text; empty otherwise
-    std::string Folder;     // the export folder; kept on disk after a failure, gone otherwise
+    std::string Folder;     // the export folder kept on disk after a failure; empty otherwise, as the
+                            // folder is removed once the export ends (WaitForFolderRemovals)
     int RecordsWritten = 0; // record files in the folder (Profile.txt not counted)
     // Where the archive is: the chosen name, or a free name beside it when a file appeared or
     // changed there meanwhile.
@@ -57,8 +59,12 @@ inline constexpr const char* SExportRunning = "Another export is running. Please
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName);
 
 // At start-up: the export folders and partial archives of runs that ended without cleaning up
-// (a running program's are left alone). Returns how many were removed.
+// (a running program's are left alone), once this program's own ended exports' folders are gone.
+// Returns how many were removed.
 int RemoveExportLeftovers() noexcept;
+// An export's folder is removed on a thread of its own once the export ends (Execute has returned);
+// this waits until every such folder is gone.
+void WaitForFolderRemovals() noexcept;
 
 // Record file names fit the file system's 255 bytes: the part between the first and the last dot
 // is cut in its middle, at a character's boundary, to make room for the rest.
@@ -67,7 +73,7 @@ std::string FitFileName(const std::string& name, size_t limit = 255);
 class TExportRun {
 public:
     TExportRun() = default;
-    virtual ~TExportRun() = default;
+    virtual ~TExportRun(); // waits until the export's folder is removed
     TExportRun(const TExportRun&) = delete;
     TExportRun& operator=(const TExportRun&) = delete;
 
@@ -94,10 +100,13 @@ protected:
     // Marks the records that the finished archive holds; nothing by default.
     virtual void DoMarkRecords() {}
 
-    // Writes content under name and hands it to the archive (a name already written in this
-    // export gets "~2", "~3", ... before its extension, so no record overwrites another; control
-    // characters are dropped and a long name is shortened, FitFileName); returns the name used.
-    std::string WriteRecordFile(const std::string& name, std::string_view content);
+    // Hands content over to be written under name and appended to the archive on the record
+    // files' worker (a name already written in this export gets "~2", "~3", ... before its
+    // extension, so no record overwrites another; control characters are dropped and a long name
+    // is shortened, FitFileName). A failure there comes out of a later call or ends the export.
+    void WriteRecordFile(const std::string& name, std::string content);
+    // The same for the host's XML, indented on the worker (FormatXMLData) before it is written.
+    void WriteRecordXml(const std::string& name, std::string xml);
     // Refuses, before any of its files is written, a listing that the archive could not hold: more
     // files than an archive without Zip64 takes.
     void ExpectRecords(int count) const;
@@ -108,19 +117,22 @@ protected:
 private:
     void OpenArchive(const std::string& archiveName);
     [[nodiscard]] TZipCloseResult CloseArchive();
+    void HandRecord(const std::string& name, std::string content, TRecordText text);
+    // After a failure: the files handed over so far are written, for the user to look at.
+    void FinishFilesAfterFailure() noexcept;
 
     std::string profileLine_;
     TExportFeedback feedback_;
     TZip64Mode zip64_ = TZip64Mode::Disabled;
     std::optional<TArchiveTarget> chosen_;
     std::string archive_; // where the archive was put
-    int replacedRecords_ = 0;
-    std::vector<std::string> replacedFiles_;
     std::string folder_;
-    // The export folder is the set of names taken, so nothing per record is kept here.
+    // Records handed over; the export folder is the set of names taken, so nothing per record is
+    // kept here.
     int written_ = 0;
     bool writing_ = false;
     std::unique_ptr<TZipArchive> zip_;
+    std::unique_ptr<TRecordFileWriter> files_; // after zip_, so it ends first: its worker uses zip_
     bool running_ = false;
 };
 

@@ -5,7 +5,6 @@
 #include "platform/rtl/Scope.h"
 #include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/xml/XMLDoc.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/options/Workbench.Options.h"
 
@@ -333,7 +332,7 @@ void TFastExportRun::ExportJob(const TFastJob& job, TClientDataSet& record) {
             record.SetXMLData(biz.Get("XMLData").AsString());
             WriteRecordFile(name, record.XMLData());
         } else {
-            WriteRecordFile(name, FormatXMLData(xml));
+            WriteRecordXml(name, std::move(xml));
         }
     }
 }

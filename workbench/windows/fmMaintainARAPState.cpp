@@ -4,7 +4,6 @@
 #include "platform/data/DBClient.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/xml/XMLDoc.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 
@@ -124,7 +123,7 @@ void TMastersExport::DoExportRecords() {
             record.SetXMLData(biz.Get("XMLData").AsString());
             WriteRecordFile(name, record.XMLData());
         } else {
-            WriteRecordFile(name, FormatXMLData(xml));
+            WriteRecordXml(name, std::move(xml));
         }
     }
 }

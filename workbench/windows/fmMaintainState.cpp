@@ -2,7 +2,6 @@
 
 #include "platform/data/DBClient.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/xml/XMLDoc.h"
 #include "workbench/Workbench.Definitions.h"
 
 namespace {
@@ -137,7 +136,7 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
             record.SetXMLData(biz.Get("XMLData").AsString());
             WriteRecordFile(name, record.XMLData());
         } else {
-            WriteRecordFile(name, FormatXMLData(xml));
+            WriteRecordXml(name, std::move(xml));
         }
         if (stockDocs && options_.WithStatus && !docKey->IsNull())
             toMark_.push_back({entry.BizObject, docKey->AsString(), number});

@@ -2,7 +2,6 @@
 
 #include "framework/FileCtrlEx.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/xml/XMLDoc.h"
 #include "workbench/Workbench.Definitions.h"
 
 std::vector<TReportParam> BuildSTItemReportParams(const TSTItemReportInput& in) {
@@ -66,7 +65,7 @@ void TSTItemExport::DoExportRecords() {
             record.SetXMLData(biz.Get("XMLData").AsString());
             WriteRecordFile(STItemFileName(code), record.XMLData());
         } else {
-            WriteRecordFile(STItemFileName(code), FormatXMLData(xml));
+            WriteRecordXml(STItemFileName(code), std::move(xml));
         }
     }
 }
