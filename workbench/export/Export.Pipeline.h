@@ -10,7 +10,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/data/DBClient.h"
 #include "platform/zip/ZipArchive.h"
-#include "workbench/Export.RecordFiles.h"
+#include "workbench/export/Export.RecordFiles.h"
 
 #include <functional>
 #include <memory>

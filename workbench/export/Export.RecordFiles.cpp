@@ -1,4 +1,4 @@
-#include "workbench/Export.RecordFiles.h"
+#include "workbench/export/Export.RecordFiles.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlChars.h"
