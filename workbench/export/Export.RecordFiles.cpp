@@ -3,7 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlChars.h"
 #include "platform/xml/XMLDoc.h"
-#include "workbench/Export.Pipeline.h"
+#include "workbench/export/Export.Pipeline.h"
 
 #include <fcntl.h>
 #include <unistd.h>
