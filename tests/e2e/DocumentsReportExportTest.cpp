@@ -1,8 +1,8 @@
 // Document exports of the four ledgers: the report parameters the documents window builds, run by
 // the stand-in host, and the archive of the listed documents.
 
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/windows/fmARAPSLPHState.h"
 
 #include "framework/FileCtrlEx.h"

@@ -5,8 +5,8 @@
 #include "framework/FWCommon.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/support/ArchiveReader.h"
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/windows/fmARAPSLPHState.h"
 
 #include <filesystem>

@@ -2,8 +2,8 @@
 // parameters run by the host, the archive of the listed vouchers, and which of
 // them the export marks.
 
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/windows/fmGLState.h"
 
 #include "framework/FileCtrlEx.h"

@@ -1,8 +1,8 @@
 // Stock BOM document exports against the stand-in host: the window's report parameters run by the
 // host, the archive of the listed assemblies and disassemblies, and which of them are marked.
 
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/windows/fmStockState.h"
 
 #include "framework/FileCtrlEx.h"

@@ -1,8 +1,8 @@
 #include "workbench/export/Export.Road.h"
 
 #include "platform/ui/Dialogs.h"
-#include "workbench/options/Workbench.Options.h"
 #include "workbench/export/Workbench.Popups.h"
+#include "workbench/options/Workbench.Options.h"
 
 std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<TExportRun>()>& prepare,
                                            const TExportFeedback& feedback, const std::string& profileLine,

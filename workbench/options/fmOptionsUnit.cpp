@@ -4,8 +4,8 @@
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/options/Workbench.Options.h"
-#include "workbench/windows/fmMainUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
+#include "workbench/windows/fmMainUnit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,6 +10,7 @@
 #include "workbench/Workbench.Keyboard.h"
 #include "workbench/Workbench.Start.h"
 #include "workbench/lookups/dmSQLUnit.h"
+#include "workbench/options/fmOptionsUnit.h"
 #include "workbench/windows/fmARAPSLPHUnit.h"
 #include "workbench/windows/fmAboutUnit.h"
 #include "workbench/windows/fmFastExportUnit.h"
@@ -17,7 +18,6 @@
 #include "workbench/windows/fmMainUnit.h"
 #include "workbench/windows/fmMaintainARAPUnit.h"
 #include "workbench/windows/fmMaintainUnit.h"
-#include "workbench/options/fmOptionsUnit.h"
 #include "workbench/windows/fmSTItemUnit.h"
 #include "workbench/windows/fmStockUnit.h"
 

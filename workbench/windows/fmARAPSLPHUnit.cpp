@@ -3,12 +3,10 @@
 #include "framework/VirtualKey.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
-#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/Workbench.Definitions.h"
-#include "workbench/options/Workbench.Options.h"
+#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/lookups/dmSQLUnit.h"
-#include "workbench/windows/fmARAPSLPHState.h"
-#include "workbench/windows/fmMainUnit.h"
+#include "workbench/options/Workbench.Options.h"
 #include "workbench/selectors/frAPSupplierSelectorUnit.h"
 #include "workbench/selectors/frARCustomerSelectorUnit.h"
 #include "workbench/selectors/frAgentSelectorUnit.h"
@@ -17,6 +15,8 @@
 #include "workbench/selectors/frCurrencySelectorUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frProjectSelectorUnit.h"
+#include "workbench/windows/fmARAPSLPHState.h"
+#include "workbench/windows/fmMainUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // combo index, what every one of their reports takes besides its frames, and the listing export of
 // documents that are found again through their number.
 
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 
 #include <string>
 #include <string_view>

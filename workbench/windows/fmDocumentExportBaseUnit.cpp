@@ -5,10 +5,10 @@
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
 #include "workbench/lookups/dmSQLUnit.h"
-#include "workbench/windows/fmDocumentExportBaseState.h"
-#include "workbench/windows/fmMainUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frDocNoSelectorUnit.h"
+#include "workbench/windows/fmDocumentExportBaseState.h"
+#include "workbench/windows/fmMainUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,12 +6,12 @@
 #include "platform/ui/Dialogs.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
-#include "workbench/lookups/dmSQLUnit.h"
-#include "workbench/windows/fmMainUnit.h"
 #include "workbench/export/fmProgressBarStatusUnit.h"
 #include "workbench/export/fmProgressBarUnit.h"
+#include "workbench/lookups/dmSQLUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
+#include "workbench/windows/fmMainUnit.h"
 
 #include "platform/ui/Application.h"
 

@@ -6,9 +6,9 @@
 #include "platform/ui/TabOrder.h"
 #include "workbench/Workbench.Checked.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/windows/fmFastExportState.h"
 #include "workbench/windows/fmMainUnit.h"
-#include "workbench/selectors/frDateSelectorUnit.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 // the report parameters built from the frames, and how its export differs from
 // the documents window's.
 
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/windows/fmDocumentExportBaseState.h"
 
 #include <cstdint>

@@ -1,16 +1,16 @@
 #include "workbench/windows/fmGLUnit.h"
 
 #include "platform/ui/TabOrder.h"
-#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/lookups/dmSQLUnit.h"
-#include "workbench/windows/fmGLState.h"
-#include "workbench/windows/fmMainUnit.h"
 #include "workbench/selectors/frCurrencySelectorUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frGLJEDocNoSelectorUnit.h"
 #include "workbench/selectors/frPaymentMethodSelectorUnit.h"
 #include "workbench/selectors/frProjectSelectorUnit.h"
+#include "workbench/windows/fmGLState.h"
+#include "workbench/windows/fmMainUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "platform/ui/TabOrder.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
-#include "workbench/options/Workbench.Options.h"
 #include "workbench/export/Workbench.Popups.h"
-#include "workbench/windows/fmMainUnit.h"
+#include "workbench/options/Workbench.Options.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
+#include "workbench/windows/fmMainUnit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

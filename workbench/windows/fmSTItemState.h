@@ -3,8 +3,8 @@
 // built from its frames and check boxes, the name of each item's file, and the export pass that
 // writes one file per listed item.
 
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 
 #include <string>
 #include <string_view>

@@ -2,17 +2,17 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
-#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
+#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/lookups/dmSQLUnit.h"
-#include "workbench/windows/fmMainUnit.h"
-#include "workbench/windows/fmSTItemState.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frSTCategorySelectorUnit.h"
 #include "workbench/selectors/frSTGroupSelectorUnit.h"
 #include "workbench/selectors/frSTItemSelectorUnit.h"
 #include "workbench/selectors/frSTPriceTagSelectorUnit.h"
+#include "workbench/windows/fmMainUnit.h"
+#include "workbench/windows/fmSTItemState.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -4,8 +4,8 @@
 // (working month, document-number filter, open ends of a cleared range) are the documents
 // window's.
 
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/windows/fmDocumentExportBaseState.h"
 
 #include <cstdint>

@@ -1,17 +1,17 @@
 #include "workbench/windows/fmStockUnit.h"
 
 #include "platform/ui/TabOrder.h"
-#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/export/Workbench.Popups.h"
+#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/lookups/dmSQLUnit.h"
-#include "workbench/windows/fmMainUnit.h"
-#include "workbench/windows/fmStockState.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frProjectSelectorUnit.h"
 #include "workbench/selectors/frSTGroupSelectorUnit.h"
 #include "workbench/selectors/frSTItemBOMSelectorUnit.h"
 #include "workbench/selectors/frSTLocationSelectorUnit.h"
+#include "workbench/windows/fmMainUnit.h"
+#include "workbench/windows/fmStockState.h"
 
 #include <QCheckBox>
 #include <QComboBox>

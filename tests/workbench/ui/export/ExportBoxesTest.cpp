@@ -2,9 +2,9 @@
 
 #include "workbench/export/Export.Road.h"
 #include "workbench/export/Workbench.Popups.h"
-#include "workbench/windows/fmARAPSLPHState.h"
 #include "workbench/export/fmProgressBarStatusUnit.h"
 #include "workbench/export/fmProgressBarUnit.h"
+#include "workbench/windows/fmARAPSLPHState.h"
 
 #include "framework/FWCommon.h"
 #include "platform/ui/Application.h"

@@ -1,5 +1,5 @@
-#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/Workbench.Checked.h"
+#include "workbench/lookups/SqlComLookupUnit.h"
 #include "workbench/lookups/dmSQLUnit.h"
 
 #include "host/Host.BizApp.h"

@@ -16,8 +16,8 @@
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/options/Workbench.Options.h"
-#include "workbench/windows/fmMainUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
+#include "workbench/windows/fmMainUnit.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>

@@ -6,9 +6,9 @@
 #include "platform/rtl/DateUtils.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Workbench.Definitions.h"
-#include "workbench/windows/fmDocumentExportBaseUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
+#include "workbench/windows/fmDocumentExportBaseUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

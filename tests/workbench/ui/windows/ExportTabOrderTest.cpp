@@ -3,13 +3,10 @@
 // back round to the first; Shift+Tab goes the other way. Keyboard navigation (Down, Up) walks the same
 // ring.
 
-#include "framework/App.Events.h"
-#include "framework/VirtualKey.DevEx.h"
-#include "framework/VirtualKey.My.h"
-#include "framework/VirtualKey.VCL.h"
-#include "framework/VirtualKey.h"
 #include "platform/ui/DBGrids.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
+#include "workbench/selectors/frDateSelectorUnit.h"
+#include "workbench/selectors/frRecordSelectorUnit.h"
 #include "workbench/windows/fmARAPSLPHUnit.h"
 #include "workbench/windows/fmFastExportUnit.h"
 #include "workbench/windows/fmGLUnit.h"
@@ -17,8 +14,6 @@
 #include "workbench/windows/fmMaintainUnit.h"
 #include "workbench/windows/fmSTItemUnit.h"
 #include "workbench/windows/fmStockUnit.h"
-#include "workbench/selectors/frDateSelectorUnit.h"
-#include "workbench/selectors/frRecordSelectorUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,10 +87,7 @@ TChain Walk(TForm* form, QWidget* first, Qt::Key key, Qt::KeyboardModifiers modi
 class ExportTabOrder : public TAllWindowsFixture {
 protected:
     void SetUp() override {
-        InitializeVirtualKey();
-        InitializeVirtualKeyVCL();
-        InitializeVirtualKeyDevEx();
-        InitializeVirtualKeyMy();
+        InitializeKeyboardNavigation();
         TAllWindowsFixture::SetUp();
         WriteStore();
         main_->activateWindow();
@@ -103,8 +95,7 @@ protected:
     }
     void TearDown() override {
         TAllWindowsFixture::TearDown();
-        FinalizeVirtualKey();
-        FinalizeAppEvents();
+        FinalizeKeyboardNavigation();
     }
     // Opens the window by the main window's command and brings it to the front.
     template <typename TWindow> TWindow* Open(void (TfmMain::*command)()) {

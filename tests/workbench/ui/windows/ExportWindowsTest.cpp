@@ -8,6 +8,8 @@
 #include "tests/support/TempFolder.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/export/Export.Pipeline.h"
+#include "workbench/selectors/frDateSelectorUnit.h"
+#include "workbench/selectors/frRecordSelectorUnit.h"
 #include "workbench/windows/fmARAPSLPHUnit.h"
 #include "workbench/windows/fmFastExportUnit.h"
 #include "workbench/windows/fmGLUnit.h"
@@ -16,8 +18,6 @@
 #include "workbench/windows/fmMaintainUnit.h"
 #include "workbench/windows/fmSTItemUnit.h"
 #include "workbench/windows/fmStockUnit.h"
-#include "workbench/selectors/frDateSelectorUnit.h"
-#include "workbench/selectors/frRecordSelectorUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,9 +9,9 @@
 #include "platform/ui/Bars.h"
 #include "tests/workbench/ui/windows/DocumentWindowTestSupport.h"
 #include "workbench/options/Workbench.Options.h"
-#include "workbench/windows/fmARAPSLPHState.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
+#include "workbench/windows/fmARAPSLPHState.h"
 
 #include <QApplication>
 #include <QCheckBox>

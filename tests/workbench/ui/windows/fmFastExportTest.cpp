@@ -7,10 +7,10 @@
 #include "platform/ui/DBGrids.h"
 #include "tests/support/TempFolder.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
-#include "workbench/export/Export.Pipeline.h"
 #include "workbench/Workbench.Definitions.h"
-#include "workbench/windows/fmFastExportState.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
+#include "workbench/windows/fmFastExportState.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

@@ -9,9 +9,9 @@
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/export/Export.Road.h"
 #include "workbench/lookups/SqlComLookupUnit.h"
-#include "workbench/windows/fmMaintainARAPState.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
+#include "workbench/windows/fmMaintainARAPState.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

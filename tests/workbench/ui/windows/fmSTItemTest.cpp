@@ -6,9 +6,9 @@
 #include "platform/ui/Bars.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/export/Export.Road.h"
-#include "workbench/windows/fmSTItemState.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
+#include "workbench/windows/fmSTItemState.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

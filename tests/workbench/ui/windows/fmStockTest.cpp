@@ -4,8 +4,8 @@
 
 #include "framework/FileCtrlEx.h"
 #include "platform/ui/Bars.h"
-#include "tests/workbench/windows/ReportParamsTestSupport.h"
 #include "tests/workbench/ui/windows/DocumentWindowTestSupport.h"
+#include "tests/workbench/windows/ReportParamsTestSupport.h"
 #include "workbench/export/Workbench.Popups.h"
 #include "workbench/windows/fmStockState.h"
 
