@@ -3,7 +3,8 @@
 // (10000, 100000, 1000000). Prints records, seconds, records per second, VmHWM and the tail from
 // the last record written to the archive in place, then reads the archive back with Python's
 // zipfile and `unzip -t`. Aims: VmHWM at 1,000,000 records <= 150 MB (moonshot <= 64 MB), growth
-// <= 100 bytes a record between sizes (compare the runs), tail <= 5 % of the export at 100,000.
+// <= 100 bytes a record between sizes, tail <= 5 % of the export at 100,000. Growth needs a smaller
+// size's run, in a process of its own: give the "RECORDS:KIB" it printed as the second argument.
 
 #include "bench/BenchCompany.h"
 #include "tests/support/TempFolder.h"
@@ -88,6 +89,18 @@ int main(int argc, char** argv) {
     std::printf("VmHWM %.1f MB (%.1f MB before the export)  (aim at 1,000,000 records <= 150 MB, moonshot "
                 "<= 64 MB)\n",
                 hwm / 1024.0, before / 1024.0);
+    std::printf("for the growth against this run: bench_scale N %d:%ld\n", r.RecordsWritten, hwm);
+    if (argc > 2) {
+        long baseRecords = 0, baseKiB = 0;
+        if (std::sscanf(argv[2], "%ld:%ld", &baseRecords, &baseKiB) == 2 && baseRecords < r.RecordsWritten) {
+            const double growth = (hwm - baseKiB) * 1024.0 / (r.RecordsWritten - baseRecords);
+            char verdict[32] = "met";
+            if (growth > 100)
+                std::snprintf(verdict, sizeof verdict, "MISSED by %.1f", growth - 100);
+            std::printf("growth from %ld records: %.1f bytes a record  (aim <= 100: %s)\n", baseRecords, growth,
+                        verdict);
+        }
+    }
     std::printf("tail after the last record: %.2f s = %.1f %% of the export  (aim at 100,000 <= 5 %%: %s)\n",
                 tail, 100.0 * tail / seconds, tail <= 0.05 * seconds ? "met" : "MISSED");
     std::printf("archive: %.1f MB; the export ended %.2f s after it was in place, and its folder was "
