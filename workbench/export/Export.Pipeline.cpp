@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -67,6 +68,7 @@ struct TExportCancelled {};
 struct TFolderRemovals {
     std::mutex Mutex;
     std::vector<std::thread> Threads;
+    std::atomic<int> Running{0};
     ~TFolderRemovals() { Wait(); }
     void Wait() noexcept {
         std::vector<std::thread> threads;
@@ -86,11 +88,16 @@ TFolderRemovals& FolderRemovals() {
 
 void RemoveFolderLater(const std::string& folder) noexcept {
     TFolderRemovals& removals = FolderRemovals();
+    ++removals.Running;
     try {
         std::lock_guard lock(removals.Mutex);
-        removals.Threads.emplace_back([folder] { DeleteDirectory(folder); });
+        removals.Threads.emplace_back([folder, &removals] {
+            DeleteDirectory(folder);
+            --removals.Running;
+        });
     } catch (const std::exception&) {
         DeleteDirectory(folder); // no thread to be had: the folder goes now
+        --removals.Running;
     }
 }
 
@@ -144,6 +151,10 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
 
 void WaitForFolderRemovals() noexcept {
     FolderRemovals().Wait();
+}
+
+bool FolderRemovalsRunning() noexcept {
+    return FolderRemovals().Running > 0;
 }
 
 int RemoveExportLeftovers() noexcept {

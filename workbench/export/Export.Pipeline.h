@@ -65,6 +65,8 @@ int RemoveExportLeftovers() noexcept;
 // An export's folder is removed on a thread of its own once the export ends (Execute has returned);
 // this waits until every such folder is gone.
 void WaitForFolderRemovals() noexcept;
+// Whether an ended export's folder is still being removed.
+bool FolderRemovalsRunning() noexcept;
 
 // Record file names fit the file system's 255 bytes: the part between the first and the last dot
 // is cut in its middle, at a character's boundary, to make room for the rest.
