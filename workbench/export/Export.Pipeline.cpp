@@ -334,6 +334,18 @@ void TExportRun::WriteRecordXml(const std::string& name, std::string xml) {
     HandRecord(name, std::move(xml), TRecordText::IndentXml);
 }
 
+void TExportRun::WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
+                                   TClientDataSet& packet, bool packetEdition, bool mergeChangeLog) {
+    if (!packetEdition) {
+        WriteRecordXml(name, std::move(xml));
+        return;
+    }
+    packet.SetXMLData(biz.Get("XMLData").AsString());
+    if (mergeChangeLog)
+        packet.MergeChangeLog();
+    WriteRecordFile(name, packet.XMLData());
+}
+
 void TExportRun::ExpectRecords(int count) const {
     if (zip64_ == TZip64Mode::Disabled &&
         static_cast<size_t>(written_) + static_cast<size_t>(count) + 1 > ZipMaxEntriesWithoutZip64)
@@ -395,14 +407,7 @@ void TListingExport::DoExportRecords() {
         std::string xml = biz.Get("XMLData").AsString();
         std::string name =
             options_.FileName ? options_.FileName(listing) : DocumentFileName(options_.BizObject, listing);
-        if (packetEdition) {
-            record.SetXMLData(biz.Get("XMLData").AsString());
-            if (options_.MergeChangeLog)
-                record.MergeChangeLog();
-            WriteRecordFile(name, record.XMLData());
-        } else {
-            WriteRecordXml(name, std::move(xml));
-        }
+        WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition, options_.MergeChangeLog);
         if (options_.CloseRecord)
             biz.Call("Close");
         exported_.emplace_back(VarToStr(key), docNo->AsString());

@@ -109,6 +109,12 @@ protected:
     void WriteRecordFile(const std::string& name, std::string content);
     // The same for the host's XML, indented on the worker (FormatXMLData) before it is written.
     void WriteRecordXml(const std::string& name, std::string xml);
+    // Writes the opened business object's record by the edition rule: the V5 edition takes its
+    // XMLData a second time into packet (the scratch dataset the run reuses), merges the change log
+    // when asked, and writes the data packet; any other edition writes xml, the first XMLData,
+    // indented.
+    void WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz, TClientDataSet& packet,
+                           bool packetEdition, bool mergeChangeLog = false);
     // Refuses, before any of its files is written, a listing that the archive could not hold: more
     // files than an archive without Zip64 takes.
     void ExpectRecords(int count) const;

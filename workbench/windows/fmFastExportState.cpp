@@ -328,11 +328,6 @@ void TFastExportRun::ExportJob(const TFastJob& job, TClientDataSet& record) {
         biz.Call("Open");
         std::string xml = biz.Get("XMLData").AsString();
         std::string name = JobFileName(job.BizObject, listing, rows);
-        if (packetEdition) {
-            record.SetXMLData(biz.Get("XMLData").AsString());
-            WriteRecordFile(name, record.XMLData());
-        } else {
-            WriteRecordXml(name, std::move(xml));
-        }
+        WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
     }
 }

@@ -119,11 +119,6 @@ void TMastersExport::DoExportRecords() {
         biz.Call("Open");
         std::string xml = biz.Get("XMLData").AsString();
         std::string name = MasterFileName(options_.ModuleCode, code->AsString());
-        if (packetEdition) {
-            record.SetXMLData(biz.Get("XMLData").AsString());
-            WriteRecordFile(name, record.XMLData());
-        } else {
-            WriteRecordXml(name, std::move(xml));
-        }
+        WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
     }
 }

@@ -132,12 +132,7 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
         biz.Call("Open");
         std::string xml = biz.Get("XMLData").AsString();
         const std::string name = MaintainFileName(entry.BizObject, number);
-        if (packetEdition) {
-            record.SetXMLData(biz.Get("XMLData").AsString());
-            WriteRecordFile(name, record.XMLData());
-        } else {
-            WriteRecordXml(name, std::move(xml));
-        }
+        WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
         if (stockDocs && options_.WithStatus && !docKey->IsNull())
             toMark_.push_back({entry.BizObject, docKey->AsString(), number});
     }

@@ -61,11 +61,6 @@ void TSTItemExport::DoExportRecords() {
             continue;
         biz.Call("Open");
         std::string xml = biz.Get("XMLData").AsString();
-        if (packetEdition) {
-            record.SetXMLData(biz.Get("XMLData").AsString());
-            WriteRecordFile(STItemFileName(code), record.XMLData());
-        } else {
-            WriteRecordXml(STItemFileName(code), std::move(xml));
-        }
+        WriteOpenedRecord(STItemFileName(code), std::move(xml), biz, record, packetEdition);
     }
 }
