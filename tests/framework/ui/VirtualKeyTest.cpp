@@ -1,14 +1,9 @@
-#include "framework/App.Events.h"
-#include "framework/VirtualKey.DevEx.h"
-#include "framework/VirtualKey.FastReport.h"
-#include "framework/VirtualKey.My.h"
-#include "framework/VirtualKey.SynEdit.h"
-#include "framework/VirtualKey.VCL.h"
 #include "framework/VirtualKey.h"
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/KeyboardNavigation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,12 +32,7 @@ public:
 class VirtualKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitializeVirtualKey();
-        InitializeVirtualKeyVCL();
-        InitializeVirtualKeyDevEx();
-        InitializeVirtualKeyFastReport();
-        InitializeVirtualKeySynEdit();
-        InitializeVirtualKeyMy();
+        InitializeKeyboardNavigation();
         SetVirtualKeysEnabled(true);
 
         auto* grid = new QGridLayout(form.Client());
@@ -67,10 +57,7 @@ protected:
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     }
-    void TearDown() override {
-        FinalizeVirtualKey();
-        FinalizeAppEvents();
-    }
+    void TearDown() override { FinalizeKeyboardNavigation(); }
     QWidget* Add(QGridLayout* grid, QWidget* w) {
         grid->addWidget(w, grid->count(), 0);
         return w;

@@ -2,19 +2,13 @@
 // The ground the export window tests stand on: a demo company with the host over it, the framework
 // started, the window's command registered, and the real main window answered by a modal script.
 
-#include "framework/App.Events.h"
 #include "framework/FWCommon.h"
 #include "framework/FileCtrlEx.h"
-#include "framework/VirtualKey.DevEx.h"
-#include "framework/VirtualKey.FastReport.h"
-#include "framework/VirtualKey.My.h"
-#include "framework/VirtualKey.SynEdit.h"
-#include "framework/VirtualKey.VCL.h"
-#include "framework/VirtualKey.h"
 #include "platform/rtl/Classes.h"
 #include "platform/ui/Application.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/support/ArchiveReader.h"
+#include "tests/support/KeyboardNavigation.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/lookups/dmSQLUnit.h"
@@ -90,23 +84,6 @@ struct TWindowSetup {
     bool Lookups = true;                    // a lookup data module beside the main window
     bool Keyboard = false;                  // keyboard navigation's controllers, as the program has them
 };
-
-// Keyboard navigation as the program's start-up makes it: the controllers and every control kind's
-// handlers, before a window's registration switches it on (switching on registers only the
-// controllers there are).
-inline void InitializeKeyboardNavigation() {
-    InitializeVirtualKey();
-    InitializeVirtualKeyVCL();
-    InitializeVirtualKeyDevEx();
-    InitializeVirtualKeyFastReport();
-    InitializeVirtualKeySynEdit();
-    InitializeVirtualKeyMy();
-}
-
-inline void FinalizeKeyboardNavigation() {
-    FinalizeVirtualKey();
-    FinalizeAppEvents();
-}
 
 class TWindowFixture : public THostFixture {
 protected:
