@@ -6,15 +6,21 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -23,41 +29,114 @@ const QDate SerialEpoch(1899, 12, 30);
 // The smallest date an edit offers stands for "no date" and shows as empty.
 const QDate EmptyDate(100, 1, 1);
 
+QDate SerialDate(TDateTime value) {
+    return SerialEpoch.addDays(static_cast<qint64>(std::floor(value)));
+}
+
+// The drop-down calendar with the row of the buttons Clear and Today under the month.
+class TDropDownCalendar : public QCalendarWidget {
+public:
+    TDropDownCalendar(QWidget* parent, std::function<QDate()> home)
+        : QCalendarWidget(parent), home_(std::move(home)) {
+        buttons_ = new QHBoxLayout();
+        clear_ = new QPushButton("Clear", this);
+        clear_->setObjectName("btnClear");
+        today_ = new QPushButton("Today", this);
+        today_->setObjectName("btnToday");
+        buttons_->addWidget(clear_);
+        buttons_->addStretch(1);
+        buttons_->addWidget(today_);
+        if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+            column->addLayout(buttons_);
+    }
+
+    QPushButton* Clear() const { return clear_; }
+    QPushButton* Today() const { return today_; }
+
+    // The calendar's own hint covers its navigation bar and the month only, and the drop-down is
+    // sized by it: without the button row the last week would stand behind the buttons.
+    QSize minimumSizeHint() const override {
+        QSize size = QCalendarWidget::minimumSizeHint();
+        const QSize row = buttons_->sizeHint();
+        size.rheight() += row.height() + layout()->spacing();
+        size.setWidth(std::max(size.width(), row.width()));
+        return size;
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // An empty edit opens at the working date's month, not at the empty date's. The calendar
+        // is told quietly: the edit stays empty unless a date is picked.
+        if (selectedDate() == EmptyDate) {
+            const QSignalBlocker quiet(this);
+            setSelectedDate(home_());
+        }
+        // The month takes the keys when the pop-up opens; disabling the edit took the focus from it.
+        setFocus(Qt::PopupFocusReason);
+        QCalendarWidget::showEvent(event);
+    }
+
+private:
+    std::function<QDate()> home_;
+    QHBoxLayout* buttons_;
+    QPushButton* clear_;
+    QPushButton* today_;
+};
+
 // A date edit whose drop-down calendar has the buttons Clear (the edit empty: an open end) and
-// Today (the date Today gives). Delete empties it, as does a text the user erased.
+// Today (the date Today gives). Delete empties it, as does a text the user erased. Alt+Down and F4
+// drop the calendar down, as they do a combo box's list.
 class TDateEdit : public QDateEdit {
 public:
     TDateEdit(QWidget* parent, std::function<TDateTime()> today)
         : QDateEdit(parent), today_(std::move(today)) {
         setCalendarPopup(true);
-        auto* calendar = new QCalendarWidget(this);
-        if (auto* layout = qobject_cast<QVBoxLayout*>(calendar->layout())) {
-            auto* row = new QHBoxLayout();
-            auto* clear = new QPushButton("Clear", calendar);
-            clear->setObjectName("btnClear");
-            auto* now = new QPushButton("Today", calendar);
-            now->setObjectName("btnToday");
-            row->addWidget(clear);
-            row->addStretch(1);
-            row->addWidget(now);
-            layout->addLayout(row);
-            connect(clear, &QPushButton::clicked, this, [this, calendar] { Pick(calendar, NullDate); });
-            connect(now, &QPushButton::clicked, this, [this, calendar] { Pick(calendar, today_()); });
-        }
+        auto* calendar = new TDropDownCalendar(this, [this] { return SerialDate(today_()); });
+        connect(calendar->Clear(), &QPushButton::clicked, this,
+                [this, calendar] { Pick(calendar, NullDate); });
+        connect(calendar->Today(), &QPushButton::clicked, this,
+                [this, calendar] { Pick(calendar, today_()); });
         setCalendarWidget(calendar);
     }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        const bool all = lineEdit()->selectedText() == lineEdit()->text();
-        if (event->modifiers() == Qt::NoModifier &&
-            (event->key() == Qt::Key_Delete || (event->key() == Qt::Key_Backspace && all))) {
+        const bool sectionFilled = std::exchange(sectionFilled_, false);
+        const Qt::KeyboardModifiers modifiers =
+            event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+        const int key = event->key();
+        if ((key == Qt::Key_Down && modifiers == Qt::AltModifier) ||
+            (key == Qt::Key_F4 && modifiers == Qt::NoModifier)) {
+            DropDown();
+            return;
+        }
+        QLineEdit* line = lineEdit();
+        const bool all = line->selectedText() == line->text();
+        if (modifiers == Qt::NoModifier && (key == Qt::Key_Delete || (key == Qt::Key_Backspace && all))) {
             TfrDateSelector::SetEditDate(*this, NullDate);
             return;
         }
+        const QString typed = event->text();
+        const bool digit =
+            typed.size() == 1 && typed[0].isDigit() && (modifiers | Qt::ShiftModifier) == Qt::ShiftModifier;
+        if (digit && (date() == EmptyDate || all)) {
+            // A new date is typed from its first section on; an empty edit has the working date
+            // to type over, since the edit holds no text of its own.
+            if (date() == EmptyDate)
+                TfrDateSelector::SetEditDate(*this, today_());
+            setSelectedSection(sectionAt(0));
+        }
+        // A filled section moves on to the next by itself: the separator typed after it must not
+        // move on a second time.
+        if (sectionFilled && typed.size() == 1 && IsSeparatorBeforeCursor(typed[0]))
+            return;
+        const Section before = currentSection();
         QDateEdit::keyPressEvent(event);
+        sectionFilled_ = digit && currentSection() != before;
     }
     void focusOutEvent(QFocusEvent* event) override {
+        sectionFilled_ = false;
         // The edit would put its old date back over an erased text.
         if (lineEdit()->text().trimmed().isEmpty())
             TfrDateSelector::SetEditDate(*this, NullDate);
@@ -65,6 +144,24 @@ protected:
     }
 
 private:
+    // Drops the calendar down as a click on the drop-down button does: the edit places the pop-up
+    // and hands it the date only there.
+    void DropDown() {
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        const QPointF at =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QDateEdit::mousePressEvent(&press);
+    }
+    bool IsSeparatorBeforeCursor(QChar c) const {
+        const QLineEdit* line = lineEdit();
+        const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        return at > 0 && at <= line->text().size() && line->text().at(at - 1) == c && !c.isDigit();
+    }
     void Pick(QCalendarWidget* calendar, TDateTime value) {
         // Closing the drop-down puts back the date it opened with, so the new one comes after.
         calendar->window()->hide();
@@ -72,6 +169,7 @@ private:
     }
 
     std::function<TDateTime()> today_;
+    bool sectionFilled_ = false; // the last digit filled its section and moved on
 };
 
 QDateEdit* MakeDateEdit(QWidget* parent, const char* name, int left, int top,
@@ -120,8 +218,10 @@ TfrDateSelector::TfrDateSelector(TComponent* owner, QWidget* parent)
 }
 
 bool TfrDateSelector::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == edDateFrom_ && event->type() == QEvent::FocusOut) ||
-        (watched == edDateTo_ && event->type() == QEvent::FocusIn))
+    // The drop-down calendar takes the focus while it is open: that neither leaves nor enters the edit.
+    const bool focus = (watched == edDateFrom_ && event->type() == QEvent::FocusOut) ||
+                       (watched == edDateTo_ && event->type() == QEvent::FocusIn);
+    if (focus && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         edDateFromExit();
     return QWidget::eventFilter(watched, event);
 }
@@ -138,7 +238,7 @@ void TfrDateSelector::SetEditDate(QDateEdit& edit, TDateTime value) {
         edit.setDate(EmptyDate);
         return;
     }
-    const QDate d = SerialEpoch.addDays(static_cast<qint64>(std::floor(value)));
+    const QDate d = SerialDate(value);
     // A date the edit cannot hold is left empty rather than shown as some other date.
     edit.setDate(d.isValid() && d > EmptyDate ? d : EmptyDate);
 }

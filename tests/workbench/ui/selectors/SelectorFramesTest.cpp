@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/KeyboardNavigation.h"
 #include "workbench/selectors/fmRecordSelectorUnit.h"
 #include "workbench/selectors/frAPSupplierSelectorUnit.h"
 #include "workbench/selectors/frARCustomerSelectorUnit.h"
@@ -21,6 +22,8 @@
 #include "workbench/selectors/frTermsSelectorUnit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -398,6 +401,215 @@ TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
         EXPECT_EQ(TfrDateSelector::EditDate(*edit), c.expected == 0 ? NullDate : c.expected);
         // The other end keeps its date.
         EXPECT_EQ(c.to ? frame->GetDateFrom() : frame->GetDateTo(), c.to ? march5 : march5 + 10);
+    }
+}
+
+// The date frame on a shown form, with keyboard navigation on as the program has it, and a field
+// after it for the focus to go to.
+class DateEdits : public ::testing::Test {
+protected:
+    static constexpr TDateTime March20 = 46101; // 20 March 2026, the working date
+
+    void SetUp() override {
+        InitializeKeyboardNavigation();
+        SetVirtualKeysEnabled(true);
+        frame = NewComponent<TfrDateSelector>(&form);
+        frame->SetWorkingDate(March20);
+        after = new QLineEdit(form.Client());
+        after->move(0, 40);
+        form.SetClientSize(320, 80);
+        form.Show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        frame->SetDateSelected(true);
+    }
+    void TearDown() override { FinalizeKeyboardNavigation(); }
+
+    // A key on the control that has the focus, and the posted messages let through.
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    static void Type(const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QCoreApplication::processEvents();
+    }
+    // Clicks into the edit's text, as a user does to start typing there.
+    static void ClickInto(QDateEdit* edit) {
+        const QPoint at(8, edit->height() / 2);
+        QWidget* text = edit->childAt(at);
+        ASSERT_NE(text, nullptr);
+        QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, text->mapFrom(edit, at));
+        QCoreApplication::processEvents();
+    }
+    // The drop-down button stands at the edit's right end.
+    static void ClickDropDown(QDateEdit* edit) {
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(edit->width() - 6, edit->height() / 2));
+        QCoreApplication::processEvents();
+    }
+    static QWidget* Popup(QDateEdit* edit) { return edit->calendarWidget()->window(); }
+
+    TForm form;
+    TfrDateSelector* frame = nullptr;
+    QLineEdit* after = nullptr;
+};
+
+TEST_F(DateEdits, TheDropDownShowsTheLastWeekOfASixWeekMonthWholeAndItsDaysArePickedWithTheMouse) {
+    QDateEdit* edit = frame->edDateFrom();
+    const QDate picks[] = {QDate(2019, 9, 30), QDate(2026, 12, 28), QDate(2026, 12, 29), QDate(2026, 12, 30),
+                           QDate(2026, 12, 31)};
+    for (const QDate& pick : picks) {
+        SCOPED_TRACE(pick.toString(Qt::ISODate).toStdString());
+        edit->setDate(QDate(pick.year(), pick.month(), 1));
+        ClickDropDown(edit);
+        QWidget* popup = Popup(edit);
+        ASSERT_TRUE(popup->isVisible());
+        auto* view = edit->calendarWidget()->findChild<QTableView*>();
+        ASSERT_NE(view, nullptr);
+        // The day's cell in the month's last rows (the first rows may hold the month before).
+        QModelIndex cell;
+        for (int row = view->model()->rowCount() - 1; row > 0 && !cell.isValid(); --row)
+            for (int column = 0; column < view->model()->columnCount(); ++column) {
+                QModelIndex i = view->model()->index(row, column);
+                if (i.data().toInt() == pick.day())
+                    cell = i;
+            }
+        ASSERT_TRUE(cell.isValid());
+        // The whole cell is in the pop-up, and nothing stands over it: at each of its corners the
+        // pop-up shows the month.
+        const QRect rect = view->visualRect(cell).adjusted(1, 1, -1, -1);
+        const QRect inPopup(view->viewport()->mapTo(popup, rect.topLeft()), rect.size());
+        EXPECT_TRUE(popup->rect().contains(inPopup)) << "the cell is cut off by the pop-up's edge";
+        for (const QPoint& corner :
+             {inPopup.topLeft(), inPopup.topRight(), inPopup.bottomLeft(), inPopup.bottomRight()})
+            EXPECT_EQ(popup->childAt(corner), view->viewport()) << "something covers the cell";
+        // The buttons are shown whole too.
+        for (const char* name : {"btnClear", "btnToday"}) {
+            auto* button = popup->findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(popup->rect().contains(QRect(button->mapTo(popup, QPoint()), button->size())))
+                << name;
+        }
+        // A click where the cell shows: on whatever stands there.
+        const QPoint at = inPopup.center();
+        QWidget* under = popup->childAt(at);
+        ASSERT_NE(under, nullptr);
+        QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(popup, at));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(edit->date(), pick);
+    }
+}
+
+TEST_F(DateEdits, AltDownAndF4DropTheCalendarDownAndPlainDownMovesOn) {
+    QDateEdit* edit = frame->edDateFrom();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool dropsDown; // else the focus moves on to To
+    } cases[] = {
+        {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true},
+        {"F4", Qt::Key_F4, Qt::NoModifier, true},
+        {"Down", Qt::Key_Down, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SetDateFrom(46357); // 1 December 2026
+        frame->SetDateTo(46357 + 30);
+        ClickInto(edit);
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        Press(c.key, c.modifiers);
+        QWidget* popup = Popup(edit);
+        EXPECT_EQ(popup->isVisible(), c.dropsDown);
+        if (c.dropsDown) {
+            EXPECT_EQ(QApplication::focusWidget()->window(), popup) << "the calendar takes the keys";
+            EXPECT_EQ(edit->calendarWidget()->selectedDate(), QDate(2026, 12, 1));
+            Press(Qt::Key_Escape);
+            EXPECT_FALSE(popup->isVisible());
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), frame->edDateTo());
+        }
+        EXPECT_EQ(frame->GetDateFrom(), 46357) << "the key changed the date";
+    }
+}
+
+TEST_F(DateEdits, ADateTypedIsKeptAndAWholeDateTypedOverTheSelectionReplacesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(QDateEdit*)> before; // leaves the focus in the edit
+        const char* typed;
+        QDate expected;
+    } cases[] = {
+        {"into an empty edit", [](QDateEdit* e) { ClickInto(e); }, "01/12/2026", QDate(2026, 12, 1)},
+        {"after Clear",
+         [](QDateEdit* e) {
+             ClickDropDown(e);
+             QTest::mouseClick(e->calendarWidget()->findChild<QPushButton*>("btnClear"), Qt::LeftButton);
+             ClickInto(e);
+         },
+         "01/12/2026", QDate(2026, 12, 1)},
+        {"after Delete",
+         [](QDateEdit* e) {
+             ClickInto(e);
+             Press(Qt::Key_Delete);
+         },
+         "31/12/2026", QDate(2026, 12, 31)},
+        {"a day and month of one digit", [](QDateEdit* e) { ClickInto(e); }, "5/3/2026", QDate(2026, 3, 5)},
+        {"over the whole date selected",
+         [](QDateEdit* e) {
+             e->setDate(QDate(2026, 3, 5));
+             ClickInto(e);
+             Press(Qt::Key_A, Qt::ControlModifier);
+         },
+         "31/10/2019", QDate(2019, 10, 31)},
+        {"into a date reached with Tab",
+         [this](QDateEdit* e) {
+             e->setDate(QDate(2026, 3, 5));
+             frame->edSelectDate()->setFocus();
+             Press(Qt::Key_Tab);
+         },
+         "01/12/2026", QDate(2026, 12, 1)},
+    };
+    QDateEdit* edit = frame->edDateFrom();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrDateSelector::SetEditDate(*edit, NullDate);
+        c.before(edit);
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        Type(c.typed);
+        Press(Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->date(), c.expected) << edit->text().toStdString();
+        EXPECT_EQ(edit->text(), c.expected.toString("dd/MM/yyyy"));
+    }
+}
+
+TEST_F(DateEdits, AnEmptyEditDropsDownAtTheWorkingDatesMonthAndStaysEmptyUntilADayIsPicked) {
+    QDateEdit* edit = frame->edDateTo();
+    struct Case {
+        const char* name;
+        std::function<void()> dropDown;
+    } cases[] = {
+        {"the drop-down button", [&] { ClickDropDown(edit); }},
+        {"F4",
+         [&] {
+             ClickInto(edit);
+             Press(Qt::Key_F4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrDateSelector::SetEditDate(*edit, NullDate);
+        c.dropDown();
+        QCalendarWidget* calendar = edit->calendarWidget();
+        ASSERT_TRUE(Popup(edit)->isVisible());
+        EXPECT_EQ(calendar->yearShown(), 2026);
+        EXPECT_EQ(calendar->monthShown(), 3);
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(Popup(edit)->isVisible());
+        EXPECT_EQ(TfrDateSelector::EditDate(*edit), NullDate);
     }
 }
 
