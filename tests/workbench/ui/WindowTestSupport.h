@@ -21,6 +21,8 @@
 #include "workbench/windows/fmSTItemUnit.h"
 #include "workbench/windows/fmStockUnit.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -230,5 +232,31 @@ protected:
               TExportWindowKind::FastExport})
             UnregisterExportWindow(kind);
         TWindowFixture::TearDown();
+    }
+};
+
+// Every export window's command over keyboard navigation made as the program's start-up makes it,
+// before the registrations switch it on, with the main window active for the keys.
+class TKeyboardWindowsFixture : public TAllWindowsFixture {
+protected:
+    void SetUp() override {
+        InitializeKeyboardNavigation();
+        TAllWindowsFixture::SetUp();
+        WriteStore();
+        main_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    }
+    void TearDown() override {
+        TAllWindowsFixture::TearDown();
+        FinalizeKeyboardNavigation();
+    }
+    // Opens the window by the main window's command and brings it to the front.
+    template <typename TWindow> TWindow* Open(void (TfmMain::*command)()) {
+        auto* fm = OpenBy<TWindow>(command);
+        if (fm) {
+            fm->BringToFront();
+            QCoreApplication::processEvents();
+        }
+        return fm;
     }
 };

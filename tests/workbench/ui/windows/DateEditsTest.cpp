@@ -17,25 +17,8 @@
 
 namespace {
 
-class WindowDateEdits : public TAllWindowsFixture {
+class WindowDateEdits : public TKeyboardWindowsFixture {
 protected:
-    void SetUp() override {
-        InitializeKeyboardNavigation();
-        TAllWindowsFixture::SetUp();
-        WriteStore();
-        main_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
-    }
-    void TearDown() override {
-        TAllWindowsFixture::TearDown();
-        FinalizeKeyboardNavigation();
-    }
-
-    static TfrDateSelector* Front(TForm* fm, TfrDateSelector* frame) {
-        fm->BringToFront();
-        QCoreApplication::processEvents();
-        return frame;
-    }
     static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         QCoreApplication::processEvents();
@@ -50,21 +33,24 @@ protected:
 };
 
 TEST_F(WindowDateEdits, ADateTypedIntoAnEmptyEditIsKeptAndItsDropDownOpensAtTheWorkingDatesMonth) {
-    // Opens a window by its command, brings it to the front and gives its date frame.
-    auto masters = [this](void (TfmMain::*command)()) {
-        auto* fm = OpenBy<TfmMaintainARAP>(command);
-        return fm ? Front(fm, fm->frDateSelector) : nullptr;
-    };
     struct Case {
         const char* name;
         std::function<TfrDateSelector*()> open;
     } cases[] = {
-        {"customers", [&] { return masters(&TfmMain::actARMaintainExecute); }},
-        {"suppliers", [&] { return masters(&TfmMain::actAPMaintainExecute); }},
+        {"customers",
+         [this] {
+             auto* fm = Open<TfmMaintainARAP>(&TfmMain::actARMaintainExecute);
+             return fm ? fm->frDateSelector : nullptr;
+         }},
+        {"suppliers",
+         [this] {
+             auto* fm = Open<TfmMaintainARAP>(&TfmMain::actAPMaintainExecute);
+             return fm ? fm->frDateSelector : nullptr;
+         }},
         {"stock items",
          [this] {
-             auto* fm = OpenBy<TfmSTItem>(&TfmMain::dxbb_STItemClick);
-             return fm ? Front(fm, fm->frDS) : nullptr;
+             auto* fm = Open<TfmSTItem>(&TfmMain::dxbb_STItemClick);
+             return fm ? fm->frDS : nullptr;
          }},
     };
     const QDate working = QDate(1899, 12, 30).addDays(static_cast<qint64>(main_->WorkingDate()));

@@ -84,28 +84,8 @@ TChain Walk(TForm* form, QWidget* first, Qt::Key key, Qt::KeyboardModifiers modi
     return chain;
 }
 
-class ExportTabOrder : public TAllWindowsFixture {
+class ExportTabOrder : public TKeyboardWindowsFixture {
 protected:
-    void SetUp() override {
-        InitializeKeyboardNavigation();
-        TAllWindowsFixture::SetUp();
-        WriteStore();
-        main_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
-    }
-    void TearDown() override {
-        TAllWindowsFixture::TearDown();
-        FinalizeKeyboardNavigation();
-    }
-    // Opens the window by the main window's command and brings it to the front.
-    template <typename TWindow> TWindow* Open(void (TfmMain::*command)()) {
-        auto* fm = OpenBy<TWindow>(command);
-        if (fm) {
-            fm->BringToFront();
-            QCoreApplication::processEvents();
-        }
-        return fm;
-    }
     // Tab goes round the expected stops from the first, Shift+Tab the other way round; so do Down and
     // Up where no control keeps them.
     void ExpectRing(TForm* fm, const std::vector<std::vector<QWidget*>>& stops, bool down = true) {
