@@ -320,26 +320,6 @@ void ClickCloseButton(QMdiSubWindow* sub) {
     QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
 }
 
-// Opens a menu of the main window's menu bar with a click and clicks one of its entries.
-void ChooseFromMenu(QWidget* main, const QString& menu, const QString& entry) {
-    auto* bar = main->findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    QAction* top = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->text() == menu)
-            top = a;
-    ASSERT_NE(top, nullptr) << menu.toStdString();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(popup, nullptr);
-    for (QAction* a : popup->actions())
-        if (a->text() == entry) {
-            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
-            return;
-        }
-    FAIL() << "no entry " << entry.toStdString();
-}
-
 // Clicks a check box's indicator.
 void ClickBox(QCheckBox* box) {
     QStyleOptionButton opt;
