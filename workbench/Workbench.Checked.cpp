@@ -4,6 +4,8 @@
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
 
+#include <exception>
+
 namespace {
 
 void MarkCurrent(TClientDataSet& ds, const std::string& value) {
@@ -29,21 +31,30 @@ void SetCheckedOnSelection(const std::string& value, TDataSource& dataSource, TG
     view.BeginUpdate();
     int recNo = ds->RecNo();
     Screen().SetCursor(crHourGlass);
+    std::exception_ptr failure;
     try {
         for (int row : view.SelectedRows()) {
             view.SetFocusedRow(row);
             MarkCurrent(*ds, value);
         }
     } catch (...) {
-        Restore(*ds, recNo);
-        view.EndUpdate();
-        Screen().SetCursor(crDefault);
-        throw;
+        failure = std::current_exception();
     }
-    // The record the user was on is marked only when it is one of the selected rows.
-    Restore(*ds, recNo);
+    // Also after a failure: back to the record the user was on, which counts as highlighted when
+    // it is the grid's focused row, selected or not. The first error is the one passed on.
+    try {
+        Restore(*ds, recNo);
+        if (recNo > 0 && view.FocusedRow() + 1 == recNo)
+            MarkCurrent(*ds, value);
+    } catch (...) {
+        Restore(*ds, recNo);
+        if (!failure)
+            failure = std::current_exception();
+    }
     view.EndUpdate();
     Screen().SetCursor(crDefault);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void SetCheckedOnAll(const std::string& value, TDataSource& dataSource) {

@@ -161,9 +161,30 @@ void TWindowAction::DoExecute() {
             open.push_back(sub);
     const QRect client = area->viewport()->rect();
     switch (command_) {
-    case TWindowCommand::Cascade:
-        area->cascadeSubWindows();
+    case TWindowCommand::Cascade: {
+        // Each window keeps its own size, one title bar lower and to the right than the one below
+        // it; the active one ends on top. A window that would leave the client area starts again at
+        // the top left.
+        int step = 0, slot = 0;
+        QMdiSubWindow* active = area->activeSubWindow();
+        for (QMdiSubWindow* sub : open) {
+            if (sub->isMaximized())
+                sub->showNormal();
+            if (step == 0)
+                step = std::max(1, sub->widget() ? sub->widget()->geometry().top() : sub->height() / 4);
+            QRect r(QPoint(slot * step, slot * step), sub->size());
+            if (slot > 0 && !client.contains(r)) {
+                slot = 0;
+                r.moveTopLeft({0, 0});
+            }
+            sub->move(r.topLeft());
+            sub->raise();
+            ++slot;
+        }
+        if (active)
+            area->setActiveSubWindow(active);
         break;
+    }
     case TWindowCommand::MinimizeAll:
         for (QMdiSubWindow* sub : area->subWindowList())
             sub->showMinimized();

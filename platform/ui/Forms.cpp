@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+
 namespace {
 
 QAction* FindCommand(QMenu* menu, int command) {
@@ -23,6 +25,16 @@ QAction* FindCommand(QMenu* menu, int command) {
         if (!a->isSeparator() && a->data().isValid() && a->data().toInt() == command)
             return a;
     return nullptr;
+}
+
+// Moves a window back into area as far as it fits; one larger than the area keeps its top left
+// corner in it.
+void KeepInside(QWidget& window, const QRect& area) {
+    const QRect r = window.geometry();
+    const int x = std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width()));
+    const int y = std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height()));
+    if (QPoint(x, y) != r.topLeft())
+        window.move(x, y);
 }
 
 bool SendSystemCommand(QMenu* menu, int command) {
@@ -218,8 +230,13 @@ void TForm::Show() {
     if (style_ == TFormStyle::fsMDIChild && !subWindow_) {
         auto* frame = dynamic_cast<TForm*>(Application().MainForm());
         if (frame && frame->MDIArea()) {
-            subWindow_ = frame->MDIArea()->addSubWindow(this);
+            // Sized before it goes into the area, so that the area places it by its real size.
+            subWindow_ = new QMdiSubWindow();
             subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+            subWindow_->setWidget(this);
+            if (wanted.isValid() && sizeHint().isValid())
+                subWindow_->resize(subWindow_->sizeHint() - sizeHint() + wanted);
+            frame->MDIArea()->addSubWindow(subWindow_);
             delete subWindowFilter_;
             subWindowFilter_ = new TSubWindowFilter(this, subWindow_);
             subWindow_->setWindowTitle(windowTitle());
@@ -229,11 +246,18 @@ void TForm::Show() {
     if (subWindow_) {
         subWindow_->show();
         show();
+        QMdiArea* area = subWindow_->mdiArea();
         if (docking && wanted.isValid() && size() != wanted)
             subWindow_->resize(subWindow_->size() + (wanted - size()));
-        subWindow_->widget()->setFocus();
-        if (auto* area = subWindow_->mdiArea())
+        if (docking && area)
+            KeepInside(*subWindow_, area->viewport()->rect());
+        if (area)
             area->setActiveSubWindow(subWindow_);
+        // The control that had the focus gets it back; a new window's first control takes it.
+        if (QWidget* control = ActiveControl(); control && control != this)
+            control->setFocus(Qt::ActiveWindowFocusReason);
+        else if (!SelectNext(true))
+            setFocus(Qt::ActiveWindowFocusReason);
     } else {
         show();
         raise();

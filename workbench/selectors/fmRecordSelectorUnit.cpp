@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
@@ -447,9 +448,10 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
         gvRecordCustomDrawCell(sender, cell);
     };
     gvRecord_->OnFilterChanged = [this] { gvRecordDataControllerFilterChanged(); };
-    // The check-box column's footer counts the rows, loaded so far or all.
-    gvRecord_->OnFooterText = [this](int column, const std::string& text) {
-        return column == 0 ? FooterText() : text;
+    gvRecord_->OnFooterText = [this](int column, std::string text) {
+        if (column == footerSummaryItems_[0].Column)
+            gvRecordTcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(text);
+        return text;
     };
     layout->addWidget(gvRecord_, 1);
     // The grid's pop-up menu.
@@ -499,21 +501,38 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
     QObject::connect(Button1_, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     QObject::connect(Button2_, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 
-    // Create event: grid mode until the worker is done, the worker made suspended.
-    gridMode_ = true;
+    OnShow = [this] { ResourceFormShow(); };
+    OnClose = [this](TCloseAction& action) { FormClose(action); };
+    ResourceFormCreate();
+}
+
+TfmRecordSelector::~TfmRecordSelector() {
+    ResourceFormDestroy();
+    gvRecord_->SetDataSource(nullptr);
+}
+
+void TfmRecordSelector::ResourceFormCreate() {
+    // Grid mode until the worker is done; the worker is made suspended and started once shown.
+    SetGridMode(true);
     fetchThread_ = std::make_unique<TIncFetchDataThread>(true);
     fetchThread_->OnCompleted = [this](TIncFetchDataThread& sender) { FetchCompleted(sender); };
     fetchThread_->FetchDataSet = &rows_.Data();
     fetchThread_->KeyFieldName = rows_.KeyFieldName();
-
-    OnShow = [this] { ResourceFormShow(); };
-    OnClose = [this](TCloseAction& action) { FormClose(action); };
 }
 
-TfmRecordSelector::~TfmRecordSelector() {
-    // Destroy event: the worker is asked to stop and joined before the rows it points at go.
+void TfmRecordSelector::ResourceFormDestroy() {
+    // An unfinished worker, suspended or not, is told to stop and joined before the rows it points
+    // at go.
     fetchThread_.reset();
-    gvRecord_->SetDataSource(nullptr);
+}
+
+void TfmRecordSelector::showEvent(QShowEvent* event) {
+    // Centred on the screen, before the window is mapped.
+    if (QScreen* s = screen()) {
+        const QSize frame = frameGeometry().size();
+        move(s->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+    TResourceForm::showEvent(event);
 }
 
 void TfmRecordSelector::SetupColumns(const TGridTableView& view) {
@@ -522,6 +541,12 @@ void TfmRecordSelector::SetupColumns(const TGridTableView& view) {
     for (TGridColumn c : view.Columns()) {
         c.ReadOnly = true;
         columns.push_back(std::move(c));
+    }
+    // Summary item 1 stands under the first copied column, in place of what that column counted.
+    if (columns.size() > 1) {
+        footerSummaryItems_[1].Column = 1;
+        columns[1].Footer = footerSummaryItems_[1].Kind;
+        columns[1].FooterFormat.clear();
     }
     gvRecord_->SetColumns(std::move(columns));
     if (!view.KeyFieldNames().empty()) {
@@ -614,8 +639,15 @@ void TfmRecordSelector::FetchCompleted(TIncFetchDataThread&) {
         OnFetchCompleted();
 }
 
+void TfmRecordSelector::gvRecordTcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(
+    std::string& text) const {
+    // The rows loaded so far or, once the worker is done, all of them.
+    if (fetchThread_)
+        text = rows_.FooterText(fetchThread_->FetchFinished);
+}
+
 std::string TfmRecordSelector::FooterText() const {
-    return rows_.FooterText(fetchThread_ && fetchThread_->FetchFinished);
+    return gvRecord_->FooterText(footerSummaryItems_[0].Column);
 }
 
 void TfmRecordSelector::actSelectAllExecute() {

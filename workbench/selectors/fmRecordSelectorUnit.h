@@ -7,10 +7,12 @@
 #include "platform/data/DB.h"
 #include "platform/data/DBClient.h"
 #include "platform/rtl/Variants.h"
+#include "platform/ui/DBGrids.h"
 #include "workbench/ResourceManagerUnit.h"
 
 #include <qnamespace.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -25,8 +27,6 @@ class QCheckBox;
 class QPushButton;
 class QToolButton;
 class QWidget;
-class TGridTableView;
-struct TGridCellDraw;
 
 // One pass of the dialog's worker. Created suspended; Resume starts it. It may suspend itself
 // before its pass when a pause was asked for; it ends after one pass and runs OnCompleted on the
@@ -142,7 +142,19 @@ public:
     void MarkSelection();
     void FetchCompleted(TIncFetchDataThread& sender);
     bool GridMode() const { return gridMode_; }
+    // What the footer shows under the check-box column.
     std::string FooterText() const;
+
+    // The footer's summary items: 0 counts under the check-box column; 1 has no summary kind and
+    // stands under no column until SetupColumns puts it under the first copied one.
+    struct TFooterSummaryItem {
+        std::string FieldName;
+        TSummaryKind Kind;
+        int Column;
+    };
+    const TFooterSummaryItem& FooterSummaryItem(int index) const { return footerSummaryItems_.at(index); }
+    // Item 0's text: "%d loaded" until the worker is done, then "%d", in place of its own count.
+    void gvRecordTcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(std::string& text) const;
 
     // A plain left click with "Auto mark" ticked toggles the row; true when it did, so that the
     // grid leaves the click alone (a click on the check box toggles the row once, not twice).
@@ -167,8 +179,11 @@ public:
 
 protected:
     void WndProc(const TMsg& msg) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void ResourceFormCreate();
+    void ResourceFormDestroy();
     void ResourceFormShow();
     void FormClose(TCloseAction& action);
     void SetGridMode(bool value);
@@ -185,4 +200,6 @@ private:
     QPushButton* Button1_ = nullptr;
     QPushButton* Button2_ = nullptr;
     bool gridMode_ = true;
+    std::array<TFooterSummaryItem, 2> footerSummaryItems_{
+        {{"Checked", TSummaryKind::skCount, 0}, {"Checked", TSummaryKind::skNone, -1}}};
 };

@@ -41,9 +41,14 @@ std::string CutToWidth(const std::string& text, int width) {
 // --- TRecordSelection
 
 TRecordSelection::TRecordSelection() {
-    // Closing the selection (the dialog rebuilding it) unticks the box.
-    selection_.AfterClose = [this](TClientDataSet&) { SetSelected(false); };
+    selection_.AfterClose = [this](TClientDataSet& sender) { SelectionClosed(sender); };
     DefineKey(keyFieldName_, 20);
+}
+
+void TRecordSelection::SelectionClosed(TClientDataSet&) {
+    // The dialog rebuilding the selection closes it first: the box goes unticked until the
+    // rebuilt selection is shown.
+    SetSelected(false);
 }
 
 void TRecordSelection::DefineKey(const std::string& keyFieldName, int width) {
@@ -255,6 +260,13 @@ void TfrRecordSelector::edCodePropertiesEditValueChanged() {
 
 void TfrRecordSelector::edCodePropertiesPopup() {
     state_.DropDown();
+    edCode_->OnEditValueChanged = [this] { edCodePropertiesChange(); };
+}
+
+void TfrRecordSelector::edCodePropertiesChange() {
+    // The key picked from the list, or typed after it dropped down, takes the selection's place.
+    if (!showing_)
+        state_.SetText(edCode_->EditValue());
 }
 
 void TfrRecordSelector::btnMoreClick() {

@@ -58,6 +58,8 @@ public:
 
 private:
     void Changed();
+    // The selection's after-close event.
+    void SelectionClosed(TClientDataSet& sender);
 
     TClientDataSet selection_;
     std::string keyFieldName_ = "Code";
@@ -107,7 +109,9 @@ public:
 
     void edSelectPropertiesEditValueChanged();
     void edCodePropertiesEditValueChanged();
+    // The combo drops down; from then on its change event is edCodePropertiesChange.
     void edCodePropertiesPopup();
+    void edCodePropertiesChange();
     void btnMoreClick();
 
     // Given the dialog after it is set up and before it is shown; tests answer it here.

@@ -37,9 +37,7 @@ std::string ProgramDirectory() {
 TfmAbout::TfmAbout(TComponent* owner, TDateTime today)
     : TForm(owner, TFormStyle::fsNormal), today_(today < 0 ? Date() : today) {
     setObjectName("fmAbout");
-    // A pop-up with a thin border and no title bar.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setStyleSheet("TfmAbout { border: 1px solid black; }");
+    CreateParams();
     SetClientSize(410, 292);
     SetColor(DesignColorToRgb(9635584)); // red 0, green 7, blue 147
     QWidget* client = Client();
@@ -92,6 +90,11 @@ TfmAbout::TfmAbout(TComponent* owner, TDateTime today)
     QObject::connect(BtnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
 
     FormCreate();
+}
+
+void TfmAbout::CreateParams() {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setStyleSheet("TfmAbout { border: 1px solid black; }");
 }
 
 void TfmAbout::FormCreate() {

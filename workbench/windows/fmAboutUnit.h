@@ -38,6 +38,10 @@ public:
     QLineEdit* edIPAdd = nullptr;
     QPushButton* BtnOk = nullptr;
 
+protected:
+    // The window's kind: a pop-up with a thin border and no title bar.
+    void CreateParams();
+
 private:
     TDateTime today_;
 };

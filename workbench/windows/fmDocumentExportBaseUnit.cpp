@@ -1,9 +1,11 @@
 #include "workbench/windows/fmDocumentExportBaseUnit.h"
 
 #include "framework/StrUtilsEx.h"
+#include "platform/rtl/Scope.h"
 #include "platform/ui/Dialogs.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
+#include "workbench/export/Workbench.Popups.h"
 #include "workbench/lookups/dmSQLUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frDocNoSelectorUnit.h"
@@ -129,6 +131,9 @@ void TfmDocumentExportBase::edDocTypePropertiesChange() {
 }
 
 std::string TfmDocumentExportBase::RunReport() {
+    // The wait ends with the report, also when it fails: what the export asks next (the SE
+    // edition's notice) must not stand under the wait box.
+    TScopeExit endWait([] { FreeWaitMessage(); });
     return CalculateReportListing(BizApp(), reportObject_, DoReportParams(), &report_);
 }
 

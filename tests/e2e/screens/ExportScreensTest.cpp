@@ -4,12 +4,17 @@
 // shows its whole caption and keeps it clear of the others.
 
 #include "tests/workbench/ui/windows/ExportLayoutSupport.h"
+#include "workbench/selectors/fmRecordSelectorUnit.h"
+#include "workbench/selectors/frRecordSelectorUnit.h"
 #include "workbench/windows/fmAboutUnit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -39,5 +44,34 @@ protected:
 TEST_F(ExportScreens, EveryWindowFitsItsControls) { CheckEveryWindow(); }
 
 TEST_F(ExportScreens, DocumentsWindowOverADamagedOptionsStore) { CheckDocumentsWindowsOverADamagedStore(); }
+
+// On the real display: the window the menu opens takes the keys at once, and the record selector
+// its "..." button opens stands in the middle of the screen.
+TEST_F(ExportScreens, AWindowFromTheMenuTakesTheKeysAndItsSelectorOpensCentred) {
+    WriteStore();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    ChooseFromMenu(main_.get(), "&Customer", "Customer &Documents");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main_.get(); }));
+    auto* fm = dynamic_cast<TfmARAPSLPH*>(main_->ActiveMDIChild());
+    ASSERT_NE(fm, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), fm->edDocType);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([fm] { return fm->edDocType->view()->isVisible(); }));
+    fm->edDocType->hidePopup();
+
+    QRect placed;
+    TfrRecordSelector::OnDialogReady = [&](TfmRecordSelector& dialog) {
+        dialog.OnFetchCompleted = [&] {
+            placed = dialog.frameGeometry();
+            dialog.SetModalResult(mrCancel);
+        };
+    };
+    QTest::mouseClick(fm->frRSAgent->btnMore(), Qt::LeftButton);
+    TfrRecordSelector::OnDialogReady = nullptr;
+    ASSERT_TRUE(placed.isValid());
+    EXPECT_LE((placed.center() - main_->screen()->geometry().center()).manhattanLength(), 1)
+        << "at " << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+}
 
 } // namespace

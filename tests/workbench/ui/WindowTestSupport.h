@@ -21,6 +21,10 @@
 #include "workbench/windows/fmSTItemUnit.h"
 #include "workbench/windows/fmStockUnit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,6 +164,29 @@ private:
     TWindowSetup setup_;
     std::optional<TOptionsStoreGuard> store_;
 };
+
+// Clicks an entry of the main window's menu bar: a command standing on the bar itself when entry is
+// empty, else the entry of the menu that a click on the bar opens.
+inline void ChooseFromMenu(QWidget* main, const QString& menu, const QString& entry = {}) {
+    auto* bar = main->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == menu)
+            top = a;
+    ASSERT_NE(top, nullptr) << menu.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    if (entry.isEmpty())
+        return;
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    for (QAction* a : popup->actions())
+        if (a->text() == entry) {
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+            return;
+        }
+    FAIL() << "no entry " << entry.toStdString();
+}
 
 // Ticks only these Fast Export jobs.
 inline void TickOnlyJobs(TfmFastExport& fm, const std::set<std::string>& bizObjects) {

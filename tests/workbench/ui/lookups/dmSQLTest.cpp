@@ -281,6 +281,8 @@ TEST_F(LookupDataTest, LookupFormViewsShowTheModulesLists) {
 struct TMarkCase {
     std::vector<int> selected;
     const char* value;
+    int standing;         // the row the user stands on
+    const char* filter;   // the view's filter text; empty: none
     const char* expected; // the flags of the five rows afterwards
 };
 
@@ -316,14 +318,20 @@ protected:
     TGridTableView view;
 };
 
-TEST_F(CheckedFlagTest, SelectionMarksOnlyTheSelectedRowsAndComesBack) {
+TEST_F(CheckedFlagTest, SelectionMarksTheSelectedRowsAndTheFocusedOneAndComesBack) {
+    // The flags start as F T F F T; the codes are R0 to R4.
     TMarkCase cases[] = {
-        {{0, 3}, "T", "TTFTT"},
-        {{4, 1}, "F", "FFFFF"},
-        {{}, "T", "FTFFT"},
-        {{2}, "T", "FTTFT"},
+        {{0, 3}, "T", 2, "", "TTTTT"},
+        {{0}, "F", 1, "", "FFFFT"},
+        {{}, "T", 3, "", "FTFTT"},
+        {{2}, "T", 2, "", "FTTFT"},
+        // A row the view's filter hides is no focused row.
+        {{1}, "F", 3, "R1", "FFFFT"},
     };
+    view.SetGridMode(false);
     for (const TMarkCase& c : cases) {
+        SCOPED_TRACE(c.expected);
+        view.SetFilterText("");
         ds.First();
         for (const char* flag : {"F", "T", "F", "F", "T"}) {
             ds.Edit();
@@ -331,17 +339,14 @@ TEST_F(CheckedFlagTest, SelectionMarksOnlyTheSelectedRowsAndComesBack) {
             ds.Post();
             ds.Next();
         }
+        view.SetFilterText(c.filter);
         view.ClearSelection();
         for (int row : c.selected)
             view.SelectRow(row, true);
-        // The user stands on a row that is not selected.
-        ds.SetRecNo(2 + 1);
-        if (std::find(c.selected.begin(), c.selected.end(), 2) != c.selected.end())
-            ds.SetRecNo(1 + 1);
-        int recNo = ds.RecNo();
+        ds.SetRecNo(c.standing + 1);
         SetCheckedOnSelection(c.value, source, view);
         EXPECT_EQ(Flags(), c.expected);
-        EXPECT_EQ(ds.RecNo(), recNo);
+        EXPECT_EQ(ds.RecNo(), c.standing + 1);
         EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
     }
 }

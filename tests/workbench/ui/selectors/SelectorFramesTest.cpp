@@ -28,6 +28,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -190,6 +191,23 @@ TEST_F(TSelectorDialogTest, OkHandsBackTheTickedKeysAndTicksThoseChosenBefore) {
     // Typing over "3 selected" leaves the three keys.
     Type(frame_, "Z-9");
     EXPECT_EQ(Keys(), "A-1\r\nB-2\r\nC-3\r\n");
+}
+
+TEST_F(TSelectorDialogTest, TheDialogOpensCentredOnTheScreen) {
+    window_->Show();
+    QRect placed, screen;
+    TfrRecordSelector::OnDialogReady = [&](TfmRecordSelector& dialog) {
+        dialog.OnFetchCompleted = [&] {
+            placed = dialog.frameGeometry();
+            screen = dialog.screen()->geometry();
+            dialog.SetModalResult(mrCancel);
+        };
+    };
+    QTest::mouseClick(frame_->btnMore(), Qt::LeftButton);
+    ASSERT_TRUE(placed.isValid());
+    EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 1)
+        << "at " << placed.x() << "," << placed.y() << " on " << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(screen.contains(placed));
 }
 
 TEST_F(TSelectorDialogTest, KeysFromTheDialogStayWhenTheListIsDroppedAndClosedWithoutAPick) {

@@ -132,6 +132,24 @@ TEST_F(TRecordSelectorDialogTest, CopiedColumnsKeepTheirHandlersWithTheDialogsGr
         EXPECT_EQ(sender, &grid);
 }
 
+TEST_F(TRecordSelectorDialogTest, FooterItemOneTakesTheFirstCopiedColumnsPlace) {
+    // The lookup counts its rows under the code, as the lookup form's views do.
+    std::vector<TGridColumn> cols = lookup_.Columns();
+    cols[0].Footer = TSummaryKind::skCount;
+    cols[0].FooterFormat = "Count = #";
+    lookup_.SetColumns(cols);
+    ASSERT_EQ(lookup_.FooterText(0), "Count = 4");
+
+    TfmRecordSelector& dialog = Open();
+    TGridTableView& grid = *dialog.gvRecord();
+    EXPECT_EQ(dialog.FooterSummaryItem(1).Column, 1);
+    EXPECT_EQ(dialog.FooterSummaryItem(1).FieldName, "Checked");
+    // Item 1 has no summary kind: the count stands once, under the check boxes.
+    EXPECT_EQ(grid.FooterText(0), "4 loaded");
+    EXPECT_EQ(grid.FooterText(1), "");
+    EXPECT_EQ(grid.FooterText(2), "");
+}
+
 // Where a cell's check box is drawn, as the view's style places it.
 QRect CheckIndicatorRect(QTableView& table, const QModelIndex& index) {
     QStyleOptionViewItem option;

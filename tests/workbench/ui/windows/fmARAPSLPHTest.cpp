@@ -6,8 +6,10 @@
 #include "framework/FileCtrlEx.h"
 #include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Scope.h"
 #include "platform/ui/Bars.h"
 #include "tests/workbench/ui/windows/DocumentWindowTestSupport.h"
+#include "workbench/export/Workbench.Popups.h"
 #include "workbench/options/Workbench.Options.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
@@ -172,6 +174,47 @@ TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
     EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
 }
 
+// The window as the SE edition's program has it: the edition it reads when an export starts.
+class TfmARAPSLPHOfSE : public TfmARAPSLPH {
+public:
+    using TfmARAPSLPH::TfmARAPSLPH;
+
+protected:
+    TListingExport::TOptions DoListingOptions(const std::string&) override {
+        return TfmARAPSLPH::DoListingOptions(EditionSE);
+    }
+};
+
+// Notes, for each message, whether the wait box stood on the screen while it was asked.
+class TWaitWatchingScript : public TScriptedModalService {
+public:
+    void ShowMessage(TMsgDlgType type, const std::string& text) override {
+        underWait.push_back(WaitMessageBox() && WaitMessageBox()->isVisible());
+        TScriptedModalService::ShowMessage(type, text);
+    }
+    std::vector<bool> underWait;
+};
+
+TEST_F(DocumentsWindow, TheSENoticeShowsOnceTheWaitBoxHasGone) {
+    WriteStore(OptionsStore(false));
+    RegisterExportWindow(TExportWindowKind::Documents,
+                         [](TComponent* owner) -> TForm* { return NewComponent<TfmARAPSLPHOfSE>(owner); });
+    auto script = std::make_shared<TWaitWatchingScript>();
+    std::shared_ptr<IModalService> previous = SetModalService(script);
+    TScopeExit restore([&] { SetModalService(previous); });
+    TfmARAPSLPH* fm = Open("SL");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0); // a quotation, which the SE edition has no other object for
+    const std::string archive = dir_ + "/se.zip";
+    script->AnswerFileDialog(archive);
+    QTest::mouseClick(fm->btnExportFile, Qt::LeftButton);
+    EXPECT_EQ(script->Texts(), (std::vector<std::string>{SSENotSupported, SExportSucceeded}));
+    EXPECT_EQ(script->underWait, (std::vector<bool>{false, false}));
+    EXPECT_EQ(ArchiveNames(archive),
+              ArchiveOf("SELECT 'SL_QT.' || DocNo || '.' || CODE || '.xml' FROM SL_QT"));
+}
+
 // Messages go to the script as before; the save dialog is the real one.
 class TRealSaveDialog : public TScriptedModalService {
 public:
@@ -318,26 +361,6 @@ void ClickCloseButton(QMdiSubWindow* sub) {
     QTest::mouseMove(sub, sub->rect().center());
     QTest::mouseMove(sub, button.center());
     QTest::mouseClick(sub, Qt::LeftButton, {}, button.center());
-}
-
-// Opens a menu of the main window's menu bar with a click and clicks one of its entries.
-void ChooseFromMenu(QWidget* main, const QString& menu, const QString& entry) {
-    auto* bar = main->findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    QAction* top = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->text() == menu)
-            top = a;
-    ASSERT_NE(top, nullptr) << menu.toStdString();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(popup, nullptr);
-    for (QAction* a : popup->actions())
-        if (a->text() == entry) {
-            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
-            return;
-        }
-    FAIL() << "no entry " << entry.toStdString();
 }
 
 // Clicks a check box's indicator.

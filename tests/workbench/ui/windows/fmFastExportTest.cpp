@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,14 @@ protected:
                 return row;
         ADD_FAILURE() << bizObject;
         return -1;
+    }
+    // Clicks a job's description, as a user picks a row.
+    void ClickJob(TfmFastExport& fm, const std::string& bizObject, Qt::KeyboardModifiers modifiers = {}) {
+        QTableView* table = fm.gvGrid->Table();
+        const QModelIndex index = table->model()->index(fm.gvGrid->ShownRowOf(RowOf(fm, bizObject)),
+                                                        fm.gvGrid->ColumnIndex("gvGridDESCRIPTION"));
+        table->scrollTo(index);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, table->visualRect(index).center());
     }
     TDateTime DateOf(TfmFastExport& fm, const std::string& bizObject, const char* field) {
         EXPECT_TRUE(fm.cdsMain.Locate("BIZOBJECT", bizObject));
@@ -196,14 +205,14 @@ TEST_F(FastExportWindow, ChangeCommandsSetRangesOnDatedJobsTickedOrNot) {
 TEST_F(FastExportWindow, MarkAndClearHighlightedOrAll) {
     TfmFastExport* fm = Open();
     ASSERT_NE(fm, nullptr);
-    fm->gvGrid->SelectRow(RowOf(*fm, "GL_JE"));
-    fm->gvGrid->SelectRow(RowOf(*fm, "AGENT"), true);
+    ClickJob(*fm, "GL_JE");
+    ClickJob(*fm, "AGENT", Qt::ControlModifier);
     fm->ClearHighlighted1Click();
     EXPECT_EQ(fm->TickedJobs().size(), 50u);
     fm->ClearAll1Click();
     EXPECT_TRUE(fm->TickedJobs().empty());
-    fm->gvGrid->SelectRow(RowOf(*fm, "GL_JE"));
-    fm->gvGrid->SelectRow(RowOf(*fm, "AGENT"), true);
+    ClickJob(*fm, "GL_JE");
+    ClickJob(*fm, "AGENT", Qt::ControlModifier);
     fm->MarkHighlighted1Click();
     std::vector<TFastJob> ticked = fm->TickedJobs();
     ASSERT_EQ(ticked.size(), 2u);
@@ -211,6 +220,21 @@ TEST_F(FastExportWindow, MarkAndClearHighlightedOrAll) {
     EXPECT_EQ(ticked[1].BizObject, "AGENT");
     fm->MarkAll1Click();
     EXPECT_EQ(fm->TickedJobs().size(), 52u);
+
+    // A Ctrl+click takes a job out of the selection and leaves the focus on it: the focused job
+    // counts as highlighted still.
+    ClickJob(*fm, "AR_IV");
+    ClickJob(*fm, "GL_JE", Qt::ControlModifier);
+    ClickJob(*fm, "GL_JE", Qt::ControlModifier);
+    ASSERT_EQ(fm->gvGrid->SelectedRows(), std::vector<int>{RowOf(*fm, "AR_IV")});
+    ASSERT_EQ(fm->gvGrid->FocusedRow(), RowOf(*fm, "GL_JE"));
+    fm->ClearHighlighted1Click();
+    std::set<std::string> left;
+    for (const TFastJob& job : fm->TickedJobs())
+        left.insert(job.BizObject);
+    EXPECT_EQ(left.size(), 50u);
+    EXPECT_FALSE(left.count("AR_IV"));
+    EXPECT_FALSE(left.count("GL_JE"));
 }
 
 TEST_F(FastExportWindow, ExportWritesTheTickedJobsIntoTheChosenArchive) {
