@@ -5,6 +5,7 @@
 
 #include "bench/BenchCompany.h"
 #include "host/Host.BizApp.h"
+#include "platform/data/DBClient.h"
 #include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -35,11 +36,23 @@ void BM_HostRecord(benchmark::State& state) {
     TAutoObject app = CreateOleObject(HostProgID);
     const char* families[] = {"AR_IV", "SL_IV", "PH_PO", "GL_JE", "ST_AJ"};
     const int perFamily = 10000 / 37; // documents of each family
+    // A posted family's keys continue its ledger's.
+    int64_t firstKeys[5];
+    for (size_t i = 0; i < 5; ++i) {
+        TClientDataSet first;
+        first.SetXMLData(
+            app.Get("DBManager")
+                .Call("Execute", {std::string("SELECT MIN(DocKey) AS FirstKey FROM ") + families[i]})
+                .AsString());
+        firstKeys[i] = first.FieldByName("FirstKey")->AsLargeInt();
+    }
     int64_t n = 0;
     size_t bytes = 0;
     for (auto _ : state) {
         TAutoObject biz = app.Get("BizObjects").Call("Find", {families[n % 5]});
-        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", std::to_string(1 + n / 5 % perFamily));
+        biz.Get("Params")
+            .Call("Find", {"DocKey"})
+            .Put("Value", std::to_string(firstKeys[n % 5] + n / 5 % perFamily));
         biz.Call("Open");
         bytes += biz.Get("XMLData").AsString().size();
         ++n;

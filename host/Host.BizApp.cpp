@@ -172,8 +172,11 @@ struct TBizState {
     TPacketTable master;     // one row while open
     TPacketTable detail;     // documents: the lines
     std::vector<bool> dirty; // master columns changed since Edit
+    // Where the open record lives: the object's own table, or a document posted to it.
+    const TTableDef* recordTable = nullptr;
 
     const TTableDef& Table() const { return *def->table; }
+    const TTableDef& RecordTable() const { return recordTable ? *recordTable : Table(); }
     void RequireOpen() const {
         if (!open)
             throw Exception(Format("%s: no record is open", def->name));
@@ -188,7 +191,7 @@ struct TBizState {
     std::string RecordPacket() const {
         RequireOpen();
         TPacketTable out = master;
-        if (!Table().detailTable.empty()) {
+        if (!RecordTable().detailTable.empty()) {
             TPacketField nested;
             nested.name = "cdsDocDetail";
             nested.fieldType = "nested";
@@ -218,8 +221,8 @@ public:
             if (!state_->editing)
                 throw Exception("Dataset not in edit or insert mode");
             const TColumnDef* col =
-                state_->Table().FindColumn(state_->master.fields[static_cast<size_t>(i)].name);
-            if (col && SameText(col->name, state_->Table().keyField))
+                state_->RecordTable().FindColumn(state_->master.fields[static_cast<size_t>(i)].name);
+            if (col && SameText(col->name, state_->RecordTable().keyField))
                 throw Exception(Format("Field '%s' cannot be modified", col->name));
             const Variant& v = a.back();
             state_->master.rows[0].values[static_cast<size_t>(i)] =
@@ -314,6 +317,10 @@ public:
         state_->session = std::move(session);
         state_->def = def;
         const TTableDef& t = *def->table;
+        // A ledger's object also opens the documents posted to it, which share its keys.
+        tables_ = {&t};
+        for (const TTableDef* posted : TCompanySchema::Instance().PostedTo(t.name))
+            tables_.push_back(posted);
         std::vector<TParamDef> params = {
             {t.keyField == "CODE" ? "Code" : t.keyField, TParamType::Text, Variant("")}};
         if (t.keyField != "CODE" && t.HasColumn("CODE"))
@@ -329,6 +336,7 @@ public:
             state_->open = state_->editing = false;
             state_->master = {};
             state_->detail = {};
+            state_->recordTable = nullptr;
             return Variant();
         });
         Member("Edit", [this](const TVariantArgs&) {
@@ -366,8 +374,9 @@ private:
         return index;
     }
 
-    const TColumnDef& Column(const std::string& name) const {
-        const TColumnDef* c = Table().FindColumn(name);
+    const TColumnDef& Column(const std::string& name) const { return Column(Table(), name); }
+    const TColumnDef& Column(const TTableDef& table, const std::string& name) const {
+        const TColumnDef* c = table.FindColumn(name);
         if (!c)
             throw Exception(Format("%s has no field '%s'", Name(), name));
         return *c;
@@ -394,27 +403,37 @@ private:
 
     void Load(const std::string& column, const std::string& key) {
         const TColumnDef& col = Column(column);
-        TStatement stmt = Db().Prepare("SELECT * FROM " + QuoteIdent(Table().name) + " WHERE " +
-                                       QuoteIdent(col.name) + " = ?" + Scope(" AND "));
-        if (col.type == TColumnType::Integer) {
-            int64_t n = 0;
-            if (!TryStrToInt64(Trim(key), n))
-                throw Exception(Format("%s: %s '%s' is not a number", Name(), col.name, key));
-            stmt.Bind(1, n);
-        } else {
-            stmt.Bind(1, key);
+        int64_t number = 0;
+        if (col.type == TColumnType::Integer && !TryStrToInt64(Trim(key), number))
+            throw Exception(Format("%s: %s '%s' is not a number", Name(), col.name, key));
+        TPacketTable master;
+        const TTableDef* found = nullptr;
+        for (const TTableDef* table : tables_) {
+            if (!table->HasColumn(col.name))
+                continue;
+            TStatement stmt = Db().Prepare("SELECT * FROM " + QuoteIdent(table->name) + " WHERE " +
+                                           QuoteIdent(col.name) + " = ?" + Scope(" AND "));
+            if (col.type == TColumnType::Integer)
+                stmt.Bind(1, number);
+            else
+                stmt.Bind(1, key);
+            BindScope(stmt, 2);
+            master = Db().Query(stmt);
+            if (!master.rows.empty()) {
+                found = table;
+                break;
+            }
         }
-        BindScope(stmt, 2);
-        TPacketTable master = Db().Query(stmt);
-        if (master.rows.empty())
+        if (!found)
             throw Exception(Format("%s: no record with %s '%s'", Name(), col.name, key));
         TPacketTable detail;
-        if (!Table().detailTable.empty()) {
-            TStatement lines = Db().Prepare("SELECT * FROM " + QuoteIdent(Table().detailTable) +
+        if (!found->detailTable.empty()) {
+            TStatement lines = Db().Prepare("SELECT * FROM " + QuoteIdent(found->detailTable) +
                                             " WHERE DocKey = ? ORDER BY Seq, DtlKey");
             lines.Bind(1, StrToInt64(*master.rows[0].values[0]));
             detail = Db().Query(lines);
         }
+        state_->recordTable = found;
         state_->master = std::move(master);
         state_->detail = std::move(detail);
         state_->dirty.assign(state_->master.fields.size(), false);
@@ -435,7 +454,7 @@ private:
         for (size_t i = 0; i < state_->master.fields.size(); ++i) {
             if (!state_->dirty[i])
                 continue;
-            const TColumnDef& col = Column(state_->master.fields[i].name);
+            const TColumnDef& col = Column(state_->RecordTable(), state_->master.fields[i].name);
             std::optional<std::string> v = state_->master.rows[0].values[i];
             if (v)
                 v = StoredValue(col, *v);
@@ -444,8 +463,9 @@ private:
             columns.push_back(&col);
         }
         if (!sets.empty()) {
-            const TColumnDef& keyCol = Column(Table().keyField);
-            TStatement stmt = Db().Prepare("UPDATE " + QuoteIdent(Table().name) + " SET " + sets + " WHERE " +
+            const TTableDef& table = state_->RecordTable();
+            const TColumnDef& keyCol = Column(table, table.keyField);
+            TStatement stmt = Db().Prepare("UPDATE " + QuoteIdent(table.name) + " SET " + sets + " WHERE " +
                                            QuoteIdent(keyCol.name) + " = ?");
             int index = 1;
             for (size_t i = 0; i < values.size(); ++i, ++index) {
@@ -531,21 +551,28 @@ private:
     Variant FindKeyByRef(const std::string& field, const Variant& value) {
         const TColumnDef& col = Column(field);
         const TColumnDef& keyCol = Column(Table().keyField);
-        TStatement stmt =
-            Db().Prepare("SELECT " + QuoteIdent(keyCol.name) + " FROM " + QuoteIdent(Table().name) +
-                         " WHERE " + QuoteIdent(col.name) + " = ?" + Scope(" AND ") + " LIMIT 1");
         if (value.IsClear())
             return Variant::Null();
-        stmt.Bind(1, VarToStr(value));
-        BindScope(stmt, 2);
-        if (!stmt.Step())
-            return Variant::Null();
-        if (keyCol.type == TColumnType::Integer)
-            return Variant(stmt.Int(0));
-        return Variant(*stmt.Text(0));
+        // The object's own records first, then the documents posted to it, as Open finds them.
+        for (const TTableDef* table : tables_) {
+            if (!table->HasColumn(col.name))
+                continue;
+            TStatement stmt =
+                Db().Prepare("SELECT " + QuoteIdent(keyCol.name) + " FROM " + QuoteIdent(table->name) +
+                             " WHERE " + QuoteIdent(col.name) + " = ?" + Scope(" AND ") + " LIMIT 1");
+            stmt.Bind(1, VarToStr(value));
+            BindScope(stmt, 2);
+            if (!stmt.Step())
+                continue;
+            if (keyCol.type == TColumnType::Integer)
+                return Variant(stmt.Int(0));
+            return Variant(*stmt.Text(0));
+        }
+        return Variant::Null();
     }
 
     TBizStatePtr state_;
+    std::vector<const TTableDef*> tables_; // the own table first
     IAutoDispatchPtr params_, dataSets_;
     std::string loadedKeyColumn_, loadedKey_;
 };

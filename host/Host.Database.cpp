@@ -1,5 +1,7 @@
 #include "host/Host.Database.h"
 
+#include "host/Host.Schema.h"
+
 #include "platform/rtl/SysUtils.h"
 
 #include <charconv>
@@ -176,6 +178,7 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
     sqlite3_finalize(probe);
     if (rc != SQLITE_OK)
         throw Exception(Format("Not a company database: %s (%s)", path, sqlite3_errmsg(handle)));
+    db->Upgrade();
     Registry()[key] = db;
     return db;
 }
@@ -186,6 +189,50 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::CreateNew(const std::string&
         throw Exception(Format("Company database already exists: %s", path));
     sqlite3* handle = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     return std::make_shared<TCompanyDatabase>(TKey(), path, handle);
+}
+
+int TCompanyDatabase::Version() {
+    TStatement stmt = Prepare("PRAGMA user_version");
+    return stmt.Step() ? static_cast<int>(stmt.Int(0)) : 0;
+}
+
+int64_t TCompanyDatabase::MaxKey(const TTableDef& table) {
+    TStatement stmt = Prepare("SELECT COALESCE(MAX(DocKey), 0) FROM " + QuoteIdent(table.name));
+    return stmt.Step() ? stmt.Int(0) : 0;
+}
+
+void TCompanyDatabase::Upgrade() {
+    if (Version() >= CompanyVersion)
+        return;
+    // Made before posted documents shared their ledger's keys: each table counted from 1, so the
+    // ledger's object opened its own document under a posted one's key. The posted documents move
+    // past the ledger's keys; their numbers, lines and marks stay.
+    try {
+        Exec("BEGIN IMMEDIATE");
+        const TCompanySchema& schema = TCompanySchema::Instance();
+        for (const TTableDef& ledger : schema.Tables()) {
+            const std::vector<const TTableDef*> postedTables = schema.PostedTo(ledger.name);
+            if (postedTables.empty())
+                continue;
+            int64_t top = MaxKey(ledger);
+            for (const TTableDef* posted : postedTables) {
+                TStatement lowest = Prepare("SELECT MIN(DocKey) FROM " + QuoteIdent(posted->name));
+                if (lowest.Step() && lowest.Text(0) && lowest.Int(0) <= top) {
+                    const std::string shift = std::to_string(top - lowest.Int(0) + 1);
+                    // Through the negatives, so no key meets one not yet moved.
+                    Exec("UPDATE " + QuoteIdent(posted->name) + " SET DocKey = -DocKey");
+                    Exec("UPDATE " + QuoteIdent(posted->name) + " SET DocKey = " + shift + " - DocKey");
+                    Exec("UPDATE " + QuoteIdent(posted->detailTable) + " SET DocKey = DocKey + " + shift);
+                }
+                top = std::max(top, MaxKey(*posted));
+            }
+        }
+        Exec("PRAGMA user_version = " + std::to_string(CompanyVersion));
+        Exec("COMMIT");
+    } catch (const Exception& e) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw Exception(Format("Could not bring company database %s up to date: %s", path_, e.Message()));
+    }
 }
 
 TCompanyDatabase::~TCompanyDatabase() {

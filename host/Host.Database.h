@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+struct TTableDef;
+
 // A prepared statement; finalised when it goes.
 class TStatement {
 public:
@@ -66,6 +68,10 @@ public:
 
 private:
     static sqlite3* OpenHandle(const std::string& path, int flags);
+    int Version();
+    int64_t MaxKey(const TTableDef& table);
+    // Brings a file made by an earlier version to the current layout, in one transaction.
+    void Upgrade();
     [[noreturn]] void Fail(const std::string& what) const;
 
     std::string path_;

@@ -9,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 #include <variant>
 
@@ -99,6 +100,7 @@ public:
         const TCompanySchema& schema = TCompanySchema::Instance();
         for (const std::string& sql : schema.CreateStatements())
             db_.Exec(sql);
+        db_.Exec("PRAGMA user_version = " + std::to_string(CompanyVersion));
         Profiles();
         Masters();
         Documents();
@@ -381,7 +383,14 @@ private:
         TInserter doc(db_, table);
         TInserter dtl(db_, *TCompanySchema::Instance().FindTable(table.detailTable));
         const std::string prefix = table.name.substr(3);
-        for (int n = 1; n <= count; ++n) {
+        // A posted document continues its ledger's keys, and its numbers where it has the ledger's
+        // prefix: the ledger's object opens it as one of its own.
+        const std::string series = table.postsTo.empty() ? table.name : table.postsTo;
+        int64_t& lastKey = lastKeys_[series];
+        int& lastNumber = lastNumbers_[series + "/" + prefix];
+        for (int i = 0; i < count; ++i) {
+            const int64_t key = ++lastKey;
+            const int n = ++lastNumber;
             std::string docType;
             std::string pfx = prefix;
             if (table.family == TDocFamily::CashBook) {
@@ -390,7 +399,7 @@ private:
             }
             // Every tenth number uses a slash, which file names cannot hold.
             std::string docNo = Format(n % 10 == 3 ? "%s/%.5d" : "%s-%.5d", pfx, n);
-            doc.Set("DocKey", int64_t(n)).Set("DocNo", docNo).Set("DocDate", DayText());
+            doc.Set("DocKey", key).Set("DocNo", docNo).Set("DocDate", DayText());
             std::string description;
             if (table.family == TDocFamily::Ledger || table.family == TDocFamily::Trade) {
                 const TCompany& c =
@@ -430,7 +439,7 @@ private:
             for (int l = 1; l <= lines; ++l) {
                 int64_t amount = 100 + rnd_.Below(500000);
                 total += amount;
-                dtl.Set("DtlKey", int64_t((n - 1) * 4 + l)).Set("DocKey", int64_t(n)).Set("Seq", int64_t(l));
+                dtl.Set("DtlKey", (key - 1) * 4 + l).Set("DocKey", key).Set("Seq", int64_t(l));
                 switch (table.family) {
                 case TDocFamily::Ledger:
                 case TDocFamily::CashBook:
@@ -493,6 +502,8 @@ private:
     std::vector<std::string> agents_, areas_, terms_, projects_, currencies_, groups_, locations_, items_,
         bomItems_, accounts_, payments_;
     std::vector<TCompany> customers_, suppliers_;
+    std::map<std::string, int64_t> lastKeys_; // by key series: the table, or the ledger it posts to
+    std::map<std::string, int> lastNumbers_;  // by series and prefix
 };
 
 } // namespace

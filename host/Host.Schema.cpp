@@ -203,6 +203,19 @@ TCompanySchema::TCompanySchema() {
         AddDocument(tables_, std::string("SL_") + t, TDocFamily::Trade, "AR_Customer");
     for (const char* t : {"PQ", "PO", "GR", "PI", "CP", "EG", "SD", "SC"})
         AddDocument(tables_, std::string("PH_") + t, TDocFamily::Trade, "AP_Supplier");
+    // Sales and purchase invoices, cash sales and purchases, debit and credit notes post to the
+    // ledger's document of their kind.
+    for (auto [from, to] : {std::pair{"SL_IV", "AR_IV"},
+                            {"SL_CS", "AR_IV"},
+                            {"SL_DN", "AR_DN"},
+                            {"SL_CN", "AR_CN"},
+                            {"PH_PI", "AP_PI"},
+                            {"PH_CP", "AP_PI"},
+                            {"PH_SD", "AP_SD"},
+                            {"PH_SC", "AP_SC"}})
+        for (TTableDef& t : tables_)
+            if (t.name == from)
+                t.postsTo = to;
     AddDocument(tables_, "GL_CB", TDocFamily::CashBook, "");
     AddDocument(tables_, "GL_JE", TDocFamily::Journal, "");
     AddDocument(tables_, "GL_BA", TDocFamily::Journal, "");
@@ -322,6 +335,14 @@ const TTableDef* TCompanySchema::FindTable(std::string_view name) const {
         if (SameText(t.name, name))
             return &t;
     return nullptr;
+}
+
+std::vector<const TTableDef*> TCompanySchema::PostedTo(std::string_view ledger) const {
+    std::vector<const TTableDef*> out;
+    for (const TTableDef& t : tables_)
+        if (!t.postsTo.empty() && SameText(t.postsTo, ledger))
+            out.push_back(&t);
+    return out;
 }
 
 const TBizObjectDef* TCompanySchema::FindBizObject(std::string_view name) const {

@@ -26,6 +26,9 @@ struct TTableDef {
     std::string keyField;    // "DocKey" or "CODE"
     std::string partner;     // "AR_Customer" / "AP_Supplier" for customer and supplier documents
     std::string detailTable; // documents: the table of their lines
+    // Sales and purchase documents that post to a customer or supplier ledger ("AR_IV"): they
+    // share that ledger's keys and numbers, and its business object opens them.
+    std::string postsTo;
     std::vector<TColumnDef> columns;
 
     const TColumnDef* FindColumn(std::string_view column) const;
@@ -77,6 +80,8 @@ public:
     const TReportDef* FindReport(std::string_view name) const;
     const std::vector<TBizObjectDef>& BizObjects() const { return bizObjects_; }
     const std::vector<TReportDef>& Reports() const { return reports_; }
+    // The documents posted to a ledger table, in table order; none for other tables.
+    std::vector<const TTableDef*> PostedTo(std::string_view ledger) const;
 
     // CREATE TABLE and CREATE INDEX statements for a new company.
     std::vector<std::string> CreateStatements() const;
@@ -87,6 +92,10 @@ private:
     std::vector<TBizObjectDef> bizObjects_;
     std::vector<TReportDef> reports_;
 };
+
+// The layout a new company file is stamped with (PRAGMA user_version); an older file is brought
+// up to it when it is opened. 1: the posted documents share their ledger's keys.
+inline constexpr int CompanyVersion = 1;
 
 // The SQL type a column is declared with. Dates are stored as "yyyy-mm-dd" texts, which sort and
 // compare as dates; the declared type DATETEXT tells the packet writer they are dates.

@@ -70,29 +70,9 @@ struct TPythonView {
     }
 };
 
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
 TPythonView ReadWithPython(const std::string& archive, const std::string& scratch) {
-    const std::string script = scratch + "/reader.py";
-    std::ofstream(script) << kReader;
     TPythonView view;
-    FILE* pipe = ::popen(("/usr/bin/python3 " + script + " '" + archive + "' 2>&1").c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "python3 did not start";
-        return view;
-    }
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << output;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : PythonLines(kReader, archive, scratch)) {
         if (line.rfind("OK ", 0) == 0) {
             std::istringstream fields(line.substr(3));
             std::string name, key, no;

@@ -9,9 +9,12 @@
 #include "workbench/export/Export.Pipeline.h"
 #include "workbench/windows/fmARAPSLPHState.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,4 +138,36 @@ inline void ExpectStopped(const TExportResult& r, const std::string& archive, bo
         EXPECT_NE(r.Message.find(cause), std::string::npos) << r.Message;
     }
     EXPECT_TRUE(std::filesystem::exists(r.Folder + "/Profile.txt")) << r.Folder;
+}
+
+// The lines a Python script prints for an archive it reads with its own zipfile and xml.etree, so
+// that the archive is judged by a reader other than ours. The script is written into scratch; a
+// script that fails fails the test, its output shown.
+inline std::vector<std::string> PythonLines(const char* script, const std::string& archive,
+                                            const std::string& scratch) {
+    const std::string file = scratch + "/reader.py";
+    std::ofstream(file) << script;
+    std::vector<std::string> lines;
+    FILE* pipe = ::popen(("/usr/bin/python3 " + file + " '" + archive + "' 2>&1").c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "python3 did not start";
+        return lines;
+    }
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The bytes of a field the scripts print as the hexadecimal of its UTF-8 bytes.
+inline std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
 }

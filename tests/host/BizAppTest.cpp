@@ -1,6 +1,7 @@
 #include "HostTestSupport.h"
 
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StrHelpers.h"
 
 #include <functional>
 
@@ -240,12 +241,64 @@ TEST_F(THost, OneRecordRoad) {
     }
 }
 
+// The sales and purchase documents that post to a customer or supplier ledger are that ledger's
+// documents too: its object opens them by key and finds them by number, and a mark it saves is
+// the posted document's own. The ledger's own documents stay apart from them.
+TEST_F(THost, PostedDocumentsAreTheirLedgersDocumentsToo) {
+    TAutoObject app = App();
+    const std::pair<std::string, std::string> pairs[] = {
+        {"SL_IV", "AR_IV"}, {"SL_CS", "AR_IV"}, {"SL_DN", "AR_DN"}, {"SL_CN", "AR_CN"},
+        {"PH_PI", "AP_PI"}, {"PH_CP", "AP_PI"}, {"PH_SD", "AP_SD"}, {"PH_SC", "AP_SC"}};
+    for (const auto& [posted, ledger] : pairs) {
+        SCOPED_TRACE(posted);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM " + posted + " WHERE DocKey IN (SELECT DocKey FROM " + ledger +
+                        ") OR DocNo IN (SELECT DocNo FROM " + ledger + ")"),
+                  0);
+        TAutoObject led = app.Get("BizObjects").Call("Find", {ledger});
+        TAutoObject own = app.Get("BizObjects").Call("Find", {posted});
+        const std::vector<std::string> keys = Column("SELECT DocKey FROM " + posted + " ORDER BY DocKey");
+        ASSERT_FALSE(keys.empty());
+        for (const std::string& key : keys) {
+            Param(led, "DocKey").Put("Value", key);
+            led.Call("Open");
+            Param(own, "DocKey").Put("Value", key);
+            own.Call("Open");
+            EXPECT_EQ(led.Get("XMLData").AsString(), own.Get("XMLData").AsString()) << key;
+        }
+        const std::string number = Column("SELECT DocNo FROM " + posted + " WHERE DocKey = " + keys[1])[0];
+        EXPECT_EQ(VarToStr(led.Call("FindKeyByRef", {"DocNo", number})), keys[1]);
+
+        Param(led, "DocKey").Put("Value", keys[0]);
+        led.Call("Open");
+        led.Call("Edit");
+        led.Get("DataSets")
+            .Call("Find", {"MainDataSet"})
+            .Call("FindField", {"UDF_Exported"})
+            .Put("AsString", "X");
+        led.Call("Save");
+        EXPECT_EQ(Column("SELECT UDF_Exported FROM " + posted + " WHERE DocKey = " + keys[0]),
+                  std::vector<std::string>{"X"});
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM " + ledger + " WHERE UDF_Exported = 'X'"), 0);
+
+        // The ledger's own documents open as before; the posted family does not reach them.
+        const std::string ledgerKey = Column("SELECT MIN(DocKey) FROM " + ledger)[0];
+        Param(led, "DocKey").Put("Value", ledgerKey);
+        led.Call("Open");
+        EXPECT_EQ(ReadPacket(led.Get("XMLData").AsString()).rows.at(0)["DocNo"],
+                  Column("SELECT DocNo FROM " + ledger + " WHERE DocKey = " + ledgerKey)[0]);
+        Param(own, "DocKey").Put("Value", ledgerKey);
+        EXPECT_EQ(ExpectError([&] { own.Call("Open"); }),
+                  posted + ": no record with DocKey '" + ledgerKey + "'");
+    }
+}
+
 TEST_F(THost, MarkingIsSeenByAnotherClient) {
     TAutoObject a = App();
     TAutoObject biz = a.Get("BizObjects").Call("Find", {"SL_IV"});
     // The main dataset is taken before the record is opened and follows it.
     TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
-    Variant key = biz.Call("FindKeyByRef", {"DocNo", "IV-00001"});
+    const std::string number = Column("SELECT DocNo FROM SL_IV ORDER BY DocKey LIMIT 1").at(0);
+    Variant key = biz.Call("FindKeyByRef", {"DocNo", number});
     ASSERT_FALSE(key.IsNull());
     Param(biz, "DocKey").Put("Value", VarToStr(key));
     biz.Call("Open");
@@ -266,23 +319,27 @@ TEST_F(THost, MarkingIsSeenByAnotherClient) {
     EXPECT_EQ(main.Call("FindField", {"UDF_Exported"}).Get("AsString").AsString(), "T");
 
     TAutoObject b = App();
-    TPacketView seen =
-        ReadPacket(b.Get("BizObjects")
-                       .Call("Find", {"SL_IV"})
-                       .Call("Select", {"DocNo,UDF_Exported", "DocNo='IV-00001'", "DocNo", "SX", "", ""})
-                       .AsString());
+    TPacketView seen = ReadPacket(
+        b.Get("BizObjects")
+            .Call("Find", {"SL_IV"})
+            .Call("Select", {"DocNo,UDF_Exported", "DocNo=" + QuotedStr(number), "DocNo", "SX", "", ""})
+            .AsString());
     ASSERT_EQ(seen.rows.size(), 1u);
     EXPECT_EQ(seen.rows[0]["UDF_Exported"], "T");
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo='IV-00001' AND UDF_Exported='T'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo=" + QuotedStr(number) + " AND UDF_Exported='T'"),
+              1);
 
     // A value the column cannot hold is refused and nothing is written.
     biz.Call("Edit");
     main.Call("FindField", {"UDF_Exported"}).Put("AsString", "TOO LONG");
     EXPECT_NE(ExpectError([&] { biz.Call("Save"); }).find("longer than 1"), std::string::npos);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo='IV-00001' AND UDF_Exported='T'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo=" + QuotedStr(number) + " AND UDF_Exported='T'"),
+              1);
     main.Call("FindField", {"UDF_Exported"}).Put("AsString", "\xC3\x9C"); // one character, two bytes
     EXPECT_NO_THROW(biz.Call("Save"));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo='IV-00001' AND UDF_Exported='\xC3\x9C'"), 1);
+    EXPECT_EQ(
+        Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo=" + QuotedStr(number) + " AND UDF_Exported='\xC3\x9C'"),
+        1);
     EXPECT_NE(
         ExpectError([&] { main.Call("FindField", {"NoSuchField"}); }).find("field 'NoSuchField' not found"),
         std::string::npos);
@@ -492,7 +549,8 @@ namespace {
 TEST_F(THost, ClientDataSetLoadsHostPackets) {
     TAutoObject app = App();
     TAutoObject biz = app.Get("BizObjects").Call("Find", {"PH_PI"});
-    Param(biz, "DocKey").Put("Value", "3");
+    const std::string key = Column("SELECT DocKey FROM PH_PI ORDER BY DocKey LIMIT 1 OFFSET 2").at(0);
+    Param(biz, "DocKey").Put("Value", key);
     biz.Call("Open");
     struct TCase {
         const char* name;
@@ -534,10 +592,11 @@ TEST_F(THost, ClientDataSetLoadsHostPackets) {
     }
     TClientDataSet record;
     record.SetXMLData(biz.Get("XMLData").AsString());
-    EXPECT_EQ(record.FindField("DocKey")->AsInteger(), 3);
+    EXPECT_EQ(record.FindField("DocKey")->AsString(), key);
     auto* lines = dynamic_cast<TDataSetField*>(record.FindField("cdsDocDetail"));
     ASSERT_NE(lines, nullptr);
-    EXPECT_EQ(lines->NestedDataSet()->RecordCount(), Count("SELECT COUNT(*) FROM PH_PIDTL WHERE DocKey=3"));
+    EXPECT_EQ(lines->NestedDataSet()->RecordCount(),
+              Count("SELECT COUNT(*) FROM PH_PIDTL WHERE DocKey=" + key));
     EXPECT_FALSE(lines->NestedDataSet()->FindField("ItemCode")->AsString().empty());
 }
 

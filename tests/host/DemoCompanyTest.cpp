@@ -1,6 +1,7 @@
 #include "HostTestSupport.h"
 
 #include "host/Host.Packet.h"
+#include "host/Host.Schema.h"
 
 namespace {
 
@@ -161,6 +162,96 @@ TEST(DemoCompany, MadeOnFirstStartInTheUserDataFolder) {
     TAutoObject again{CreateBizApp()};
     EXPECT_EQ(std::filesystem::last_write_time(path), before);
     ResetHostSettings();
+}
+
+std::vector<std::string> ColumnIn(const std::string& db, const std::string& sql) {
+    std::vector<std::string> values;
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        values.emplace_back(text ? reinterpret_cast<const char*>(text) : "<null>");
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(h);
+    return values;
+}
+
+void ExecIn(const std::string& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+    sqlite3_close(h);
+}
+
+// A company an earlier version made numbered every table's documents from 1, so a ledger's object
+// opened its own document under a posted one's key. Opening it moves the posted documents past
+// their ledger's keys once, and keeps their numbers, lines and marks.
+TEST(DemoCompany, AnEarlierCompanyIsBroughtUpToDateOnceKeepingItsDocuments) {
+    TTempFolder dir("qxdemo");
+    const std::string db = dir.Path() + "/old.db";
+    TDemoCompanyOptions o;
+    o.documents = 37 * 4;
+    o.year = 2026;
+    TDemoCompany::Create(db, o);
+    const std::pair<std::string, std::string> pairs[] = {
+        {"SL_IV", "AR_IV"}, {"SL_CS", "AR_IV"}, {"SL_DN", "AR_DN"}, {"SL_CN", "AR_CN"},
+        {"PH_PI", "AP_PI"}, {"PH_CP", "AP_PI"}, {"PH_SD", "AP_SD"}, {"PH_SC", "AP_SC"}};
+    // Each document with its lines and mark, in key order.
+    auto documents = [&](const std::string& table) {
+        return ColumnIn(db,
+                        "SELECT DocNo || '|' || CODE || '|' || COALESCE(UDF_Exported, '<null>') || '|' || "
+                        "(SELECT COUNT(*) || '|' || SUM(Amount) FROM " +
+                            table + "DTL d WHERE d.DocKey = m.DocKey) FROM " + table + " m ORDER BY DocKey");
+    };
+    std::map<std::string, std::vector<std::string>> before;
+    for (const auto& [posted, ledger] : pairs) {
+        ExecIn(db,
+               "UPDATE " + posted + " SET DocKey = DocKey - (SELECT MIN(DocKey) FROM " + posted +
+                   ") + 1; UPDATE " + posted + "DTL SET DocKey = DocKey - (SELECT MIN(DocKey) FROM " +
+                   posted + "DTL) + 1; UPDATE " + posted +
+                   " SET DocNo = substr(DocNo, 1, 2) || CASE WHEN DocKey % 10 = 3 THEN '/' ELSE '-' END || "
+                   "printf('%05d', DocKey)");
+        before[posted] = documents(posted);
+        before[ledger] = documents(ledger);
+    }
+    ExecIn(db, "PRAGMA user_version = 0");
+    ASSERT_EQ(ColumnIn(db, "SELECT COUNT(*) FROM SL_IV WHERE DocKey IN (SELECT DocKey FROM AR_IV)"),
+              std::vector<std::string>{"4"});
+
+    THostSettings s;
+    s.companyDatabase = db;
+    SetHostSettings(s);
+    {
+        TAutoObject app{CreateBizApp()};
+        EXPECT_EQ(ColumnIn(db, "PRAGMA user_version"),
+                  std::vector<std::string>{std::to_string(CompanyVersion)});
+        for (const auto& [posted, ledger] : pairs) {
+            SCOPED_TRACE(posted);
+            EXPECT_EQ(documents(posted), before[posted]);
+            EXPECT_EQ(documents(ledger), before[ledger]);
+            EXPECT_EQ(ColumnIn(db, "SELECT COUNT(*) FROM " + posted +
+                                       " WHERE DocKey IN (SELECT DocKey FROM " + ledger + ")"),
+                      std::vector<std::string>{"0"});
+            const std::string key = ColumnIn(db, "SELECT MAX(DocKey) FROM " + posted)[0];
+            TAutoObject biz = app.Get("BizObjects").Call("Find", {ledger});
+            biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
+            biz.Call("Open");
+            EXPECT_EQ(ReadPacket(biz.Get("XMLData").AsString()).rows.at(0)["DocNo"],
+                      ColumnIn(db, "SELECT DocNo FROM " + posted + " WHERE DocKey = " + key)[0]);
+        }
+    }
+    ResetHostSettings();
+    // The keys are those a company made now has.
+    const std::string fresh = dir.Path() + "/fresh.db";
+    TDemoCompany::Create(fresh, o);
+    for (const auto& [posted, ledger] : pairs) {
+        SCOPED_TRACE(posted);
+        const std::string keys = "SELECT DocKey FROM " + posted + " ORDER BY DocKey";
+        EXPECT_EQ(ColumnIn(db, keys), ColumnIn(fresh, keys));
+    }
 }
 
 TEST(HostPacket, SelectionForms) {
