@@ -512,7 +512,7 @@ std::string StringReplace(std::string_view s, std::string_view from, std::string
 int RenameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS)
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return errno;
     // A file system without the flag: a hard link cannot replace anything either.
     if (::link(from.c_str(), to.c_str()) != 0)

@@ -1,5 +1,6 @@
 #include "platform/zip/ArchiveCommit.h"
 
+#include "platform/rtl/Classes.h"
 #include "platform/zip/ZipArchive.h"
 
 #include <dirent.h>
@@ -98,14 +99,83 @@ std::string NoteOf(const std::string& partial) {
            std::string(PartialOwner(fs::path(absolute).filename().string())) + "-" + hash;
 }
 
+TCommitCalls SystemCommitCalls() {
+    TCommitCalls calls;
+    calls.Rename = [](const std::string& from, const std::string& to, unsigned flags) {
+        if (flags != RENAME_NOREPLACE)
+            return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+        // With the fallback for file systems that lack the flag.
+        const int error = RenameNoReplace(from, to);
+        errno = error;
+        return error == 0 ? 0 : -1;
+    };
+    calls.Sync = [](int fd) { return ::fsync(fd); };
+    return calls;
+}
+
+EZipError WriteError(const std::string& archive, int error) {
+    return EZipError(Format("Could not write archive \"%s\": %s", archive, ErrnoText(error)));
+}
+
 // False when name is taken; raises for any other failure.
 bool TakeFreeName(const std::string& from, const std::string& to) {
-    const int error = RenameNoReplace(from, to);
-    if (error == EEXIST)
+    if (CommitCalls().Rename(from, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
         return false;
-    if (error != 0)
-        throw EZipError(Format("Could not write archive \"%s\": %s", to, ErrnoText(error)));
-    return true;
+    throw WriteError(to, errno);
+}
+
+// Moves the file at from to target, or to the first free numbered name beside it; returns where it
+// went.
+std::string TakeFirstFreeName(const std::string& from, const std::string& target) {
+    for (int n = 1; n <= kMaxNumberedNames; ++n) {
+        const std::string name = n == 1 ? target : NumberedArchiveName(target, n);
+        if (TakeFreeName(from, name))
+            return name;
+    }
+    throw EZipError(Format("Could not write archive \"%s\": no free name beside it", target));
+}
+
+// The same file as when it was looked at: being renamed changes its status time, nothing else.
+bool SameFile(const TArchiveTarget& a, const TArchiveTarget& b) {
+    return a.Exists && b.Exists && a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
+           a.ModifiedNs == b.ModifiedNs;
+}
+
+// Puts the archive at partial in place of the expected file at target in one step, and removes
+// that file. Answers false, with the archive still at partial, when the target is gone or proves
+// to be another file: that one is put back.
+bool ReplaceTarget(const std::string& partial, const std::string& target, const TArchiveTarget& expected) {
+    // A file never takes a folder's place, as a rename would refuse it.
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw WriteError(target, EISDIR);
+    const TArchiveTarget ours = ReadArchiveTarget(partial);
+    if (CommitCalls().Rename(partial, target, RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return false;
+        if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+            throw WriteError(target, error);
+        // No exchange on this file system: the check just made is all there is.
+        if (CommitCalls().Rename(partial, target, 0) != 0)
+            throw WriteError(target, errno);
+        return true;
+    }
+    // What was swapped out now stands at partial.
+    if (SameFile(ReadArchiveTarget(partial), expected)) {
+        ::unlink(partial.c_str()); // should it stay, it is a partial archive the sweep takes
+        return true;
+    }
+    if (CommitCalls().Rename(partial, target, RENAME_EXCHANGE) == 0 &&
+        SameFile(ReadArchiveTarget(partial), ours))
+        return false;
+    // The files kept changing under us: whatever stands at partial is not ours to remove.
+    const std::string kept = TakeFirstFreeName(partial, target);
+    throw EZipError(Format("Could not write archive \"%s\": the files there changed while it was put in "
+                           "place; the file found there is kept as %s",
+                           target, kept));
 }
 
 bool OwnedRegularFile(const std::string& path) {
@@ -138,26 +208,41 @@ std::string NumberedArchiveName(const std::string& path, int n) {
     const size_t dot = path.rfind('.');
     const std::string suffix = "~" + std::to_string(n);
     if (dot == std::string::npos || dot <= start)
-        return path + suffix;
-    return path.substr(0, dot) + suffix + path.substr(dot);
+        return TempNameBeside(path, suffix);
+    return TempNameBeside(path.substr(0, dot), suffix + path.substr(dot));
 }
 
 std::string CommitArchive(const std::string& partial, const std::string& target,
                           const TArchiveTarget& expected) {
-    if (expected.Exists && ReadArchiveTarget(target) == expected) {
-        if (::rename(partial.c_str(), target.c_str()) != 0)
-            throw EZipError(Format("Could not write archive \"%s\": %s", target, ErrnoText(errno)));
-        ForgetPartialArchive(partial);
-        return target;
-    }
-    for (int n = 1; n <= kMaxNumberedNames; ++n) {
-        const std::string name = n == 1 ? target : NumberedArchiveName(target, n);
-        if (TakeFreeName(partial, name)) {
-            ForgetPartialArchive(partial);
-            return name;
-        }
-    }
-    throw EZipError(Format("Could not write archive \"%s\": no free name beside it", target));
+    const bool replaced =
+        expected.Exists && ReadArchiveTarget(target) == expected && ReplaceTarget(partial, target, expected);
+    const std::string committed = replaced ? target : TakeFirstFreeName(partial, target);
+    ForgetPartialArchive(partial);
+    // The marks written next must not outlast the archive's name.
+    const fs::path folder = fs::path(committed).parent_path();
+    if (const int error = SyncPath(folder.empty() ? "." : folder.string(), true))
+        throw EZipError(Format("The archive \"%s\" was written, but its folder could not be synced: %s",
+                               committed, ErrnoText(error)));
+    return committed;
+}
+
+TCommitCalls& CommitCalls() {
+    static TCommitCalls calls = SystemCommitCalls();
+    return calls;
+}
+
+void ResetCommitCalls() {
+    CommitCalls() = SystemCommitCalls();
+}
+
+int SyncPath(const std::string& path, bool folder) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return errno;
+    const int error = CommitCalls().Sync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder, and say so.
+    return folder && error == EINVAL ? 0 : error;
 }
 
 std::string ProcessOwnerTag() {
@@ -177,8 +262,8 @@ bool OwnerRunning(std::string_view tag) {
 std::string CreatePartialArchive(const std::string& target) {
     const fs::path path(target);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string pattern =
-        (folder / ("." + path.filename().string() + "." + ProcessOwnerTag() + ".XXXXXX")).string();
+    std::string pattern = TempNameBeside((folder / ("." + path.filename().string())).string(),
+                                         "." + ProcessOwnerTag() + ".XXXXXX");
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         throw EZipError(Format("Could not create archive \"%s\": %s", target, ErrnoText(errno)));

@@ -5,14 +5,19 @@
 // An archive replaces only the file the user agreed to replace: when a file appeared at the target,
 // or the one there changed, since the name was chosen, the archive goes under the first free name
 // "name~2.zip", "name~3.zip", ... beside it instead, so another program's archive is never lost.
+// The replacement is an exchange of the two files, so a file that appears in its last moments is
+// seen in what was swapped out and put back; once the archive has its name, the folder is synced,
+// so that the name survives a power cut as surely as the marks written after it.
 //
-// A partial archive is named after the process that writes it (".name.zip.<pid>-<start>.XXXXXX"),
-// and a note of it is kept in the user's temporary folder while it exists, so that a later run can
-// remove what a crashed run left without touching the work of a program still running.
+// A partial archive is named after the process that writes it (".name.zip.<pid>-<start>.XXXXXX",
+// the name cut short to fit 255 bytes), and a note of it is kept in the user's temporary folder
+// while it exists, so that a later run can remove what a crashed run left without touching the
+// work of a program still running.
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,14 +35,29 @@ struct TArchiveTarget {
 // Raises EZipError when the path cannot be looked at (other than it being absent).
 TArchiveTarget ReadArchiveTarget(const std::string& path);
 
-// The n-th name beside path: "name~n.ext" ("name~n" without an extension).
+// The n-th name beside path: "name~n.ext" ("name~n" without an extension), the name cut short
+// to fit 255 bytes.
 std::string NumberedArchiveName(const std::string& path, int n);
 
 // Renames the finished partial archive to target when the target is still as expected; otherwise
 // to the first free numbered name beside it. A file that was not expected is never replaced, also
-// when it appears while this runs. Returns the path the archive has now; raises EZipError.
+// when it appears while this runs. Then syncs the folder. Returns the path the archive has now;
+// raises EZipError.
 std::string CommitArchive(const std::string& partial, const std::string& target,
                           const TArchiveTarget& expected);
+
+// The file system calls that put an archive on disk and in place, each answering 0, or -1 with
+// errno set, as the system's own do. Tests put their own in to watch them or to put a file in
+// the way; ResetCommitCalls puts the system's back.
+struct TCommitCalls {
+    // renameat2 with flags 0, RENAME_NOREPLACE or RENAME_EXCHANGE.
+    std::function<int(const std::string& from, const std::string& to, unsigned flags)> Rename;
+    std::function<int(int fd)> Sync;
+};
+TCommitCalls& CommitCalls();
+void ResetCommitCalls();
+// Syncs the file or folder at path through CommitCalls; answers 0 or the errno.
+[[nodiscard]] int SyncPath(const std::string& path, bool folder);
 
 // "<pid>-<start time>" of this process; with the start time a reused pid is no longer the owner.
 std::string ProcessOwnerTag();

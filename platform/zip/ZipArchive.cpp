@@ -52,17 +52,6 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-void SyncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        throw EZipError(Format("Could not write file \"%s\": %s", path, ErrnoText(error)));
-    }
-    ::close(fd);
-}
-
 int ZlibLevel(TZipCompressionLevel level) {
     switch (level) {
     case TZipCompressionLevel::None:
@@ -141,7 +130,8 @@ void TZipArchive::CreateTempArchive() {
 // The complete archive on disk, then under the target's name in one step, or beside a file that
 // was not to be replaced.
 void TZipArchive::PutInPlace() {
-    SyncFile(tempName_);
+    if (const int error = SyncPath(tempName_, false))
+        throw EZipError(Format("Could not write file \"%s\": %s", tempName_, ErrnoText(error)));
     if (::chmod(tempName_.c_str(), 0666 & ~CurrentUmask()) != 0)
         throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, ErrnoText(errno)));
     committed_ = CommitArchive(tempName_, fileName_, target_);

@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -97,6 +100,7 @@ protected:
         Exec("UPDATE AR_IV SET UDF_Exported='F'");
     }
     void TearDown() override {
+        ResetCommitCalls();
         tmp_.reset();
         TExportFixture::TearDown();
     }
@@ -126,8 +130,32 @@ protected:
         return view;
     }
 
+    // Puts a file of that content at path just before the commit's first rename, after the target
+    // was looked at for the last time.
+    void PutFileAtTheCommit(const std::string& path, const std::string& content) {
+        const TCommitCalls system = CommitCalls();
+        CommitCalls().Rename = [this, system, path, content, done = false](
+                                   const std::string& from, const std::string& to, unsigned flags) mutable {
+            if (!done) {
+                done = true;
+                WriteFileBytes(dir_ + "/.their-file", content);
+                fs::rename(dir_ + "/.their-file", path);
+            }
+            return system.Rename(from, to, flags);
+        };
+    }
+
     std::unique_ptr<TEnvGuard> tmp_;
 };
+
+std::vector<std::string> Hidden(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string()[0] == '.')
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(ArchiveSoundness, CharactersXmlCannotCarryAreReplacedAndTheirRecordsExportedAndMarked) {
     const std::vector<std::string> keys = Keys();
@@ -175,16 +203,23 @@ TEST_F(ArchiveSoundness, CharactersXmlCannotCarryAreReplacedAndTheirRecordsExpor
 }
 
 TEST_F(ArchiveSoundness, AFileThatAppearsOrChangesAtTheTargetIsKeptAndTheArchiveGoesBesideIt) {
-    enum class TOther { None, AppearsWhileExporting, ChangesAfterTheChoice };
+    enum class TOther { None, AppearsWhileExporting, ChangesAfterTheChoice, PutThereAtTheCommit };
     struct {
         const char* what;
         bool existsAtChoice;
         TOther other;
         const char* archiveAt;
+        const char* theirs; // what stays at the chosen name when the archive goes beside it
     } cases[] = {
-        {"a confirmed file is replaced", true, TOther::None, "out.zip"},
-        {"another program's archive appears", false, TOther::AppearsWhileExporting, "out~2.zip"},
-        {"the confirmed file changes meanwhile", true, TOther::ChangesAfterTheChoice, "out~2.zip"},
+        {"a confirmed file is replaced", true, TOther::None, "out.zip", nullptr},
+        {"another program's archive appears", false, TOther::AppearsWhileExporting, "out~2.zip",
+         "their archive"},
+        {"the confirmed file changes meanwhile", true, TOther::ChangesAfterTheChoice, "out~2.zip",
+         "an old archive, rewritten"},
+        {"another archive is put over the confirmed one at the commit", true, TOther::PutThereAtTheCommit,
+         "out~2.zip", "their archive"},
+        {"another archive appears at the commit", false, TOther::PutThereAtTheCommit, "out~2.zip",
+         "their archive"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,21 +238,152 @@ TEST_F(ArchiveSoundness, AFileThatAppearsOrChangesAtTheTargetIsKeptAndTheArchive
                 WriteFileBytes(archive_, "an old archive, rewritten");
         };
         run.SetFeedback(fb);
+        if (c.other == TOther::PutThereAtTheCommit)
+            PutFileAtTheCommit(archive_, "their archive");
         TExportResult r = run.Execute(archive_);
+        ResetCommitCalls();
         ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
         const std::string where = dir_ + "/" + c.archiveAt;
         EXPECT_EQ(r.Archive, where);
         ExpectSoundArchive(where);
         EXPECT_EQ(MarkedKeys().size(), Keys().size());
+        EXPECT_TRUE(Hidden(dir_).empty()) << Hidden(dir_).front();
         const std::string message = ExportEndMessage(r, archive_);
-        if (c.other == TOther::None) {
+        if (!c.theirs) {
             EXPECT_EQ(message, SExportSucceeded);
         } else {
-            EXPECT_EQ(ReadFileBytes(archive_), c.other == TOther::AppearsWhileExporting
-                                                   ? "their archive"
-                                                   : "an old archive, rewritten");
+            EXPECT_EQ(ReadFileBytes(archive_), c.theirs);
             EXPECT_NE(message.find("was saved as " + where), std::string::npos) << message;
         }
+    }
+}
+
+// Every archive name the file system takes is written: the partial archive beside it and a
+// numbered name are cut to fit, never inside a character.
+TEST_F(ArchiveSoundness, ArchiveNamesOfUpTo255BytesAreWrittenAndTheirRecordsMarked) {
+    std::string cjk78;
+    for (int i = 0; i < 78; ++i)
+        cjk78 += "\xE6\xBC\xA2"; // U+6F22
+    std::string cjk255 = "a";
+    while (cjk255.size() + 3 + 4 <= 255)
+        cjk255 += "\xE5\xAD\x97"; // U+5B57
+    const std::string ascii255 = std::string(251, 'n') + ".zip";
+    struct {
+        const char* what;
+        std::string name;
+        bool fileAppears; // another program's file appears at the name while the export runs
+        std::string archiveAt;
+    } cases[] = {
+        {"240 bytes", std::string(236, 'n') + ".zip", false, std::string(236, 'n') + ".zip"},
+        {"255 bytes", ascii255, false, ascii255},
+        {"78 CJK characters", cjk78 + ".zip", false, cjk78 + ".zip"},
+        {"255 bytes of CJK characters", cjk255 + ".zip", false, cjk255 + ".zip"},
+        {"255 bytes, a file there", ascii255, true, std::string(249, 'n') + "~2.zip"},
+        {"255 bytes of CJK characters, a file there", cjk255 + ".zip", true,
+         cjk255.substr(0, cjk255.size() - 3) + "~2.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), 255u);
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.is_regular_file() && e.path().extension() == ".zip")
+                fs::remove(e.path());
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        const std::string archive = dir_ + "/" + c.name;
+        TListingExport run(app_, Listing(), Options());
+        run.SetChosenTarget(ReadArchiveTarget(archive));
+        TExportFeedback fb;
+        fb.ZipBegin = [&] {
+            if (c.fileAppears)
+                WriteFileBytes(archive, "their archive");
+        };
+        run.SetFeedback(fb);
+        TExportResult r = run.Execute(archive);
+        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+        EXPECT_EQ(r.Archive, dir_ + "/" + c.archiveAt);
+        const TPythonView view = ExpectSoundArchive(r.Archive);
+        EXPECT_EQ(view.Records.size(), Keys().size());
+        EXPECT_EQ(MarkedKeys().size(), Keys().size());
+        if (c.fileAppears) {
+            EXPECT_EQ(ReadFileBytes(archive), "their archive");
+        }
+        EXPECT_TRUE(Hidden(dir_).empty()) << Hidden(dir_).front();
+    }
+}
+
+// The archive's name reaches the disk before the first record is marked, so a power cut cannot
+// leave marks for an archive whose name was lost: the folder is synced after the last rename and
+// before the host saves any mark. A folder that cannot be synced marks nothing.
+TEST_F(ArchiveSoundness, TheArchivesFolderIsSyncedBeforeTheFirstMark) {
+    THostDiagnostics& host = THostDiagnostics::Instance();
+    host.SetLogging(true);
+    struct stat folder {};
+    ASSERT_EQ(::stat(dir_.c_str(), &folder), 0);
+    const auto marksSaved = [&] { return host.CallsOf("BizObject.Save").size(); };
+    struct {
+        const char* what;
+        bool existsAtChoice;
+        bool fileAppears;
+        int folderSyncError;
+    } cases[] = {
+        {"a new archive", false, false, 0},
+        {"a confirmed file replaced", true, false, 0},
+        {"a numbered name beside a file that appeared", false, true, 0},
+        {"the folder cannot be synced", false, false, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"/out.zip", "/out~2.zip"})
+            fs::remove(dir_ + name);
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        host.ClearCalls();
+        if (c.existsAtChoice)
+            WriteFileBytes(archive_, "an old archive");
+        // Each rename that took and each sync of the archive's folder, with the marks saved by then.
+        std::vector<std::pair<std::string, size_t>> steps;
+        const TCommitCalls system = CommitCalls();
+        CommitCalls().Rename = [&](const std::string& from, const std::string& to, unsigned flags) {
+            const int result = system.Rename(from, to, flags);
+            if (result == 0)
+                steps.emplace_back("rename to " + fs::path(to).filename().string(), marksSaved());
+            return result;
+        };
+        CommitCalls().Sync = [&](int fd) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || st.st_dev != folder.st_dev || st.st_ino != folder.st_ino)
+                return system.Sync(fd);
+            steps.emplace_back("sync folder", marksSaved());
+            if (c.folderSyncError) {
+                errno = c.folderSyncError;
+                return -1;
+            }
+            return system.Sync(fd);
+        };
+        TListingExport run(app_, Listing(), Options());
+        run.SetChosenTarget(ReadArchiveTarget(archive_));
+        TExportFeedback fb;
+        fb.ZipBegin = [&] {
+            if (c.fileAppears)
+                WriteFileBytes(archive_, "their archive");
+        };
+        run.SetFeedback(fb);
+        TExportResult r = run.Execute(archive_);
+        ResetCommitCalls();
+        const std::string committed = c.fileAppears ? "out~2.zip" : "out.zip";
+        EXPECT_EQ(steps, (std::vector<std::pair<std::string, size_t>>{{"rename to " + committed, 0},
+                                                                      {"sync folder", 0}}));
+        if (c.folderSyncError) {
+            EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+            EXPECT_NE(r.Message.find(dir_ + "/" + committed), std::string::npos) << r.Message;
+            EXPECT_NE(r.Message.find(std::strerror(c.folderSyncError)), std::string::npos) << r.Message;
+            EXPECT_TRUE(MarkedKeys().empty());
+            EXPECT_EQ(marksSaved(), 0u);
+            fs::remove_all(r.Folder);
+            continue;
+        }
+        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+        EXPECT_EQ(marksSaved(), Keys().size());
+        ExpectSoundArchive(dir_ + "/" + committed);
     }
 }
 
@@ -293,15 +459,6 @@ pid_t ExportInChild(TAutoObject app, const std::string& listing, TListingExport:
         EXPECT_EQ(WEXITSTATUS(status), 9);
     }
     return child;
-}
-
-std::vector<std::string> Hidden(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string()[0] == '.')
-            names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST_F(ArchiveSoundness, LeftoversOfEndedRunsAreRemovedAndARunningProgramsWorkIsLeftAlone) {

@@ -1,15 +1,20 @@
 #include "platform/zip/ArchiveCommit.h"
 
+#include "platform/rtl/XmlChars.h"
 #include "platform/zip/ZipArchive.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,6 +68,16 @@ template <class Body> std::string InEndedProcess(Body body) {
     return tag;
 }
 
+bool IsUtf8(const std::string& s) {
+    for (size_t at = 0; at < s.size();) {
+        const size_t n = Utf8SequenceAt(s, at);
+        if (n == 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
 class ArchiveCommitTest : public ::testing::Test {
 protected:
     TTempFolder folder_{"commit"};
@@ -75,6 +90,16 @@ protected:
         fs::create_directories(out_);
         fs::create_directories(temp_);
         tmpdir_.emplace("TMPDIR", temp_.string());
+    }
+    void TearDown() override { ResetCommitCalls(); }
+
+    // The hidden files beside the archives: partial archives and what was swapped out.
+    std::vector<std::string> Hidden() {
+        std::vector<std::string> names;
+        for (const std::string& n : Listing(out_))
+            if (n[0] == '.')
+                names.push_back(n);
+        return names;
     }
 };
 
@@ -141,11 +166,249 @@ TEST_F(ArchiveCommitTest, ReplacesOnlyTheFileThatWasChosen) {
     }
 }
 
+// A file put at the target after it was checked, just before the archive takes the name.
+TEST_F(ArchiveCommitTest, AFileThatAppearsInTheLastMomentIsNeverReplaced) {
+    enum class TIntrusion { None, Replaced, Removed, Appeared };
+    struct {
+        const char* what;
+        bool existedAtChoice;
+        TIntrusion intrusion;
+        int exchangeRefused; // the errno the file system answers an exchange with; 0: it exchanges
+        const char* committedAs;
+        const char* targetHolds;
+    } cases[] = {
+        {"the chosen file is exchanged and removed", true, TIntrusion::None, 0, "a.zip", "ours"},
+        {"another file was put over the chosen one", true, TIntrusion::Replaced, 0, "a~2.zip", "theirs"},
+        {"the chosen file went", true, TIntrusion::Removed, 0, "a.zip", "ours"},
+        {"a file appeared where there was none", false, TIntrusion::Appeared, 0, "a~2.zip", "theirs"},
+        {"no exchange here: renamed over it", true, TIntrusion::None, EINVAL, "a.zip", "ours"},
+        {"no exchange here (ENOSYS)", true, TIntrusion::None, ENOSYS, "a.zip", "ours"},
+        {"no exchange here (EOPNOTSUPP)", true, TIntrusion::None, EOPNOTSUPP, "a.zip", "ours"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        const fs::path target = out_ / "a.zip";
+        if (c.existedAtChoice)
+            WriteFile(target, "old");
+        const TArchiveTarget chosen = ReadArchiveTarget(target.string());
+        const std::string partial = CreatePartialArchive(target.string());
+        WriteFile(partial, "ours");
+        bool intruded = false;
+        const TCommitCalls system = CommitCalls();
+        CommitCalls().Rename = [&](const std::string& from, const std::string& to, unsigned flags) {
+            if (!intruded) {
+                intruded = true;
+                if (c.intrusion == TIntrusion::Replaced || c.intrusion == TIntrusion::Appeared) {
+                    WriteFile(out_ / ".other", "theirs");
+                    fs::rename(out_ / ".other", target);
+                } else if (c.intrusion == TIntrusion::Removed) {
+                    fs::remove(target);
+                }
+            }
+            if (flags == RENAME_EXCHANGE && c.exchangeRefused) {
+                errno = c.exchangeRefused;
+                return -1;
+            }
+            return system.Rename(from, to, flags);
+        };
+
+        const std::string committed = CommitArchive(partial, target.string(), chosen);
+        EXPECT_TRUE(intruded);
+        EXPECT_EQ(committed, (out_ / c.committedAs).string());
+        EXPECT_EQ(ReadFile(committed), "ours");
+        EXPECT_EQ(ReadFile(target), c.targetHolds);
+        EXPECT_TRUE(Hidden().empty()) << Hidden().front();
+        EXPECT_TRUE(fs::is_empty(temp_)) << "the note of a committed archive is dropped";
+        ResetCommitCalls();
+    }
+}
+
+// Files that keep changing while the archive is put in place: what is found there is never
+// removed, and the commit fails rather than report an archive that is gone.
+TEST_F(ArchiveCommitTest, FilesThatKeepChangingAtTheTargetAreKeptAndTheCommitFails) {
+    const fs::path target = out_ / "a.zip";
+    WriteFile(target, "old");
+    const TArchiveTarget chosen = ReadArchiveTarget(target.string());
+    const std::string partial = CreatePartialArchive(target.string());
+    WriteFile(partial, "ours");
+    // One file is put over the chosen one before the exchange, a third one over the archive after it.
+    int calls = 0;
+    const TCommitCalls system = CommitCalls();
+    CommitCalls().Rename = [&](const std::string& from, const std::string& to, unsigned flags) {
+        if (++calls <= 2) {
+            WriteFile(out_ / ".other", calls == 1 ? "theirs" : "a third");
+            fs::rename(out_ / ".other", target);
+        }
+        return system.Rename(from, to, flags);
+    };
+    try {
+        CommitArchive(partial, target.string(), chosen);
+        ADD_FAILURE() << "the commit did not fail";
+    } catch (const EZipError& e) {
+        EXPECT_NE(e.Message().find("changed while it was put in place"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find((out_ / "a~2.zip").string()), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(ReadFile(target), "theirs");
+    EXPECT_EQ(ReadFile(out_ / "a~2.zip"), "a third");
+    EXPECT_TRUE(Hidden().empty());
+}
+
+// The archive's name is on disk before the caller goes on to mark its records: the archive's
+// data first, then its name, then the folder that holds the name.
+TEST_F(ArchiveCommitTest, TheFolderIsSyncedOnceTheArchiveHasItsName) {
+    struct {
+        const char* what;
+        bool existedAtChoice;
+        bool appears; // a file appears at the target while the archive is written
+        const char* committedAs;
+    } cases[] = {
+        {"a new name", false, false, "a.zip"},
+        {"the chosen file replaced", true, false, "a.zip"},
+        {"a numbered name beside a file that appeared", false, true, "a~2.zip"},
+    };
+    const fs::path source = root_ / "export";
+    fs::create_directories(source);
+    WriteFile(source / "Profile.txt", "Demo\r\n");
+    struct stat folder {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        ASSERT_EQ(::stat(out_.c_str(), &folder), 0);
+        const fs::path target = out_ / "a.zip";
+        if (c.existedAtChoice)
+            WriteFile(target, "old");
+        std::vector<std::string> calls;
+        const TCommitCalls system = CommitCalls();
+        CommitCalls().Rename = [&](const std::string& from, const std::string& to, unsigned flags) {
+            const int result = system.Rename(from, to, flags);
+            if (result == 0)
+                calls.push_back("rename to " + fs::path(to).filename().string());
+            return result;
+        };
+        CommitCalls().Sync = [&](int fd) {
+            struct stat st {};
+            EXPECT_EQ(::fstat(fd, &st), 0);
+            const bool isFolder = st.st_dev == folder.st_dev && st.st_ino == folder.st_ino;
+            calls.push_back(isFolder                                ? "sync folder"
+                            : S_ISREG(st.st_mode) && st.st_size > 0 ? "sync archive"
+                                                                    : "sync ?");
+            return system.Sync(fd);
+        };
+        TZipArchive zipper;
+        zipper.SetFileName(target.string());
+        zipper.SetBaseDir(source.string());
+        zipper.OpenArchive(TZipOpenMode::Create);
+        zipper.AddFiles("*.*");
+        if (c.appears)
+            WriteFile(target, "theirs");
+        ASSERT_EQ(zipper.CloseArchive(), TZipCloseResult::Completed);
+        EXPECT_EQ(zipper.CommittedName(), (out_ / c.committedAs).string());
+        EXPECT_EQ(calls, (std::vector<std::string>{"sync archive", std::string("rename to ") + c.committedAs,
+                                                   "sync folder"}));
+        ResetCommitCalls();
+    }
+
+    // A folder that cannot be synced fails the commit, naming the archive, so no caller counts on it.
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    const TCommitCalls system = CommitCalls();
+    CommitCalls().Sync = [&](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return system.Sync(fd);
+    };
+    TZipArchive zipper;
+    zipper.SetFileName((out_ / "a.zip").string());
+    zipper.SetBaseDir(source.string());
+    zipper.OpenArchive(TZipOpenMode::Create);
+    zipper.AddFiles("*.*");
+    try {
+        (void)zipper.CloseArchive();
+        ADD_FAILURE() << "the commit did not fail";
+    } catch (const EZipError& e) {
+        EXPECT_NE(e.Message().find((out_ / "a.zip").string()), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find(std::strerror(EIO)), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(Hidden().empty());
+}
+
 TEST_F(ArchiveCommitTest, NumberedNamesGoBeforeTheExtension) {
     EXPECT_EQ(NumberedArchiveName("/x/a.zip", 2), "/x/a~2.zip");
     EXPECT_EQ(NumberedArchiveName("/x/a.b.zip", 3), "/x/a.b~3.zip");
     EXPECT_EQ(NumberedArchiveName("/x.d/archive", 2), "/x.d/archive~2");
     EXPECT_EQ(NumberedArchiveName("/x/.zip", 2), "/x/.zip~2");
+    // A long name makes room for the number, never inside a character.
+    const std::string cjk = "\xE6\xBC\xA2"; // 3 bytes
+    EXPECT_EQ(NumberedArchiveName("/x/" + std::string(251, 'a') + ".zip", 2),
+              "/x/" + std::string(249, 'a') + "~2.zip");
+    for (size_t ascii = 0; ascii < 3; ++ascii) {
+        std::string stem(ascii, 'a');
+        while (stem.size() + cjk.size() <= 251)
+            stem += cjk;
+        const std::string numbered = NumberedArchiveName("/x/" + stem + ".zip", 10);
+        const std::string name = fs::path(numbered).filename().string();
+        EXPECT_LE(name.size(), 255u) << ascii;
+        EXPECT_GE(name.size(), 253u) << ascii;
+        EXPECT_TRUE(IsUtf8(name)) << ascii;
+        EXPECT_EQ(name.substr(name.size() - 7), "~10.zip");
+        EXPECT_EQ(stem.rfind(name.substr(0, name.size() - 7), 0), 0u) << "the head of the name is kept";
+    }
+}
+
+// Every name the file system takes gets its partial archive, whose owner the sweeps still read.
+TEST_F(ArchiveCommitTest, PartialArchivesOfLongNamesFitAndKeepTheirOwner) {
+    const std::string cjk = "\xE6\xBC\xA2", emoji = "\xF0\x9F\x93\xA6";
+    std::vector<std::pair<std::string, std::string>> names = {
+        {"240 bytes", std::string(236, 'a') + ".zip"},
+        {"255 bytes", std::string(251, 'a') + ".zip"},
+    };
+    // Each offset puts the cut at another byte of the characters.
+    for (size_t ascii = 0; ascii < 4; ++ascii) {
+        std::string cjkName(ascii, 'a'), emojiName(ascii, 'a');
+        while (cjkName.size() + cjk.size() + 4 <= 255)
+            cjkName += cjk;
+        while (emojiName.size() + emoji.size() + 4 <= 255)
+            emojiName += emoji;
+        names.emplace_back("CJK after " + std::to_string(ascii) + " letters", cjkName + ".zip");
+        names.emplace_back("4-byte characters after " + std::to_string(ascii) + " letters",
+                           emojiName + ".zip");
+    }
+    for (const auto& [what, name] : names) {
+        SCOPED_TRACE(what);
+        ASSERT_LE(name.size(), 255u);
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        const std::string target = (out_ / name).string();
+        std::string partial;
+        const std::string owner = InEndedProcess([&] { CreatePartialArchive(target); });
+        ASSERT_EQ(Hidden().size(), 1u) << "the partial archive was made";
+        partial = Hidden().front();
+        EXPECT_LE(partial.size(), 255u);
+        EXPECT_TRUE(IsUtf8(partial)) << partial;
+        EXPECT_EQ(("." + name).rfind(partial.substr(0, partial.size() - owner.size() - 8), 0), 0u)
+            << "the head of the name is kept: " << partial;
+        EXPECT_EQ(partial.substr(partial.size() - owner.size() - 8, owner.size() + 1), "." + owner);
+        // The sweep at start-up finds it through its note, the sweep of its folder by its name.
+        EXPECT_EQ(RemoveNotedStalePartialArchives(), 1);
+        EXPECT_TRUE(Hidden().empty());
+        InEndedProcess([&] { CreatePartialArchive(target); });
+        EXPECT_EQ(RemoveStalePartialArchives(out_.string()), 1);
+        EXPECT_TRUE(Hidden().empty());
+        RemoveNotedStalePartialArchives();
+        EXPECT_TRUE(fs::is_empty(temp_));
+
+        // And this process writes the archive itself under the name.
+        const std::string live = CreatePartialArchive(target);
+        WriteFile(live, "ours");
+        EXPECT_EQ(CommitArchive(live, target, ReadArchiveTarget(target)), target);
+        EXPECT_EQ(ReadFile(target), "ours");
+    }
 }
 
 TEST_F(ArchiveCommitTest, OwnersAreRunningProcessesOnly) {
