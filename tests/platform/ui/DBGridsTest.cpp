@@ -260,10 +260,15 @@ TEST_F(DBGridsTest, ACellEditorEndsBeforeTheDataSetMovesOrChangesUnderIt) {
     };
     view->SetReadOnly(false);
     view->resize(400, 300);
+    std::function<void()> act;
     auto* navigator = new QToolButton(view.get());
     navigator->setFocusPolicy(Qt::NoFocus);
     navigator->setGeometry(360, 0, 40, 20);
-    QtMessageHandler previousHandler = qInstallMessageHandler(NoteWarning);
+    QObject::connect(navigator, &QToolButton::clicked, [&] { act(); });
+    struct TWarnings {
+        QtMessageHandler previous = qInstallMessageHandler(NoteWarning);
+        ~TWarnings() { qInstallMessageHandler(previous); }
+    } noted;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fill(ds, {{"C3", "Gamma", 1234.5, "F"}, {"A1", "Alpha", -20, "T"}, {"B2", "beta", 0.004, "F"}});
@@ -280,8 +285,7 @@ TEST_F(DBGridsTest, ACellEditorEndsBeforeTheDataSetMovesOrChangesUnderIt) {
         ASSERT_TRUE(editor && table->viewport()->isAncestorOf(editor));
         ASSERT_TRUE(view->IsEditing());
         QTest::keyClicks(editor, "Omega");
-        QObject::disconnect(navigator, nullptr, nullptr, nullptr);
-        QObject::connect(navigator, &QToolButton::clicked, c.act);
+        act = c.act;
         QTest::mouseClick(navigator, Qt::LeftButton);
         EXPECT_FALSE(view->IsEditing());
         // Leaving the grid afterwards writes nothing more.
@@ -300,7 +304,6 @@ TEST_F(DBGridsTest, ACellEditorEndsBeforeTheDataSetMovesOrChangesUnderIt) {
         EXPECT_TRUE(modal->Shown().empty());
         view->FilterBox()->clearFocus();
     }
-    qInstallMessageHandler(previousHandler);
 }
 
 TEST_F(DBGridsTest, GridModeHandsRowsOutInBatchesAndCountsTheWholeDataSet) {

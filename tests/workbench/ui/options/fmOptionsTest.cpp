@@ -582,13 +582,14 @@ TEST_F(OptionsWindowInput, NavigatorButtonsAndKeysEndTheCellEditorFirst) {
             QTest::mouseClick(fm->btnNavAppend, Qt::LeftButton);
             ASSERT_EQ(fm->cxTVOptions->ShownRowCount(), 3);
         }
-        TypeIntoCell(*fm, c.append ? 2 : 1, TfmOptions::ColDESCRIPTION, "My Note");
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*fm, c.append ? 2 : 1, TfmOptions::ColDESCRIPTION, "My Note"));
         c.act(*fm);
         QApplication::processEvents();
 
         EXPECT_FALSE(fm->cxTVOptions->IsEditing());
         EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
         EXPECT_EQ(ShownDescriptions(*fm), c.shown);
+        EXPECT_EQ(fm->cdsOptions().RecordCount(), static_cast<int>(c.shown.size()));
         EXPECT_EQ(WrittenDescriptions(), c.written);
         EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), c.seq);
         // A dropped text stays dropped when the window closes.
@@ -597,7 +598,11 @@ TEST_F(OptionsWindowInput, NavigatorButtonsAndKeysEndTheCellEditorFirst) {
         if (c.written == stored) {
             EXPECT_EQ(ReadFileBytes(file_), before);
         }
-        EXPECT_EQ(FileRow(file_, "DefaultPath").content, "/a.zip");
+        // The stored rows keep their contents: the export status is still remembered.
+        std::vector<TRow> rows = FileRows(file_);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[0].content, "/a.zip");
+        EXPECT_EQ(rows[1].content, "True");
         EXPECT_EQ(warnings_, TStrings{});
         EXPECT_EQ(script_->Unexpected(), 0);
     }
