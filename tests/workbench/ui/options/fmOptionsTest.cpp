@@ -505,7 +505,8 @@ protected:
         ASSERT_TRUE(editor && table->viewport()->isAncestorOf(editor))
             << "the keys would not reach the editor";
         QTest::keyClicks(editor, text);
-        ASSERT_EQ(qobject_cast<QLineEdit*>(editor)->text().toStdString(), text);
+        auto* memo = qobject_cast<QPlainTextEdit*>(editor);
+        ASSERT_TRUE((memo ? memo->toPlainText() : qobject_cast<QLineEdit*>(editor)->text()).contains(text));
     }
     static std::vector<std::string> ShownDescriptions(TfmOptions& fm) {
         std::vector<std::string> rows;
@@ -605,6 +606,44 @@ TEST_F(OptionsWindowInput, NavigatorButtonsAndKeysEndTheCellEditorFirst) {
         EXPECT_EQ(rows[1].content, "True");
         EXPECT_EQ(warnings_, TStrings{});
         EXPECT_EQ(script_->Unexpected(), 0);
+    }
+}
+
+// The content column has an editor of its own per row; Cancel drops its text all the same.
+TEST_F(OptionsWindowInput, TheContentMemoIsDroppedByCancelAndWrittenByPost) {
+    using TStrings = std::vector<std::string>;
+    struct TCase {
+        const char* name;
+        bool append; // typed into the row Append made, else into WithStatus's
+        QToolButton* TfmOptions::*button;
+        TStrings written; // the file's contents
+    } cases[] = {
+        {"Cancel on the new row", true, &TfmOptions::btnNavCancel, {"/a.zip", "True"}},
+        {"Cancel on a stored row", false, &TfmOptions::btnNavCancel, {"/a.zip", "True"}},
+        {"Post on the new row", true, &TfmOptions::btnNavPost, {"/a.zip", "True", "/b/out.zip"}},
+    };
+    auto contents = [this] {
+        TStrings out;
+        for (const TRow& r : FileRows(file_))
+            out.push_back(r.content);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStore(file_, {{1, "String", "DefaultPath", "/a.zip"}, {2, "String", "WithStatus", "True"}});
+        warnings_.clear();
+        auto fm = OpenActive();
+        if (c.append)
+            QTest::mouseClick(fm->btnNavAppend, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*fm, c.append ? 2 : 1, TfmOptions::ColCONTENT, "/b/out.zip"));
+        QTest::mouseClick(fm.get()->*c.button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(fm->cxTVOptions->IsEditing());
+        EXPECT_EQ(contents(), c.written);
+        fm->close();
+        fm.reset();
+        EXPECT_EQ(contents(), c.written);
+        EXPECT_EQ(warnings_, TStrings{});
     }
 }
 
