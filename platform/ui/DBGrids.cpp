@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolTip>
@@ -187,25 +189,30 @@ void TGridDataModel::Reset() {
     endResetModel();
 }
 
-void TGridDataModel::DataSetEvent(TDataEvent event) {
+bool TGridDataModel::RowsChangeOn(TDataEvent event) const {
     switch (event) {
     case TDataEvent::LayoutChanged:
-        Reset();
-        break;
+        return true;
     case TDataEvent::StateChanged:
     case TDataEvent::DataChanged: {
         int all = DataSetRows();
         int expected = gridMode_ ? std::min(all, std::max(rows_, GridModeBatch)) : all;
         bool activeChanged = (all == 0) != (rows_ == 0);
-        if (expected != rows_ || activeChanged || (!gridMode_ && all != rows_))
-            Reset();
-        else if (rows_ > 0 && !columns_.empty())
-            emit dataChanged(index(0, 0), index(rows_ - 1, static_cast<int>(columns_.size()) - 1));
-        break;
+        return expected != rows_ || activeChanged || (!gridMode_ && all != rows_);
     }
     case TDataEvent::RecordMoved:
         break;
     }
+    return false;
+}
+
+void TGridDataModel::DataSetEvent(TDataEvent event) {
+    const bool rowsChange = RowsChangeOn(event);
+    emit DataSetChanging(rowsChange);
+    if (rowsChange)
+        Reset();
+    else if (event != TDataEvent::RecordMoved && rows_ > 0 && !columns_.empty())
+        emit dataChanged(index(0, 0), index(rows_ - 1, static_cast<int>(columns_.size()) - 1));
     if (!dataSet_ || !dataSet_->Active()) {
         emit CurrentRecordChanged(-1);
         return;
@@ -471,6 +478,48 @@ private:
     TGridTableView* view_;
 };
 
+// The table of a grid view: it knows the cell editor the user opened, and whether the editor's
+// value is being written, so that the view can end the editor itself.
+class TGridTable : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    QWidget* OpenEditor() const {
+        return state() == EditingState && editing_.isValid() ? indexWidget(editing_) : nullptr;
+    }
+    QModelIndex EditorIndex() const { return editing_; }
+    bool Committing() const { return committing_; }
+
+    void EndEdit(bool post) {
+        QPointer<QWidget> editor = OpenEditor();
+        if (!editor)
+            return;
+        if (post)
+            commitData(editor);
+        // Writing the value may have made the rows afresh, which took the editor already.
+        if (editor && OpenEditor() == editor)
+            closeEditor(editor,
+                        post ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+    }
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        if (!QTableView::edit(index, trigger, event))
+            return false;
+        if (indexWidget(index))
+            editing_ = index;
+        return true;
+    }
+    void commitData(QWidget* editor) override {
+        QScopedValueRollback<bool> committing(committing_, true);
+        QTableView::commitData(editor);
+    }
+
+private:
+    QPersistentModelIndex editing_;
+    bool committing_ = false;
+};
+
 TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -478,7 +527,7 @@ TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
     filterBox_ = new QLineEdit(this);
     filterBox_->setObjectName("FilterBox");
     filterBox_->setPlaceholderText("Filter");
-    table_ = new QTableView(this);
+    table_ = new TGridTable(this);
     table_->setObjectName("Table");
     footer_ = new TGridFooter(this);
     footer_->setObjectName("Footer");
@@ -499,6 +548,8 @@ TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
     SetMultiSelect(false);
     SetGridMode(true);
 
+    connect(&model_, &TGridDataModel::DataSetChanging, this,
+            [this](bool rowsChange) { DataSetChanging(rowsChange); });
     connect(&model_, &TGridDataModel::CurrentRecordChanged, this,
             [this](int row) { CurrentRecordChanged(row); });
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -839,6 +890,7 @@ TGridTableView::~TGridTableView() {
 }
 
 void TGridTableView::SetDataSource(TDataSource* dataSource) {
+    CancelEditor();
     dataSource_ = dataSource;
     model_.SetDataSet(dataSource ? dataSource->DataSet() : nullptr);
 }
@@ -848,6 +900,7 @@ TClientDataSet* TGridTableView::DataSet() const {
 }
 
 void TGridTableView::SetColumns(std::vector<TGridColumn> columns) {
+    CancelEditor();
     model_.SetColumns(std::move(columns));
     ApplyColumns();
 }
@@ -993,6 +1046,34 @@ void TGridTableView::CurrentRecordChanged(int row) {
     else
         table_->selectionModel()->setCurrentIndex(proxy_.index(shown, column), QItemSelectionModel::NoUpdate);
     syncing_ = false;
+}
+
+TGridTable& TGridTableView::Grid() const {
+    return static_cast<TGridTable&>(*table_);
+}
+
+bool TGridTableView::IsEditing() const {
+    return Grid().OpenEditor() != nullptr;
+}
+
+void TGridTableView::PostEditor() {
+    Grid().EndEdit(true);
+}
+
+void TGridTableView::CancelEditor() {
+    Grid().EndEdit(false);
+}
+
+void TGridTableView::DataSetChanging(bool rowsChange) {
+    // The editor's own value being written moves nothing of its own.
+    if (Grid().Committing() || !Grid().OpenEditor())
+        return;
+    // Left open, the table would write the editor's value into whatever row its index names
+    // once the current row follows the cursor.
+    TClientDataSet* ds = DataSet();
+    int row = DataSetRowOf(Grid().EditorIndex().row());
+    if (rowsChange || !ds || !ds->Active() || ds->RecNo() - 1 != row)
+        CancelEditor();
 }
 
 void TGridTableView::ViewCurrentChanged(const QModelIndex& current) {

@@ -26,6 +26,7 @@ class QMenu;
 class QPainter;
 class QTableView;
 class TGridFooter;
+class TGridTable;
 class TGridTableView;
 
 enum class TSummaryKind { skNone, skCount, skSum };
@@ -133,11 +134,15 @@ public:
     int DataSetRows() const;
 
 signals:
+    // The dataset changed and the model is about to follow; rowsChange: its rows are about to be
+    // made afresh.
+    void DataSetChanging(bool rowsChange);
     // The dataset's cursor moved to row (0-based), -1 for none.
     void CurrentRecordChanged(int row);
 
 private:
     void DataSetEvent(TDataEvent event);
+    bool RowsChangeOn(TDataEvent event) const;
     void Reset();
     void Detach();
 
@@ -289,6 +294,14 @@ public:
     TGridDataModel& Model() { return model_; }
     TGridFilterModel& FilterModel() { return proxy_; }
 
+    // The cell editor the user has open. Posting writes its value into its own row and closes it;
+    // cancelling closes it and drops the value. A navigator ends it so before it acts. A change of
+    // the dataset from elsewhere that moves the cursor off the editor's row or makes the rows afresh
+    // drops it as well, so that its value never lands in another row.
+    bool IsEditing() const;
+    void PostEditor();
+    void CancelEditor();
+
     // Held back while rows change in bulk.
     void BeginUpdate();
     void EndUpdate();
@@ -309,6 +322,8 @@ protected:
 
 private:
     void CurrentRecordChanged(int row);
+    void DataSetChanging(bool rowsChange);
+    TGridTable& Grid() const;
     void ViewCurrentChanged(const QModelIndex& current);
     void ApplyColumns();
     bool ViewportEvent(QEvent* event);

@@ -464,9 +464,11 @@ void TfmOptions::FormKeyDown(int key) {
         state_.Edit();
         break;
     case Qt::Key_F3:
+        cxTVOptions->PostEditor();
         state_.Post();
         break;
     case Qt::Key_F5:
+        cxTVOptions->PostEditor();
         state_.Refresh();
         break;
     default:
@@ -475,6 +477,8 @@ void TfmOptions::FormKeyDown(int key) {
 }
 
 void TfmOptions::FormClose() {
+    // What the user typed into a cell is kept like a pending edit.
+    cxTVOptions->PostEditor();
     state_.Save();
 }
 
@@ -523,6 +527,7 @@ void TfmOptions::PicturePropertiesLoadClick(int row) {
 void TfmOptions::MoveToShownRow(int step, bool fromEnd) {
     if (!state_.Loaded() || cxTVOptions->ShownRowCount() == 0)
         return;
+    cxTVOptions->PostEditor();
     // The rows as the grid shows them, also when sorted from its header.
     int last = cxTVOptions->ShownRowCount() - 1;
     int shown =
@@ -549,6 +554,7 @@ void TfmOptions::NavLast() {
 void TfmOptions::NavAppend() {
     if (!state_.Loaded())
         return;
+    cxTVOptions->PostEditor();
     int row = state_.AppendRow();
     cxTVOptions->SetFocusedRow(row);
     QTableView* table = cxTVOptions->Table();
@@ -560,6 +566,8 @@ void TfmOptions::NavAppend() {
 void TfmOptions::NavDelete() {
     if (!state_.Loaded() || state_.cdsOptions.IsEmpty())
         return;
+    // Kept before the question, so that answering No loses nothing typed.
+    cxTVOptions->PostEditor();
     if (!ModalService().Confirm("Delete record?"))
         return;
     state_.DeleteRow(state_.cdsOptions.RecNo() - 1);
@@ -570,10 +578,12 @@ void TfmOptions::NavEdit() {
 }
 
 void TfmOptions::NavPost() {
+    cxTVOptions->PostEditor();
     state_.Post();
 }
 
 void TfmOptions::NavCancel() {
+    cxTVOptions->CancelEditor();
     state_.Cancel();
 }
 

@@ -34,7 +34,8 @@ public:
     // Handlers, as the window's events call them.
     // Loads the store when it is not open yet; raises what the load raised.
     void FormPaint();
-    // F2 edit, F3 post, F5 refresh; the key goes on to the focused control either way.
+    // F2 edit, F3 post, F5 refresh (the last two post an open cell editor first); the key goes on
+    // to the focused control either way.
     void FormKeyDown(int key);
     // Enter on the grid: the next cell, the next row's first after the last column.
     void MoveToNextCell();
@@ -48,7 +49,8 @@ public:
     // A picture editor's Load: a picture file of the row's class, posted at once.
     void PicturePropertiesLoadClick(int row);
 
-    // The navigator's buttons; they move through the rows in the grid's order.
+    // The navigator's buttons; they move through the rows in the grid's order. Each ends an open
+    // cell editor first: Cancel drops what was typed, the others post it.
     void NavFirst();
     void NavPrior();
     void NavNext();

@@ -3,15 +3,18 @@
 #include "tests/support/ScriptedModalService.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <functional>
 #include <memory>
 #include <string>
-#include <QHeaderView>
 
 #include <vector>
 
@@ -230,6 +233,77 @@ TEST_F(DBGridsTest, AFailedPostIsReportedAndTheRecordKeepsItsValue) {
     EXPECT_EQ(ds.FieldByName("Description")->AsString(), "Gamma");
     ASSERT_EQ(modal->Shown().size(), 1u);
     EXPECT_EQ(modal->Shown()[0].Text, "Posting refused");
+}
+
+std::vector<std::string> g_warnings;
+
+// Qt's warnings, but the offscreen platform's notes on what it lacks.
+void NoteWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith("This plugin does not support"))
+        g_warnings.push_back(text.toStdString());
+}
+
+// A navigator's button (it takes no focus, so the cell editor keeps it) acts while the user types
+// into a cell: the typed text lands in the editor's own row or nowhere.
+TEST_F(DBGridsTest, ACellEditorEndsBeforeTheDataSetMovesOrChangesUnderIt) {
+    using TStrings = std::vector<std::string>;
+    struct TCase {
+        const char* name;
+        std::function<void()> act;
+        TStrings descriptions;
+        int recNo;
+    } cases[] = {
+        {"posted", [&] { view->PostEditor(); }, {"Gamma", "Alpha", "Omega"}, 3},
+        {"cancelled", [&] { view->CancelEditor(); }, {"Gamma", "Alpha", "beta"}, 3},
+        {"the cursor moved elsewhere", [&] { ds.First(); }, {"Gamma", "Alpha", "beta"}, 1},
+        {"its row deleted", [&] { ds.Delete(); }, {"Gamma", "Alpha"}, 2},
+    };
+    view->SetReadOnly(false);
+    view->resize(400, 300);
+    std::function<void()> act;
+    auto* navigator = new QToolButton(view.get());
+    navigator->setFocusPolicy(Qt::NoFocus);
+    navigator->setGeometry(360, 0, 40, 20);
+    QObject::connect(navigator, &QToolButton::clicked, [&] { act(); });
+    struct TWarnings {
+        QtMessageHandler previous = qInstallMessageHandler(NoteWarning);
+        ~TWarnings() { qInstallMessageHandler(previous); }
+    } noted;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(ds, {{"C3", "Gamma", 1234.5, "F"}, {"A1", "Alpha", -20, "T"}, {"B2", "beta", 0.004, "F"}});
+        g_warnings.clear();
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QTableView* table = view->Table();
+        // Qt's test double-click is the second press alone; a user's begins with a click.
+        const QPoint cell = table->visualRect(view->FilterModel().index(2, 2)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && table->viewport()->isAncestorOf(editor));
+        ASSERT_TRUE(view->IsEditing());
+        QTest::keyClicks(editor, "Omega");
+        act = c.act;
+        QTest::mouseClick(navigator, Qt::LeftButton);
+        EXPECT_FALSE(view->IsEditing());
+        // Leaving the grid afterwards writes nothing more.
+        QTest::mouseClick(view->FilterBox(), Qt::LeftButton);
+        QApplication::processEvents();
+
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(ds.RecNo(), c.recNo);
+        EXPECT_EQ(view->FocusedRow(), c.recNo - 1);
+        TStrings descriptions;
+        for (int row = 0; row < ds.RecordCount(); ++row)
+            descriptions.push_back(
+                std::get<std::string>(ds.RecordCell(row, ds.FieldByName("Description")->Index())));
+        EXPECT_EQ(descriptions, c.descriptions);
+        EXPECT_EQ(g_warnings, TStrings{});
+        EXPECT_TRUE(modal->Shown().empty());
+        view->FilterBox()->clearFocus();
+    }
 }
 
 TEST_F(DBGridsTest, GridModeHandsRowsOutInBatchesAndCountsTheWholeDataSet) {

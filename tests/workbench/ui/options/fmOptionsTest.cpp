@@ -13,6 +13,7 @@
 #include "platform/ui/DBGrids.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/platform/graphics/PictureFixtures.h"
+#include "tests/support/KeyboardNavigation.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/options/Workbench.Options.h"
@@ -467,6 +468,182 @@ TEST_F(OptionsWindow, AppendThenCancelLeavesTheStoreAsItWasAndPostKeepsTheRow) {
             EXPECT_EQ(ReadFileBytes(file_), before);
         }
         EXPECT_EQ(script_->Shown().size(), 0u);
+    }
+}
+
+// Keyboard navigation on, as the program runs, and the window active, as the user has it.
+class OptionsWindowInput : public OptionsWindow {
+protected:
+    void SetUp() override {
+        OptionsWindow::SetUp();
+        InitializeKeyboardNavigation();
+        SetVirtualKeysEnabled(true);
+        previousHandler_ = qInstallMessageHandler(&OptionsWindowInput::Note);
+        warnings_.clear();
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previousHandler_);
+        FinalizeKeyboardNavigation();
+        OptionsWindow::TearDown();
+    }
+    std::unique_ptr<TfmOptions> OpenActive() {
+        auto fm = Open();
+        fm->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(fm.get()));
+        return fm;
+    }
+    // Double-clicks a shown cell and types into the editor that opened there.
+    static void TypeIntoCell(TfmOptions& fm, int row, int column, const char* text) {
+        QTableView* table = fm.cxTVOptions->Table();
+        QRect cell = table->visualRect(table->model()->index(row, column));
+        // Qt's test double-click is the second press alone; a user's begins with a click.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(fm.cxTVOptions->IsEditing());
+        ASSERT_TRUE(editor && table->viewport()->isAncestorOf(editor))
+            << "the keys would not reach the editor";
+        QTest::keyClicks(editor, text);
+        auto* memo = qobject_cast<QPlainTextEdit*>(editor);
+        ASSERT_TRUE((memo ? memo->toPlainText() : qobject_cast<QLineEdit*>(editor)->text()).contains(text));
+    }
+    static std::vector<std::string> ShownDescriptions(TfmOptions& fm) {
+        std::vector<std::string> rows;
+        QAbstractItemModel* model = fm.cxTVOptions->Table()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows.push_back(model->index(row, TfmOptions::ColDESCRIPTION).data().toString().toStdString());
+        return rows;
+    }
+    std::vector<std::string> WrittenDescriptions() const {
+        std::vector<std::string> rows;
+        for (const TRow& r : FileRows(file_))
+            rows.push_back(r.description);
+        return rows;
+    }
+    // Qt's warnings, but the offscreen platform's notes on what it lacks.
+    static void Note(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg && !text.startsWith("This plugin does not support"))
+            warnings_.push_back(text.toStdString());
+    }
+    static inline std::vector<std::string> warnings_;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
+TEST_F(OptionsWindowInput, NavigatorButtonsAndKeysEndTheCellEditorFirst) {
+    using TStrings = std::vector<std::string>;
+    const TStrings stored = {"DefaultPath", "WithStatus"}, added = {"DefaultPath", "WithStatus", "My Note"};
+    auto click = [](QToolButton* TfmOptions::*button) {
+        return [button](TfmOptions& fm) { QTest::mouseClick(fm.*button, Qt::LeftButton); };
+    };
+    auto key = [](Qt::Key k) {
+        return [k](TfmOptions&) { QTest::keyClick(QApplication::focusWidget(), k); };
+    };
+    struct TCase {
+        const char* name;
+        bool append; // typed into the row Append made, else into WithStatus's
+        std::function<void(TfmOptions&)> act;
+        TStrings shown, written;
+        int seq; // the current row's afterwards
+    } cases[] = {
+        {"Cancel on the new row", true, click(&TfmOptions::btnNavCancel), stored, stored, 2},
+        {"Cancel on a stored row", false, click(&TfmOptions::btnNavCancel), stored, stored, 2},
+        {"Post on a stored row",
+         false,
+         click(&TfmOptions::btnNavPost),
+         {"DefaultPath", "My Note"},
+         {"DefaultPath", "My Note"},
+         2},
+        {"Post", true, click(&TfmOptions::btnNavPost), added, added, 3},
+        {"First", true, click(&TfmOptions::btnNavFirst), added, added, 1},
+        {"Prior", true, click(&TfmOptions::btnNavPrior), added, added, 2},
+        {"Append",
+         true,
+         click(&TfmOptions::btnNavAppend),
+         {"DefaultPath", "WithStatus", "My Note", ""},
+         added,
+         4},
+        {"Delete answered No", true,
+         [this](TfmOptions& fm) {
+             script_->AnswerConfirm(false);
+             QTest::mouseClick(fm.btnNavDelete, Qt::LeftButton);
+         },
+         added, added, 3},
+        {"F3", true, key(Qt::Key_F3), added, added, 3},
+        {"F5", true, key(Qt::Key_F5), added, added, 1},
+        {"closing the window", true, [](TfmOptions& fm) { fm.close(); }, added, added, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStore(file_, {{1, "String", "DefaultPath", "/a.zip"}, {2, "String", "WithStatus", "True"}});
+        const std::string before = ReadFileBytes(file_);
+        warnings_.clear();
+        auto fm = OpenActive();
+        if (c.append) {
+            QTest::mouseClick(fm->btnNavAppend, Qt::LeftButton);
+            ASSERT_EQ(fm->cxTVOptions->ShownRowCount(), 3);
+        }
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*fm, c.append ? 2 : 1, TfmOptions::ColDESCRIPTION, "My Note"));
+        c.act(*fm);
+        QApplication::processEvents();
+
+        EXPECT_FALSE(fm->cxTVOptions->IsEditing());
+        EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(ShownDescriptions(*fm), c.shown);
+        EXPECT_EQ(fm->cdsOptions().RecordCount(), static_cast<int>(c.shown.size()));
+        EXPECT_EQ(WrittenDescriptions(), c.written);
+        EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), c.seq);
+        // A dropped text stays dropped when the window closes.
+        fm->close();
+        fm.reset();
+        if (c.written == stored) {
+            EXPECT_EQ(ReadFileBytes(file_), before);
+        }
+        // The stored rows keep their contents: the export status is still remembered.
+        std::vector<TRow> rows = FileRows(file_);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[0].content, "/a.zip");
+        EXPECT_EQ(rows[1].content, "True");
+        EXPECT_EQ(warnings_, TStrings{});
+        EXPECT_EQ(script_->Unexpected(), 0);
+    }
+}
+
+// The content column has an editor of its own per row; Cancel drops its text all the same.
+TEST_F(OptionsWindowInput, TheContentMemoIsDroppedByCancelAndWrittenByPost) {
+    using TStrings = std::vector<std::string>;
+    struct TCase {
+        const char* name;
+        bool append; // typed into the row Append made, else into WithStatus's
+        QToolButton* TfmOptions::*button;
+        TStrings written; // the file's contents
+    } cases[] = {
+        {"Cancel on the new row", true, &TfmOptions::btnNavCancel, {"/a.zip", "True"}},
+        {"Cancel on a stored row", false, &TfmOptions::btnNavCancel, {"/a.zip", "True"}},
+        {"Post on the new row", true, &TfmOptions::btnNavPost, {"/a.zip", "True", "/b/out.zip"}},
+    };
+    auto contents = [this] {
+        TStrings out;
+        for (const TRow& r : FileRows(file_))
+            out.push_back(r.content);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStore(file_, {{1, "String", "DefaultPath", "/a.zip"}, {2, "String", "WithStatus", "True"}});
+        warnings_.clear();
+        auto fm = OpenActive();
+        if (c.append)
+            QTest::mouseClick(fm->btnNavAppend, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*fm, c.append ? 2 : 1, TfmOptions::ColCONTENT, "/b/out.zip"));
+        QTest::mouseClick(fm.get()->*c.button, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(fm->cxTVOptions->IsEditing());
+        EXPECT_EQ(contents(), c.written);
+        fm->close();
+        fm.reset();
+        EXPECT_EQ(contents(), c.written);
+        EXPECT_EQ(warnings_, TStrings{});
     }
 }
 
