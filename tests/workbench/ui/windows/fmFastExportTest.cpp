@@ -341,8 +341,10 @@ TEST_F(FastExportWindowByKeyboard, TheSaveDialogOpensInTheDefaultPathsFolderWith
         EXPECT_TRUE(ArchiveNames(archive).count("Profile.txt")) << archive;
         EXPECT_EQ(service->Texts(), std::vector<std::string>{SExportSucceeded});
         fs::remove(archive);
-        EXPECT_TRUE(fs::is_empty(root + "/whole") && fs::is_empty(root + "/relative"))
-            << "no archive anywhere else";
+        int others = 0;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            others += e.is_regular_file();
+        EXPECT_EQ(others, 0) << "no archive anywhere else";
     }
     SetModalService(previous);
 }
