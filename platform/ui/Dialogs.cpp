@@ -57,10 +57,7 @@ public:
                QMessageBox::Yes;
     }
     std::optional<std::string> SaveFileName(const TFileDialogOptions& o) override {
-        QString start = QString::fromStdString(o.InitialDir);
-        if (!o.FileName.empty())
-            start = start.isEmpty() ? QString::fromStdString(o.FileName)
-                                    : start + "/" + QString::fromStdString(o.FileName);
+        const QString start = QString::fromStdString(DialogStartPath(o.InitialDir, o.FileName));
         QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(o.Title), start,
                            QString::fromStdString(ToQtFilter(o.Filter)));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -105,6 +102,15 @@ std::shared_ptr<IModalService> SetModalService(std::shared_ptr<IModalService> se
     std::shared_ptr<IModalService> old = std::move(Current());
     Current() = std::move(service);
     return old;
+}
+
+std::string DialogStartPath(const std::string& initialDir, const std::string& fileName) {
+    if (fileName.empty())
+        return initialDir;
+    // A whole path joined to the folder would read ".//home/...", a folder that is not there.
+    if (initialDir.empty() || fileName[0] == '/')
+        return fileName;
+    return initialDir.back() == '/' ? initialDir + fileName : initialDir + "/" + fileName;
 }
 
 std::string ApplyDefaultExt(const std::string& fileName, const std::string& defaultExt) {

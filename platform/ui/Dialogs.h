@@ -38,6 +38,10 @@ std::shared_ptr<IModalService> MakeQtModalService();
 inline void ShowInformation(const std::string& text) { ModalService().ShowMessage(TMsgDlgType::mtInformation, text); }
 inline void ShowError(const std::string& text) { ModalService().ShowMessage(TMsgDlgType::mtError, text); }
 
+// Where a file dialog starts: the file name taken in the initial folder, unless it names a whole
+// path of its own. Qt opens the folder of the result and fills in its bare name.
+std::string DialogStartPath(const std::string& initialDir, const std::string& fileName);
+
 // The file extension default applied as the original save dialog did: a name without extension
 // gets DefaultExt.
 std::string ApplyDefaultExt(const std::string& fileName, const std::string& defaultExt);

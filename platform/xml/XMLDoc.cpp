@@ -1,10 +1,13 @@
 #include "platform/xml/XMLDoc.h"
 
+#include "platform/rtl/StrHelpers.h"
 #include "platform/rtl/XmlChars.h"
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 EXMLDocError::EXMLDocError(std::string reason, int64_t offset)
     : Exception(Format("XML is not well-formed: %s at offset %d", reason, offset)),
@@ -15,8 +18,11 @@ namespace {
 // Comments, processing instructions, CDATA and the document type are kept; whitespace-only text
 // is kept too, so that text inside mixed content survives exactly. Line ends are normalised and
 // attribute whitespace converted as every conforming parser does.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
-                                   pugi::parse_pi | pugi::parse_comments | pugi::parse_ws_pcdata |
+// References are left in the text and decoded by the writer: the parser's strings end at a NUL,
+// so it would cut a value holding "&#0;" there without a word.
+constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_declaration |
+                                   pugi::parse_doctype | pugi::parse_pi | pugi::parse_comments |
+                                   pugi::parse_ws_pcdata |
                                    pugi::parse_fragment; // keeps stray top-level text, so it can be refused
 
 constexpr int kMaxDepth = 2000;
@@ -76,6 +82,60 @@ void CheckWellFormed(const pugi::xml_document& doc) {
     }
 }
 
+// The length of the reference at s (which begins with '&') and in c the character it stands for;
+// 0 when the text there is none, which then stands as written. The references the parser would
+// decode: the five named ones, "&#" decimal and "&#x" hexadecimal digits.
+size_t ReferenceAt(const char* s, uint32_t& c) {
+    static const std::pair<std::string_view, char> named[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto& [text, character] : named)
+        if (std::strncmp(s, text.data(), text.size()) == 0) {
+            c = static_cast<unsigned char>(character);
+            return text.size();
+        }
+    if (s[1] != '#')
+        return 0;
+    const bool hex = s[2] == 'x';
+    const char* p = s + (hex ? 3 : 2);
+    const char* digits = p;
+    uint32_t value = 0;
+    for (;; ++p) {
+        int d = *p >= '0' && *p <= '9'          ? *p - '0'
+                : hex && *p >= 'a' && *p <= 'f' ? *p - 'a' + 10
+                : hex && *p >= 'A' && *p <= 'F' ? *p - 'A' + 10
+                                                : -1;
+        if (d < 0)
+            break;
+        // Past Unicode's range it stays there, a character no text may hold.
+        value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+    }
+    if (p == digits || *p != ';')
+        return 0;
+    c = value;
+    return static_cast<size_t>(p + 1 - s);
+}
+
+// The text with each reference replaced by the character it stands for.
+void AppendDecoded(std::string& out, const char* s) {
+    for (;;) {
+        const char* amp = std::strchr(s, '&');
+        if (!amp) {
+            out += s;
+            return;
+        }
+        out.append(s, static_cast<size_t>(amp - s));
+        uint32_t c = 0;
+        const size_t length = ReferenceAt(amp, c);
+        if (length == 0) {
+            out += '&';
+            s = amp + 1;
+        } else {
+            AppendUtf8(out, c);
+            s = amp + length;
+        }
+    }
+}
+
 class TWriter {
 public:
     TWriter(std::string& out, const TXMLFormatOptions& options) : out_(out), options_(options) {}
@@ -84,7 +144,8 @@ public:
         for (pugi::xml_node child : doc.children()) {
             switch (child.type()) {
             case pugi::node_declaration: {
-                const std::string encoding = child.attribute("encoding").value();
+                std::string encoding;
+                AppendDecoded(encoding, child.attribute("encoding").value());
                 utf8_ = encoding.empty() || SameText(encoding, "UTF-8") || SameText(encoding, "UTF8");
                 out_ += "<?xml";
                 for (pugi::xml_attribute a : child.attributes())
@@ -111,6 +172,7 @@ private:
     std::string& out_;
     const TXMLFormatOptions& options_;
     bool utf8_ = true;
+    std::string decoded_; // the text being written, its references decoded
 
     static bool HoldsMarkup(const pugi::xml_node& node) {
         for (pugi::xml_node c : node.children())
@@ -140,44 +202,45 @@ private:
             out_ += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' ? '?' : c;
     }
 
+    // How a character of a text is written when it cannot stand as itself; nullptr when it can.
+    static const char* EscapeOf(unsigned char c, bool attribute) {
+        switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        // A raw CR would be folded into the line end by the next reader.
+        case '\r':
+            return "&#13;";
+        case '"':
+            return attribute ? "&quot;" : nullptr;
+        // Raw whitespace in an attribute reads back as a blank.
+        case '\n':
+            return attribute ? "&#10;" : nullptr;
+        case '\t':
+            return attribute ? "&#9;" : nullptr;
+        default:
+            return nullptr;
+        }
+    }
+
+    // A text as parsed, its references still in it: each is written as the character it stands
+    // for, so a NUL, like any character XML cannot hold, becomes U+FFFD instead of ending the text.
     void Text(const char* s, bool attribute) {
-        const char* run = s; // start of the bytes not yet written
-        for (; *s; ++s) {
-            const char* rep = nullptr;
-            switch (*s) {
-            case '&':
-                rep = "&amp;";
-                break;
-            case '<':
-                rep = "&lt;";
-                break;
-            case '>':
-                rep = "&gt;";
-                break;
-            // A raw CR would be folded into the line end by the next reader.
-            case '\r':
-                rep = "&#13;";
-                break;
-            case '"':
-                rep = attribute ? "&quot;" : nullptr;
-                break;
-            // Raw whitespace in an attribute reads back as a blank.
-            case '\n':
-                rep = attribute ? "&#10;" : nullptr;
-                break;
-            case '\t':
-                rep = attribute ? "&#9;" : nullptr;
-                break;
-            default:
-                break;
-            }
-            if (rep) {
-                Chars(std::string_view(run, static_cast<size_t>(s - run)));
+        decoded_.clear();
+        AppendDecoded(decoded_, s);
+        const std::string_view text = decoded_;
+        size_t run = 0; // start of the bytes not yet written
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (const char* rep = EscapeOf(static_cast<unsigned char>(text[i]), attribute)) {
+                Chars(text.substr(run, i - run));
                 out_ += rep;
-                run = s + 1;
+                run = i + 1;
             }
         }
-        Chars(std::string_view(run, static_cast<size_t>(s - run)));
+        Chars(text.substr(run));
     }
 
     void Attribute(const pugi::xml_attribute& a) {
@@ -268,6 +331,14 @@ private:
 } // namespace
 
 std::string FormatXMLData(std::string_view xml, const TXMLFormatOptions& options) {
+    // The parser's text ends at a raw NUL too. Another control character stands in for it: the
+    // writer puts both alike, as U+FFFD, and nothing after it is lost.
+    std::string withoutNul;
+    if (xml.find('\0') != std::string_view::npos) {
+        withoutNul.assign(xml);
+        std::replace(withoutNul.begin(), withoutNul.end(), '\0', '\x01');
+        xml = withoutNul;
+    }
     pugi::xml_document doc;
     pugi::xml_parse_result result =
         doc.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8);

@@ -32,8 +32,8 @@ struct TXMLFormatOptions {
 // Text is never touched: an element holding only text, or text mixed with elements, is written
 // on one line exactly as parsed, so no blank is added to or removed from any text.
 // Bytes are taken as they come (no transcoding), except what XML 1.0 cannot hold, a control
-// character (given as a reference) or a byte sequence that is not UTF-8: it is written as U+FFFD
-// ("?" for a control character in a document declared in another encoding, whose bytes are kept),
-// so the result is always well-formed. Raises EXMLDocError when the text is not
-// well-formed, before anything is returned.
+// character (raw or given as a reference, NUL among them) or a byte sequence that is not UTF-8: it is
+// written, never cut, as U+FFFD ("?" for a control character in a document declared in another
+// encoding, whose bytes are kept), so the result is always well-formed. Raises EXMLDocError when
+// the text is not well-formed, before anything is returned.
 std::string FormatXMLData(std::string_view xml, const TXMLFormatOptions& options = {});

@@ -4,11 +4,13 @@
 
 #include "workbench/export/Export.Pipeline.h"
 
+#include "framework/StrUtilsEx.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Classes.h"
 #include "platform/zip/ArchiveCommit.h"
 #include "tests/e2e/ExportTestSupport.h"
 #include "workbench/Workbench.Start.h"
+#include "workbench/windows/fmGLState.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -118,15 +121,17 @@ protected:
     TListingExport::TOptions Options(const std::string& edition = "QuorvelExport.exe") {
         return InvoiceExportOptions(edition, true);
     }
-    std::set<std::string> MarkedKeys() { return Rows("SELECT DocKey FROM AR_IV WHERE UDF_Exported='T'"); }
+    std::set<std::string> MarkedKeys(const std::string& table = "AR_IV") {
+        return Rows("SELECT DocKey FROM " + table + " WHERE UDF_Exported='T'");
+    }
     std::vector<std::string> Keys() { return Column("SELECT DocKey FROM AR_IV ORDER BY DocKey"); }
 
     // The archive read by Python: every record well-formed, and the marks exactly its records.
-    TPythonView ExpectSoundArchive(const std::string& archive) {
+    TPythonView ExpectSoundArchive(const std::string& archive, const std::string& table = "AR_IV") {
         TPythonView view = ReadWithPython(archive, dir_);
         EXPECT_TRUE(view.Bad.empty()) << view.Bad.front();
         EXPECT_TRUE(view.Profile);
-        EXPECT_EQ(view.Keys(), MarkedKeys());
+        EXPECT_EQ(view.Keys(), MarkedKeys(table));
         return view;
     }
 
@@ -199,6 +204,45 @@ TEST_F(ArchiveSoundness, CharactersXmlCannotCarryAreReplacedAndTheirRecordsExpor
                                 Column("SELECT CODE FROM AR_IV WHERE DocKey=" + keys[1])[0] + ".xml"),
                   r.ReplacedCharFiles.end())
             << "control characters leave the name";
+    }
+}
+
+// The editions that write the host's XML indented: a NUL, which XML cannot carry either, must not
+// end the number there, or two journals would read alike.
+TEST_F(ArchiveSoundness, ANulInTheHostsTextIsReplacedNotCutAndItsRecordTold) {
+    const std::vector<std::string> keys = Column("SELECT DocKey FROM GL_JE ORDER BY DocKey");
+    ASSERT_GE(keys.size(), 3u);
+    Exec("UPDATE GL_JE SET DocNo='JV-A' WHERE DocKey=" + keys[0]);
+    Exec("UPDATE GL_JE SET DocNo='JV-A' || char(0) || 'NUL' WHERE DocKey=" + keys[1]);
+    ASSERT_EQ(Rows("SELECT length(CAST(DocNo AS BLOB)) FROM GL_JE WHERE DocKey=" + keys[1]),
+              std::set<std::string>{"8"});
+    const TDocType& journal = GLDocTypes()[2];
+    for (const std::string edition : {"QuorvelExportSE.exe", "QuorvelExport.exe"}) {
+        SCOPED_TRACE(edition);
+        Exec("UPDATE GL_JE SET UDF_Exported='F'");
+        TGLReportInput in;
+        in.TypeIndex = 2;
+        in.Edition = edition;
+        const std::string listing =
+            ReportListing(GetSemicolonItem(GetGLDocTypeEntry(2), 0), BuildGLReportParams(in));
+        TListingExport run(app_, listing, GLExportOptions(2, "GL_JE", journal.Name, edition, true));
+        TExportResult r = run.Execute(archive_);
+        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+        const TPythonView view = ExpectSoundArchive(archive_, "GL_JE");
+        EXPECT_EQ(view.Records.size(), keys.size());
+        EXPECT_EQ(MarkedKeys("GL_JE").size(), keys.size());
+        std::map<std::string, std::string> numbers;
+        for (const TRecordEntry& e : view.Records)
+            numbers[e.DocKey] = e.DocNo;
+        EXPECT_EQ(numbers[keys[0]], "JV-A");
+        EXPECT_EQ(numbers[keys[1]], "JV-A\xEF\xBF\xBDNUL");
+        EXPECT_EQ(r.RecordsWithReplacedChars, 1);
+        ASSERT_EQ(r.ReplacedCharFiles, std::vector<std::string>{"GL_JE.JV-ANUL.xml"});
+        const std::string message = ExportEndMessage(r, archive_);
+        EXPECT_EQ(message.rfind(SExportSucceeded, 0), 0u) << message;
+        EXPECT_NE(message.find("1 record held characters that XML cannot carry"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("GL_JE.JV-ANUL.xml"), std::string::npos) << message;
     }
 }
 

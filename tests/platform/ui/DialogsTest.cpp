@@ -45,4 +45,23 @@ TEST(DialogsTest, TheErrorBoxWrapsLongTextsWithinTheScreensWorkArea) {
     SetModalService(old);
 }
 
+// The save dialog opens in the folder of the path it starts from: a whole path in the file name
+// stands for itself, whatever folder the caller proposed.
+TEST(DialogsTest, StartPathJoinsAFileNameToTheInitialFolderButNotAWholePath) {
+    struct {
+        const char *dir, *name, *want;
+    } cases[] = {
+        {".", "/home/u/exports/out.zip", "/home/u/exports/out.zip"},
+        {"/data", "/home/u/out.zip", "/home/u/out.zip"},
+        {".", "exports/out.zip", "./exports/out.zip"},
+        {"/data/", "out.zip", "/data/out.zip"},
+        {"/data", "out.zip", "/data/out.zip"},
+        {"", "exports/out.zip", "exports/out.zip"},
+        {".", "", "."},
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogStartPath(c.dir, c.name), c.want) << "\"" << c.dir << "\" + \"" << c.name << "\"";
+}
+
 } // namespace

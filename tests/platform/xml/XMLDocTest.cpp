@@ -58,6 +58,8 @@ TEST(FormatXMLDataTest, IndentsElementsAndKeepsEverythingElse) {
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a n=\"caf\xe9\">\xc3\xa9t\xe9</a>",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a n=\"caf\xe9\">\xc3\xa9t\xe9</a>\n"},
         {"document type kept", "<!DOCTYPE a><a><b/></a>", "<!DOCTYPE a>\n<a>\n  <b/>\n</a>\n"},
+        {"ampersands that begin no reference stay text", "<a t=\"&#;&#X41;&nbsp;&amp\">&#x;&#1a;</a>",
+         "<a t=\"&amp;#;&amp;#X41;&amp;nbsp;&amp;amp\">&amp;#x;&amp;#1a;</a>\n"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +97,7 @@ TEST(FormatXMLDataTest, RefusesTextThatIsNotWellFormed) {
         {"bad attribute", "<a x=1/>", -1},
         {"two roots", "<a/><b/>", 4},
         {"text outside the root", "<a/>tail", -1},
+        {"a NUL after the root", std::string("<a/>\0<b/>", 9), 4},
         {"duplicate attribute", "<a x=\"1\" x=\"2\"/>", -1},
         {"plain text", "not xml at all", -1},
         {"late declaration", "<a/><?xml version=\"1.0\"?>", -1},
@@ -131,6 +134,16 @@ TEST(FormatXMLDataTest, WritesWhatXmlCannotHoldAsReplacementCharacters) {
          "<a t=\"" + r + r + "\">k" + r + " \xC3\xA9</a>\n"},
         {"non-characters, CDATA and comments", "<a><![CDATA[c\x0B]]><!--m\x01--><b>&#xFFFE;</b></a>",
          "<a><![CDATA[c" + r + "]]><!--m" + r + "--><b>" + r + "</b></a>\n"},
+        {"a NUL reference replaced, the value not cut", "<ROW DocNo=\"JV-A&#0;NUL\"/>",
+         "<ROW DocNo=\"JV-A" + r + "NUL\"/>\n"},
+        {"NUL references in text", "<a>x&#00;y&#x0;z&#0;</a>", "<a>x" + r + "y" + r + "z" + r + "</a>\n"},
+        {"raw NUL bytes", std::string("<a t=\"x\0y\">v\0w</a>", 18),
+         "<a t=\"x" + r + "y\">v" + r + "w</a>\n"},
+        {"references past Unicode and to surrogates", "<a t=\"&#x110000;&#99999999999;&#xD800;\"/>",
+         "<a t=\"" + r + r + r + "\"/>\n"},
+        {"a NUL in a document of another encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a n=\"x&#0;y\">caf\xe9&#0;</a>",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a n=\"x?y\">caf\xe9?</a>\n"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,12 +3,14 @@
 #include "workbench/windows/fmFastExportUnit.h"
 
 #include "framework/FileCtrlEx.h"
+#include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/DBGrids.h"
 #include "tests/support/TempFolder.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/export/Export.Pipeline.h"
+#include "workbench/options/Workbench.Options.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/windows/fmFastExportState.h"
 
@@ -16,6 +18,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -26,18 +30,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 class FastExportWindow : public TWindowFixture {
 protected:
-    FastExportWindow()
+    explicit FastExportWindow(bool keyboard = false)
         : TWindowFixture({.Kind = TExportWindowKind::FastExport,
                           .RegisterWindow = RegisterFastExportWindow,
                           .Edition = "QuorvelExport.exe",
-                          .Lookups = false}) {}
+                          .Lookups = false,
+                          .Keyboard = keyboard}) {}
     TfmFastExport* Open() { return OpenBy<TfmFastExport>(&TfmMain::actFastExportExecute); }
     // The dataset row of a job.
     int RowOf(TfmFastExport& fm, const std::string& bizObject) {
@@ -290,6 +298,78 @@ TEST_F(FastExportWindow, AHostErrorPutsTheCaptionAndTheCursorBack) {
     EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(fm->Caption(), "Fast Export...");
     EXPECT_EQ(Screen().Cursor(), crDefault);
+}
+
+// Keyboard navigation on, as the documents window's registration switches it on in the program.
+class FastExportWindowByKeyboard : public FastExportWindow {
+protected:
+    FastExportWindowByKeyboard() : FastExportWindow(true) {}
+    void SetUp() override {
+        FastExportWindow::SetUp();
+        SetVirtualKeysEnabled(true);
+    }
+};
+
+// The window proposes the current folder; the default path's own folder wins over it, so the
+// archive goes where the option says and not into the folder the dialog was last in.
+TEST_F(FastExportWindowByKeyboard, TheSaveDialogOpensInTheDefaultPathsFolderWithItsBareName) {
+    const fs::path cwd = fs::current_path();
+    struct TBack {
+        fs::path to;
+        ~TBack() { fs::current_path(to); }
+    } back{cwd};
+    const std::string root = dir_ + "/dialog";
+    for (const char* sub : {"/whole", "/relative"})
+        fs::create_directories(root + sub);
+    fs::current_path(root);
+    struct {
+        const char* what;
+        std::string defaultPath;
+        std::string folder;
+    } cases[] = {
+        {"a whole path", root + "/whole/fast.zip", root + "/whole"},
+        {"a name with a folder below the current one", "relative/fast.zip", root + "/relative"},
+        {"a bare name", "fast.zip", root},
+    };
+    WriteStore(OptionsStore(false));
+    auto service = std::make_shared<TRealSaveDialog>();
+    std::shared_ptr<IModalService> previous = SetModalService(service);
+    TfmFastExport* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    TickOnlyJobs(*fm, {"AGENT"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteOption(sOptionsStore, "DefaultPath", Variant(c.defaultPath));
+        service->Clear();
+        QApplication::setActiveWindow(main_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        std::string folder, name;
+        TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+            folder = d.directory().absolutePath().toStdString();
+            auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            name = edit->text().toStdString();
+            // The user takes the proposal: a click into the name and Enter.
+            QApplication::setActiveWindow(&d);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (d.isVisible())
+                QTest::keyClick(edit, Qt::Key_Escape);
+        });
+        QTest::mouseClick(fm->btnExportFile, Qt::LeftButton);
+        ASSERT_TRUE(dialog.Seen());
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(name, "fast.zip");
+        const std::string archive = c.folder + "/fast.zip";
+        EXPECT_TRUE(ArchiveNames(archive).count("Profile.txt")) << archive;
+        EXPECT_EQ(service->Texts(), std::vector<std::string>{SExportSucceeded});
+        fs::remove(archive);
+        int others = 0;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            others += e.is_regular_file();
+        EXPECT_EQ(others, 0) << "no archive anywhere else";
+    }
+    SetModalService(previous);
 }
 
 } // namespace
