@@ -153,19 +153,30 @@ protected:
         for (const TLookupDropDown& d : LookupDropDowns)
             CheckDropDown(d);
     }
-    // The About box as the main window's About action shows it, with the program's history.
+    // The About box as the main window's About action shows it, with the program's history, under
+    // the program's title and under the longest title it shows whole.
     void CheckAboutBox() {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = dynamic_cast<TfmAbout*>(w); box && box->isVisible()) {
-                    seen = QTest::qWaitForWindowExposed(box);
-                    ShootAndCheck(box, box, "about");
-                    QTest::mouseClick(box->BtnOk, Qt::LeftButton);
-                }
-        });
-        ShowAboutBox(QX_HISTORY_V5_FILE);
-        EXPECT_TRUE(seen);
+        const struct {
+            std::string title;
+            const char* name;
+        } cases[] = {{"Quorvel Export V5", "about"}, {std::string(38, 'W'), "about-longest-title"}};
+        const std::string title = Application().Title();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Application().SetTitle(c.title);
+            bool seen = false;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = dynamic_cast<TfmAbout*>(w); box && box->isVisible()) {
+                        seen = QTest::qWaitForWindowExposed(box);
+                        ShootAndCheck(box, box, c.name);
+                        QTest::mouseClick(box->BtnOk, Qt::LeftButton);
+                    }
+            });
+            ShowAboutBox(QX_HISTORY_V5_FILE);
+            EXPECT_TRUE(seen);
+        }
+        Application().SetTitle(title);
     }
     // Every window the main window's commands open.
     void CheckEveryWindow() {
