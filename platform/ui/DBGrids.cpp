@@ -852,6 +852,13 @@ void TGridTableView::BestFit(int column) {
         autoWidth_)
         return;
     table_->resizeColumnToContents(column);
+    // The footer's summary too, with the three pixels it keeps on either side.
+    if (FooterVisible()) {
+        const QString footer = QString::fromStdString(FooterText(column));
+        if (!footer.isEmpty())
+            table_->setColumnWidth(column, std::max(table_->columnWidth(column),
+                                                    footer_->fontMetrics().horizontalAdvance(footer) + 6));
+    }
     model_.SetColumnWidth(column, table_->columnWidth(column));
 }
 

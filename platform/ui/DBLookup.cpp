@@ -6,10 +6,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSizeGrip>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TLookupCombo::TLookupCombo(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
@@ -102,6 +107,23 @@ void TLookupCombo::SetEditValue(const std::string& key) {
         OnEditValueChanged();
 }
 
+int TLookupCombo::WidthFor(const QString& text) const {
+    // As the edit measures itself, with the text in place of its usual room: two pixels either side
+    // of the text and one for the cursor, then the edit's frame and the drop-down button.
+    const QFontMetrics metrics = edit_->fontMetrics();
+    const QMargins margins = edit_->textMargins();
+    const int textWidth = std::max(0, -metrics.minLeftBearing()) + metrics.horizontalAdvance(text) + 1 +
+                          std::max(0, -metrics.minRightBearing()) + 4 + margins.left() + margins.right();
+    QStyleOptionFrame option;
+    option.initFrom(edit_);
+    option.lineWidth =
+        edit_->hasFrame() ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit_) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QSize editSize = edit_->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                            QSize(textWidth, metrics.height()), edit_);
+    return editSize.width() + button_->sizeHint().width();
+}
+
 void TLookupCombo::DropDown() {
     if (!view_ || !isEnabled())
         return;
@@ -110,13 +132,33 @@ void TLookupCombo::DropDown() {
     popupView_->SetReadOnly(true);
     if (OnPopup)
         OnPopup();
-    // Sized to its contents: the visible columns side by side.
-    int width = 2 * popupView_->Table()->frameWidth() + popupView_->Table()->verticalHeader()->width() + 4;
-    for (const TGridColumn& c : popupView_->Columns())
-        if (c.Visible)
-            width += c.Width;
-    popup_->resize(std::max(width, this->width()), 240);
-    popup_->move(mapToGlobal(QPoint(0, height())));
+    // Sized to its contents: each visible column as wide as its caption and texts need, with the
+    // font the drop-down shows them in; the last one takes what a wider drop-down adds.
+    QTableView* table = popupView_->Table();
+    popupView_->SetAutoWidth(false);
+    popupView_->BestFitAll();
+    table->horizontalHeader()->setStretchLastSection(true);
+    const int height = 240;
+    int width = 2 * popup_->frameWidth() + 2 * table->frameWidth() +
+                popup_->layout()->contentsMargins().left() + popup_->layout()->contentsMargins().right();
+    if (!table->verticalHeader()->isHidden())
+        width += table->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < static_cast<int>(popupView_->Columns().size()); ++c)
+        if (!table->isColumnHidden(c))
+            width += table->columnWidth(c);
+    // Rows beyond the drop-down's height bring a scroll bar, which takes its share of the width.
+    const int rowsHeight = popupView_->Model().DataSetRows() * table->verticalHeader()->defaultSectionSize();
+    if (rowsHeight > height - table->horizontalHeader()->sizeHint().height())
+        width += table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    width = std::max(width, this->width());
+    if (screen.isValid())
+        width = std::min(width, screen.width());
+    popup_->resize(width, height);
+    QPoint at = mapToGlobal(QPoint(0, this->height()));
+    if (screen.isValid())
+        at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - width)));
+    popup_->move(at);
     popup_->show();
     popupView_->Table()->setFocus();
 }

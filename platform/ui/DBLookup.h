@@ -33,6 +33,9 @@ public:
     // Shows the list value of the row with this key, or the key itself when no row has it.
     void SetEditValue(const std::string& key);
 
+    // The combo's width that shows text whole in its edit, beside the drop-down button.
+    int WidthFor(const QString& text) const;
+
     void DropDown();
     // Closes the drop-down; with accept, the focused row becomes the value.
     void CloseUp(bool accept);

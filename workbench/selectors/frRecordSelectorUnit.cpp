@@ -36,6 +36,9 @@ std::string CutToWidth(const std::string& text, int width) {
     return text;
 }
 
+// Where the combo stands when its text fits the room beside the caption's column.
+constexpr int kComboLeft = 132;
+
 } // namespace
 
 // --- TRecordSelection
@@ -181,12 +184,12 @@ TfrRecordSelector::TfrRecordSelector(TComponent* owner, QWidget* parent)
 
     edCode_ = new TLookupCombo(this);
     edCode_->setObjectName("edCode");
-    edCode_->setGeometry(132, 3, 105, 21);
+    edCode_->setGeometry(kComboLeft, 3, 105, 21);
 
     edSelect_ = new QCheckBox("Selector", this);
     edSelect_->setObjectName("edSelect");
     // Wide enough for the longest caption a window gives it ("Payment Method").
-    edSelect_->setGeometry(1, 2, 130, 21);
+    edSelect_->setGeometry(1, 2, kComboLeft - 2, 21);
     edSelect_->setLayoutDirection(Qt::RightToLeft);
     edSelect_->setFocusPolicy(Qt::ClickFocus);
 
@@ -201,6 +204,24 @@ TfrRecordSelector::TfrRecordSelector(TComponent* owner, QWidget* parent)
     edCode_->OnEditValueChanged = [this] { edCodePropertiesEditValueChanged(); };
     edCode_->OnPopup = [this] { edCodePropertiesPopup(); };
     connect(btnMore_, &QToolButton::clicked, this, [this] { btnMoreClick(); });
+}
+
+void TfrRecordSelector::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TfrRecordSelector::Arrange() {
+    // "..." keeps to the right edge and the combo takes the room up to it. The caption's column
+    // keeps its width unless the combo's text (a long key, "4339 selected") needs more room; it
+    // never gives up what its own caption needs.
+    btnMore_->move(width() - 5 - btnMore_->width(), btnMore_->y());
+    const int right = btnMore_->x() - 4;
+    const int captionRight = edSelect_->x() + edSelect_->sizeHint().width() + 1;
+    const int left =
+        std::max(captionRight, std::min(kComboLeft, right - edCode_->WidthFor(edCode_->Edit()->text())));
+    edSelect_->resize(left - 1 - edSelect_->x(), edSelect_->height());
+    edCode_->setGeometry(left, edCode_->y(), right - left, edCode_->height());
 }
 
 TfrRecordSelector::~TfrRecordSelector() {
@@ -240,6 +261,7 @@ void TfrRecordSelector::ShowState() {
     if (edCode_->EditValue() != state_.Text())
         edCode_->SetEditValue(state_.Text());
     showing_ = false;
+    Arrange();
 }
 
 void TfrRecordSelector::SetEnabled(bool value) {

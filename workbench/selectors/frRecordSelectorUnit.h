@@ -118,12 +118,15 @@ public:
     static std::function<void(TfmRecordSelector&)> OnDialogReady;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     // What each kind of selector sets up in its constructor.
     void Setup(const std::string& caption, const std::string& keyFieldName, int keyWidth,
                const std::string& prompt, const std::string& lookupName);
 
 private:
     void ShowState();
+    // Places the check box, the combo and "..." in the frame's width by the room their texts take.
+    void Arrange();
 
     TRecordSelection state_;
     std::string prompt_;

@@ -14,9 +14,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QTextBrowser>
 #include <QPushButton>
+#include <QTextBrowser>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -50,7 +51,6 @@ TfmAbout::TfmAbout(TComponent* owner, TDateTime today)
     PhysMem = MakeLabel(client, "PhysMem", "", 261, 259);
     PhysMem->setStyleSheet(white);
     PhysMem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    PhysMem->setFixedWidth(130);
 
     Panel1 = new QWidget(client);
     Panel1->setObjectName("Panel1");
@@ -104,10 +104,35 @@ void TfmAbout::FormCreate() {
     lbAppName->adjustSize();
     edIPAdd->setText(QString::fromStdString(GetLocalIPAddress()));
     edHistory->setToolTip(QString::fromStdString(title + " History"));
-    lbCopyright->setText(QString::fromStdString(
-        Format("Copyright (C) %d-%d Quorvel Export. All rights reserved.", 2000, YearOf(today_))));
+    lbCopyright->setText(
+        QString::fromStdString(Format("Copyright (C) %d-%d Quorvel Export", 2000, YearOf(today_))));
     lbCopyright->adjustSize();
     ShowSystemInfo();
+    FitToTexts();
+}
+
+void TfmAbout::FitToTexts() {
+    constexpr int gap = 8;
+    for (QLabel* l : {OS, lbMemAvailable, PhysMem})
+        l->adjustSize();
+    // The panel reaches past its longest line, keeping its designed margin on the right.
+    const int textMargin = Panel1->width() - (edHistory->x() + edHistory->width());
+    int panelWidth = 392;
+    for (const QLabel* l : {lbAppName, lbCopyright})
+        panelWidth = std::max(panelWidth, l->x() + l->width() + textMargin);
+    // Below the panel: the system's name, and the memory's caption with its figure, which ends a gap
+    // before the Ok button. The button stands under the panel's right edge, further right when the
+    // texts need the room, and the panel follows it.
+    lbMemAvailable->move(lbMemAvailable->x(), std::max(259, OS->y() + OS->height() + 2));
+    const int textsRight = std::max(OS->x() + OS->width(),
+                                    lbMemAvailable->x() + lbMemAvailable->width() + gap + PhysMem->width());
+    const int buttonLeft = std::max(Panel1->x() + panelWidth - 1 - BtnOk->width(), textsRight + gap);
+    panelWidth = buttonLeft + BtnOk->width() + 1 - Panel1->x();
+    Panel1->resize(panelWidth, Panel1->height());
+    BtnOk->move(buttonLeft, BtnOk->y());
+    PhysMem->move(buttonLeft - gap - PhysMem->width(), lbMemAvailable->y());
+    const int bottom = std::max(BtnOk->y() + BtnOk->height(), lbMemAvailable->y() + lbMemAvailable->height());
+    SetClientSize(std::max(410, 2 * Panel1->x() + panelWidth), std::max(292, bottom + 10));
 }
 
 void TfmAbout::ShowSystemInfo() {

@@ -22,7 +22,11 @@ public:
     void FormCreate();
     void ShowSystemInfo();
     void PaintAppIcon();
-    // The history file's text, with its bold, italic and underline, into edHistory; raises the file error when it cannot be read.
+    // Places the texts below the panel and the Ok button by the room the texts take, and widens
+    // the panel and the box where a text would be cut; the designed sizes are the least.
+    void FitToTexts();
+    // The history file's text, with its bold, italic and underline, into edHistory; raises the file error
+    // when it cannot be read.
     void LoadHistory(const std::string& fileName);
 
     QLabel* OS = nullptr;

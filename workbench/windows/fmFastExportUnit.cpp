@@ -151,6 +151,10 @@ TfmFastExport::TfmFastExport(TComponent* owner) : TfmExportBase(owner) {
     const int checkedColumn = gvGrid->ColumnIndex("gvGridCHECKED");
     gvGrid->Table()->horizontalHeader()->setSectionResizeMode(checkedColumn, QHeaderView::Fixed);
     gvGrid->Table()->setColumnWidth(checkedColumn, 20);
+    // The dates as wide as they show, so that the descriptions have the rest.
+    for (const char* date : {"gvGridDATEFROM", "gvGridDATETO"})
+        gvGrid->Table()->horizontalHeader()->setSectionResizeMode(gvGrid->ColumnIndex(date),
+                                                                  QHeaderView::ResizeToContents);
     gvGrid->FilterBox()->hide();
     // The row indicator.
     gvGrid->Table()->verticalHeader()->setVisible(true);

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -68,17 +69,20 @@ TfmMaintain::TfmMaintain(TComponent* owner) : TfmExportBase(owner) {
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
-    const int width = stockDocs ? 285 : 200;
+    const int designWidth = stockDocs ? 285 : 200;
     const int height = stockDocs ? 247 : 220;
     const int listTop = stockDocs ? kDateFrameHeight : 0;
     const int listHeight = stockDocs ? 118 : 145;
+    // The window widens where the list's entries need it; Export stays in the middle.
+    const int width = std::max(designWidth, ListWidthFor(listHeight) + 8);
+    const int shift = (width - designWidth) / 2;
     ExportFilesListBox->setGeometry(0, listTop, width - 8, listHeight);
     if (stockDocs) {
         frDateSelector->show();
         frDateSelector->SetDateSelected(true);
         frDateSelector->SetDateFrom(FirstDayOfMonth(WorkingDate()));
         frDateSelector->SetDateTo(LastDayOfMonth(WorkingDate()));
-        btnGetFile->move(87, 181);
+        btnGetFile->move(87 + shift, 181);
         cxCBStatus->setGeometry(8, listTop + listHeight + 4, 180, 23);
         cxCBStatus->show();
         try {
@@ -90,7 +94,7 @@ TfmMaintain::TfmMaintain(TComponent* owner) : TfmExportBase(owner) {
     } else {
         frDateSelector->SetDateSelected(false);
         cxCBStatus->setChecked(false);
-        btnGetFile->move(52, 152);
+        btnGetFile->move(52 + shift, 152);
     }
     // The sizes are the window's outer ones: the sub-window takes them once the form is in it.
     resize(width, height);
@@ -110,8 +114,25 @@ void TfmMaintain::FillTableList() {
         auto* item = new QListWidgetItem(QString::fromStdString(entry.Caption), ExportFilesListBox);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
-        item->setSizeHint(QSize(0, kItemHeight));
     }
+    // Every entry as large as the largest needs in the list's font, and at least the designed height.
+    QSize entrySize(0, kItemHeight);
+    for (int i = 0; i < ExportFilesListBox->count(); ++i)
+        entrySize = entrySize.expandedTo(
+            ExportFilesListBox->sizeHintForIndex(ExportFilesListBox->model()->index(i, 0)));
+    for (int i = 0; i < ExportFilesListBox->count(); ++i)
+        ExportFilesListBox->item(i)->setSizeHint(entrySize);
+}
+
+int TfmMaintain::ListWidthFor(int listHeight) const {
+    const int frame = 2 * ExportFilesListBox->frameWidth();
+    const QSize entry = ExportFilesListBox->count() > 0 ? ExportFilesListBox->item(0)->sizeHint() : QSize();
+    int width = entry.width() + frame;
+    // Entries beyond the list's height bring a scroll bar beside them.
+    if (entry.height() * ExportFilesListBox->count() > listHeight - frame)
+        width +=
+            ExportFilesListBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ExportFilesListBox);
+    return width;
 }
 
 std::vector<TMaintainEntry> TfmMaintain::TickedEntries() const {

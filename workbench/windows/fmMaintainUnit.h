@@ -43,6 +43,8 @@ public:
 
 private:
     std::unique_ptr<TExportRun> ExportRecords();
+    // The list's width that shows its entries whole in a list of that height.
+    int ListWidthFor(int listHeight) const;
 
     std::vector<TMaintainEntry> entries_;
     Variant buildNo_;

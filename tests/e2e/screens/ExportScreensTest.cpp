@@ -1,7 +1,8 @@
-// The export windows on a real X display of 1280x1024, drawn by the X server: a screenshot of each
-// window as it stands on the screen goes into the screenshots folder beside this test program
-// (build/test/tests/e2e/screens/screenshots), and every visible control lies inside its parent,
-// shows its whole caption and keeps it clear of the others.
+// The export windows, their lookup drop-downs and the About box on a real X display of 1280x1024,
+// drawn by the X server: a screenshot of each as it stands on the screen goes into the screenshots
+// folder beside this test program (build/test/tests/e2e/screens/screenshots), and every visible
+// control lies inside its parent, shows its whole caption, list entries, column headers and cells,
+// and keeps its caption clear of the others.
 
 #include "tests/workbench/ui/windows/ExportLayoutSupport.h"
 #include "workbench/selectors/fmRecordSelectorUnit.h"
@@ -42,6 +43,10 @@ protected:
 };
 
 TEST_F(ExportScreens, EveryWindowFitsItsControls) { CheckEveryWindow(); }
+
+TEST_F(ExportScreens, LookupDropDownsShowTheirColumnsWhole) { CheckEveryDropDown(); }
+
+TEST_F(ExportScreens, AboutBoxShowsItsTextsWhole) { CheckAboutBox(); }
 
 TEST_F(ExportScreens, DocumentsWindowOverADamagedOptionsStore) { CheckDocumentsWindowsOverADamagedStore(); }
 

@@ -251,7 +251,11 @@ inline void RegisterExportWindows() {
 // A window fixture with every export window's command registered.
 class TAllWindowsFixture : public TWindowFixture {
 protected:
-    TAllWindowsFixture() : TWindowFixture({TExportWindowKind::Documents, RegisterExportWindows}) {}
+    // keyboard: keyboard navigation's controllers as the program has them.
+    explicit TAllWindowsFixture(bool keyboard = false)
+        : TWindowFixture({.Kind = TExportWindowKind::Documents,
+                          .RegisterWindow = RegisterExportWindows,
+                          .Keyboard = keyboard}) {}
     void TearDown() override {
         // The documents window's command goes with the fixture's own kind.
         for (TExportWindowKind kind :

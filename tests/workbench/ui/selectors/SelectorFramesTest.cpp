@@ -1,6 +1,8 @@
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/KeyboardNavigation.h"
+#include "tests/support/LayoutCheck.h"
 #include "workbench/selectors/fmRecordSelectorUnit.h"
 #include "workbench/selectors/frAPSupplierSelectorUnit.h"
 #include "workbench/selectors/frARCustomerSelectorUnit.h"
@@ -316,6 +318,26 @@ TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) 
     EXPECT_EQ(counts, (std::vector<int>{3, 0, 3, 0, 1, 2, 2}));
     EXPECT_EQ(Keys(), "A-1\r\nB-2\r\n");
     view.SetDataSource(nullptr);
+}
+
+TEST_F(TSelectorDialogTest, AThousandsCountOfChosenKeysShowsWhole) {
+    list_.EmptyDataSet();
+    for (int i = 0; i < 4339; ++i) {
+        list_.Append();
+        list_.FieldByName("Code")->SetAsString(Format("A-%04d", i));
+        list_.Post();
+    }
+    frame_->setGeometry(8, 8, 267, 25);
+    window_->Show();
+    // Mark All and OK, clicked as a user does once the rows are in.
+    More(
+        [](TfmRecordSelector& dialog) {
+            QTest::mouseClick(dialog.findChild<QToolButton*>("SpBtnCheckAllCmds"), Qt::LeftButton);
+            QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        },
+        mrOk);
+    ASSERT_EQ(frame_->edCode()->Text(), "4339 selected");
+    EXPECT_EQ(LayoutFaults(window_.get()), std::vector<std::string>{});
 }
 
 class TKeyRecordingForm : public TResourceForm {

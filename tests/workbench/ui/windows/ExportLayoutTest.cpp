@@ -1,6 +1,7 @@
-// Each export window as it stands on screen: a screenshot of it goes into the screenshots folder
-// beside the test program, and every visible control lies inside its parent, shows its whole
-// caption and keeps its caption clear of the others.
+// Each export window, its lookup drop-downs and the About box as they stand on screen: a
+// screenshot goes into the screenshots folder beside the test program, and every visible control
+// lies inside its parent, shows its whole caption, list entries, column headers and cells, and
+// keeps its caption clear of the others.
 
 #include "tests/workbench/ui/windows/ExportLayoutSupport.h"
 
@@ -11,6 +12,10 @@ namespace {
 using ExportLayout = TExportLayoutFixture;
 
 TEST_F(ExportLayout, EveryWindowFitsItsControls) { CheckEveryWindow(); }
+
+TEST_F(ExportLayout, LookupDropDownsShowTheirColumnsWhole) { CheckEveryDropDown(); }
+
+TEST_F(ExportLayout, AboutBoxShowsItsTextsWhole) { CheckAboutBox(); }
 
 TEST_F(ExportLayout, DocumentsWindowOverADamagedOptionsStore) {
     CheckDocumentsWindowsOverADamagedStore();

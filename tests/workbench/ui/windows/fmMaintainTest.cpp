@@ -92,10 +92,13 @@ TEST_F(MasterFilesWindow, EachCommandOpensItsList) {
             EXPECT_EQ(fm->frDateSelector->GetDateTo(), LastDayOfMonth(main_->WorkingDate()));
         }
         EXPECT_EQ(fm->btnGetFile->text().toStdString(), "&Export");
-        EXPECT_EQ(fm->btnGetFile->pos(), c.button);
         EXPECT_EQ(fm->ExportFilesListBox->height(), c.listHeight);
         ASSERT_NE(fm->SubWindow(), nullptr);
-        EXPECT_EQ(fm->SubWindow()->size(), c.size);
+        // The designed size, wider where the list's entries need it, with Export in the middle.
+        const QSize size = fm->SubWindow()->size();
+        EXPECT_EQ(size.height(), c.size.height());
+        EXPECT_GE(size.width(), c.size.width());
+        EXPECT_EQ(fm->btnGetFile->pos(), c.button + QPoint((size.width() - c.size.width()) / 2, 0));
         EXPECT_EQ(fm->palette().color(QPalette::Window).rgb() & 0xFFFFFF, c.rgb);
         // Only the stock documents list has a condition: the working month, unexported only.
         EXPECT_EQ(fm->ListingCondition(), c.stockDocs
