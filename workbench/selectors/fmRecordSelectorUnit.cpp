@@ -498,6 +498,7 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
     QObject::connect(btnFastSelect_, &QToolButton::clicked, this, [this] { actFastSelectExecute(); });
     QObject::connect(Button1_, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     QObject::connect(Button2_, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    SetCancelButton(Button2_);
 
     // Create event: grid mode until the worker is done, the worker made suspended.
     gridMode_ = true;

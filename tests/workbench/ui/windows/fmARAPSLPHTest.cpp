@@ -7,15 +7,18 @@
 #include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/Bars.h"
+#include "tests/support/RealFileDialogs.h"
 #include "tests/workbench/ui/windows/DocumentWindowTestSupport.h"
 #include "workbench/options/Workbench.Options.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
 #include "workbench/windows/fmARAPSLPHState.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -172,42 +176,9 @@ TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
     EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
 }
 
-// Messages go to the script as before; the save dialog is the real one.
-class TRealSaveDialog : public TScriptedModalService {
-public:
-    std::optional<std::string> SaveFileName(const TFileDialogOptions& options) override {
-        return qt_->SaveFileName(options);
-    }
-
-private:
-    std::shared_ptr<IModalService> qt_ = MakeQtModalService();
-};
-
-// Acts once on the first modal widget of type T that is shown; polled, so it also runs inside
-// the modal loop of the widget it waits for.
-template <class T> class TWhenModal {
-public:
-    explicit TWhenModal(std::function<void(T&)> act) {
-        QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)] {
-            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!widget || !widget->isVisible())
-                return;
-            poll_.stop();
-            seen_ = true;
-            act(*widget);
-        });
-        poll_.start(10);
-    }
-    bool Seen() const { return seen_; }
-
-private:
-    QTimer poll_;
-    bool seen_ = false;
-};
-
 TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNameAcceptsIt) {
     WriteStore(OptionsStore(false));
-    auto service = std::make_shared<TRealSaveDialog>();
+    auto service = std::make_shared<TRealFileDialogs>();
     std::shared_ptr<IModalService> previous = SetModalService(service);
     TfmARAPSLPH* fm = Open("AR");
     ASSERT_NE(fm, nullptr);
@@ -277,6 +248,88 @@ TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNa
             EXPECT_EQ(ReadFileBytes(archive), "old archive");
             EXPECT_TRUE(service->Texts().empty());
         }
+    }
+    SetModalService(previous);
+}
+
+// A key as the system delivers it: through the window to the pop-up the user is in, or else to
+// the window's focused control.
+void PressKey(QWidget* window, Qt::Key key) {
+    ASSERT_NE(window->windowHandle(), nullptr);
+    QTest::keyClick(window->windowHandle(), key);
+}
+
+TEST_F(DocumentsWindow, EnterAndDownInTheSaveDialogsCompletionListAreTheLists) {
+    WriteStore(OptionsStore(false));
+    auto service = std::make_shared<TRealFileDialogs>();
+    std::shared_ptr<IModalService> previous = SetModalService(service);
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0);
+    const std::string existing = dir_ + "/backup.zip";
+
+    struct TCase {
+        const char* name;
+        bool down;           // Down into the list before Enter
+        const char* written; // the archive's name; the typed "back" begins like "backup.zip"
+    } cases[] = {
+        {"Enter on the typed name", false, "back.zip"},
+        {"Down to the listed name", true, "backup.zip"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(existing, "old archive");
+        service->Clear();
+        QApplication::setActiveWindow(main_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        bool listShown = false, focusKept = false;
+        QPointer<QWidget> list;
+        TWhenModal<QMessageBox> box(
+            [](QMessageBox& b) { QTest::mouseClick(b.button(QMessageBox::Yes), Qt::LeftButton); });
+        TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+            QWidget* behind = fm->ActiveControl();
+            auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name && name->completer());
+            d.setDirectory(QString::fromStdString(dir_));
+            QApplication::setActiveWindow(&d);
+            QTest::mouseClick(name, Qt::LeftButton);
+            name->clear();
+            QTest::keyClicks(name, "back");
+            list = name->completer()->popup();
+            // The list comes once the dialog has read the folder; until then the user types on.
+            listShown = QTest::qWaitFor(
+                [&] {
+                    if (!list->isVisible()) {
+                        QTest::keyClick(name, Qt::Key_Backspace);
+                        QTest::keyClick(name, Qt::Key_K);
+                    }
+                    return list->isVisible();
+                },
+                5000);
+            if (listShown) {
+                if (c.down)
+                    PressKey(list, Qt::Key_Down);
+                PressKey(list, Qt::Key_Return);
+            }
+            // When the list took the first Enter, the next one is the name's.
+            if (d.isVisible())
+                PressKey(&d, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            focusKept = fm->ActiveControl() == behind;
+            if (d.isVisible())
+                d.reject();
+        });
+        QTest::mouseClick(fm->btnExportFile, Qt::LeftButton);
+
+        EXPECT_TRUE(dialog.Seen());
+        EXPECT_TRUE(listShown);
+        EXPECT_TRUE(list.isNull() || !list->isVisible()) << "the list outlived the dialog";
+        EXPECT_EQ(box.Seen(), c.down) << "a question only for the archive that stands there";
+        EXPECT_TRUE(ArchiveNames(dir_ + "/" + c.written).count("Profile.txt"));
+        EXPECT_EQ(service->Texts(), std::vector<std::string>{SExportSucceeded});
+        EXPECT_TRUE(focusKept) << "a key moved the focus in the window behind";
+        std::filesystem::remove(dir_ + "/back.zip");
     }
     SetModalService(previous);
 }
