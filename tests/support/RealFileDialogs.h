@@ -26,6 +26,21 @@ private:
     std::shared_ptr<IModalService> qt_ = MakeQtModalService();
 };
 
+// The real file dialogs in force for one scope; the service before them is put back after it.
+class TRealFileDialogsInPlace {
+public:
+    TRealFileDialogsInPlace() : previous_(SetModalService(service_)) {}
+    ~TRealFileDialogsInPlace() { SetModalService(previous_); }
+    TRealFileDialogsInPlace(const TRealFileDialogsInPlace&) = delete;
+    TRealFileDialogsInPlace& operator=(const TRealFileDialogsInPlace&) = delete;
+    // Where the messages went.
+    TRealFileDialogs& Script() { return *service_; }
+
+private:
+    std::shared_ptr<TRealFileDialogs> service_ = std::make_shared<TRealFileDialogs>();
+    std::shared_ptr<IModalService> previous_;
+};
+
 // Acts once on the first modal widget of type T that is shown; polled, so it also runs inside
 // the modal loop of the widget it waits for.
 template <class T> class TWhenModal {

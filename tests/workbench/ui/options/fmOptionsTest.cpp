@@ -386,8 +386,7 @@ TEST_F(OptionsWindow, AnIconRowChangedToBlobLoadsAnyFileAndF3PostsIt) {
 
 TEST_F(OptionsWindow, EnterInTheOpenDialogsFileNameLoadsTheFileWithKeyNavigationOn) {
     TKeyboardNavigationOn navigation;
-    auto service = std::make_shared<TRealFileDialogs>();
-    std::shared_ptr<IModalService> previous = SetModalService(service);
+    TRealFileDialogsInPlace dialogs;
     WriteStore(file_, {{1, "Blob", "Data", "old"}, {2, "JPG", "Logo", Bytes(kJpeg)}});
     struct TCase {
         int row;
@@ -428,8 +427,7 @@ TEST_F(OptionsWindow, EnterInTheOpenDialogsFileNameLoadsTheFileWithKeyNavigation
         EXPECT_EQ(fm->State().RowContent(c.row), c.bytes);
         CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
     }
-    EXPECT_TRUE(service->Shown().empty());
-    SetModalService(previous);
+    EXPECT_TRUE(dialogs.Script().Shown().empty());
 }
 
 TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {

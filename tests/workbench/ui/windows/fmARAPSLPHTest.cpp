@@ -51,6 +51,17 @@ protected:
                                    : module == "SL" ? &TfmMain::actSLExecute
                                                     : &TfmMain::actPHExecute);
     }
+    // The customer documents window with its first type chosen and no date range, so that Export
+    // takes every unexported document.
+    TfmARAPSLPH* OpenReadyToExport() {
+        WriteStore(OptionsStore(false));
+        TfmARAPSLPH* fm = Open("AR");
+        if (fm) {
+            fm->frDateSelector->SetDateSelected(false);
+            fm->edDocType->setCurrentIndex(0);
+        }
+        return fm;
+    }
 };
 
 TEST_F(DocumentsWindow, EachCommandOpensItsLedger) {
@@ -177,13 +188,10 @@ TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
 }
 
 TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNameAcceptsIt) {
-    WriteStore(OptionsStore(false));
-    auto service = std::make_shared<TRealFileDialogs>();
-    std::shared_ptr<IModalService> previous = SetModalService(service);
-    TfmARAPSLPH* fm = Open("AR");
+    TRealFileDialogsInPlace dialogs;
+    TRealFileDialogs* service = &dialogs.Script();
+    TfmARAPSLPH* fm = OpenReadyToExport();
     ASSERT_NE(fm, nullptr);
-    fm->frDateSelector->SetDateSelected(false);
-    fm->edDocType->setCurrentIndex(0);
     // Keyboard navigation is on as in the program: Enter in the window moves to the next control.
     QApplication::setActiveWindow(main_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
@@ -249,7 +257,6 @@ TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNa
             EXPECT_TRUE(service->Texts().empty());
         }
     }
-    SetModalService(previous);
 }
 
 // A key as the system delivers it: through the window to the pop-up the user is in, or else to
@@ -260,13 +267,10 @@ void PressKey(QWidget* window, Qt::Key key) {
 }
 
 TEST_F(DocumentsWindow, EnterAndDownInTheSaveDialogsCompletionListAreTheLists) {
-    WriteStore(OptionsStore(false));
-    auto service = std::make_shared<TRealFileDialogs>();
-    std::shared_ptr<IModalService> previous = SetModalService(service);
-    TfmARAPSLPH* fm = Open("AR");
+    TRealFileDialogsInPlace dialogs;
+    TRealFileDialogs* service = &dialogs.Script();
+    TfmARAPSLPH* fm = OpenReadyToExport();
     ASSERT_NE(fm, nullptr);
-    fm->frDateSelector->SetDateSelected(false);
-    fm->edDocType->setCurrentIndex(0);
     const std::string existing = dir_ + "/backup.zip";
 
     struct TCase {
@@ -331,7 +335,6 @@ TEST_F(DocumentsWindow, EnterAndDownInTheSaveDialogsCompletionListAreTheLists) {
         EXPECT_TRUE(focusKept) << "a key moved the focus in the window behind";
         std::filesystem::remove(dir_ + "/back.zip");
     }
-    SetModalService(previous);
 }
 
 } // namespace
