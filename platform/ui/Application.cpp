@@ -23,7 +23,8 @@ constexpr const char* OwnMessageLoopProperty = "qxOwnMessageLoop";
 const QWidget* OpenerOf(const QWidget* window) {
     if (const QWidget* parent = window->parentWidget())
         return parent->window();
-    if (const QWidget* proxy = window->focusProxy())
+    const QWidget* proxy = window->focusProxy();
+    if (proxy && window->windowType() == Qt::Popup && proxy->window() != window)
         return proxy->window();
     return nullptr;
 }

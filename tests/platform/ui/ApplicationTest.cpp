@@ -95,6 +95,10 @@ TEST(MessageHookTest, WindowsWithALoopOfTheirOwnKeepTheirKeysAndSoDoThoseTheyOpe
     QMenu menu;
     auto* inMenu = new QLineEdit(&menu);
     auto* fromMenu = new QWidget(inMenu, Qt::Popup);
+    // A window whose focus goes to a control of its own.
+    QWidget proxied;
+    auto* inner = new QLineEdit(&proxied);
+    proxied.setFocusProxy(inner);
 
     std::vector<TMsg> seen;
     TApplicationEvents events;
@@ -112,6 +116,7 @@ TEST(MessageHookTest, WindowsWithALoopOfTheirOwnKeepTheirKeysAndSoDoThoseTheyOpe
         {"a menu", &menu, false},
         {"an edit in a menu", inMenu, false},
         {"a pop-up opened from the menu", fromMenu, false},
+        {"a window that is its own focus proxy's", inner, true},
     };
     for (const TCase& c : cases) {
         seen.clear();
