@@ -299,6 +299,11 @@ TEST_F(MainWindowTest, EnterInTheWorkingDateCalendarPicksTheHighlightedDayAndClo
     QApplication::setActiveWindow(fm.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
 
+    // The user types a date; the calendar opens on it.
+    QLineEdit* edit = fm->dxbdcWoringDate->Edit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, "05/01/2026");
     auto* drop = fm->findChild<QToolButton*>("DateDropDown");
     ASSERT_NE(drop, nullptr);
     bool shown = false, closedByEnter = false;
@@ -325,8 +330,8 @@ TEST_F(MainWindowTest, EnterInTheWorkingDateCalendarPicksTheHighlightedDayAndClo
 
     EXPECT_TRUE(shown);
     EXPECT_TRUE(closedByEnter);
-    EXPECT_EQ(fm->WorkingDate(), Date() + 1);
-    EXPECT_EQ(fm->dxbdcWoringDate->Text(), DateToStr(Date() + 1));
+    EXPECT_EQ(fm->WorkingDate(), EncodeDate(2026, 1, 6));
+    EXPECT_EQ(fm->dxbdcWoringDate->Text(), "06/01/2026");
     EXPECT_EQ(child->ActiveControl(), first) << "Enter moved the focus in the window behind";
 }
 
