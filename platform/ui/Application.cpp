@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWidget>
 
 
@@ -17,11 +18,22 @@ namespace {
 
 constexpr const char* OwnMessageLoopProperty = "qxOwnMessageLoop";
 
-// A widget of such a window, or of a window it opened (the file dialog's overwrite question).
+// The window that opened a window: its parent's, or for a pop-up without a parent (a completer's
+// list) the window of the control it serves, its focus proxy.
+const QWidget* OpenerOf(const QWidget* window) {
+    if (const QWidget* parent = window->parentWidget())
+        return parent->window();
+    const QWidget* proxy = window->focusProxy();
+    if (proxy && window->windowType() == Qt::Popup && proxy->window() != window)
+        return proxy->window();
+    return nullptr;
+}
+
+// A menu runs its own loop, as a marked window does; so does every window opened from one (the
+// file dialog's overwrite question and its completer's list, the calendar in a drop-down menu).
 bool InOwnMessageLoop(const QWidget* widget) {
-    for (const QWidget* w = widget->window(); w;
-         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-        if (w->property(OwnMessageLoopProperty).toBool())
+    for (const QWidget* w = widget->window(); w; w = OpenerOf(w))
+        if (w->property(OwnMessageLoopProperty).toBool() || qobject_cast<const QMenu*>(w))
             return true;
     return false;
 }

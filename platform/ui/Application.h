@@ -75,7 +75,8 @@ bool PostedMessageOf(const QEvent* event, TMsg& msg);
 
 // A window that stands for one of the system's own dialogs (the file dialogs), which run a message
 // loop of their own that the application's handlers never see: its keys go straight to its
-// controls, so that Enter in its file name accepts it whatever keyboard navigation does.
+// controls, so that Enter in its file name accepts it whatever keyboard navigation does. Menus
+// are such windows without the mark, and so is every window opened from one of them, pop-ups too.
 void SetOwnMessageLoop(QWidget* window);
 
 // The virtual-key code of a Qt key (0 when it has none).

@@ -182,9 +182,22 @@ TBarDateCombo::TBarDateCombo(TComponent* owner, const std::string& caption)
         if (OnChange)
             OnChange(*this);
     });
-    QObject::connect(calendar, &QCalendarWidget::clicked, edit_, [this, popup](const QDate& d) {
+    // A click on a day, or Enter on the highlighted one, picks it and closes the drop-down.
+    auto pick = [this, popup](const QDate& d) {
         popup->hide();
         PickDate(d.year(), d.month(), d.day());
+    };
+    QObject::connect(calendar, &QCalendarWidget::clicked, edit_, pick);
+    QObject::connect(calendar, &QCalendarWidget::activated, edit_, pick);
+    // The drop-down opens on the date shown, with the keys in its calendar.
+    QObject::connect(popup, &QMenu::aboutToShow, edit_, [this, calendar] {
+        TDateTime date = 0;
+        if (TryStrToDate(Text(), date)) {
+            int year = 0, month = 0, day = 0;
+            DecodeDate(date, year, month, day);
+            calendar->setSelectedDate(QDate(year, month, day));
+        }
+        calendar->setFocus();
     });
     widgetAction_->setDefaultWidget(box);
 }

@@ -68,18 +68,24 @@ public:
         if (!ext.empty() && ext[0] == '.')
             ext.erase(0, 1);
         dialog.setDefaultSuffix(QString::fromStdString(ext));
+        return Run(dialog);
+    }
+    std::optional<std::string> OpenFileName(const TFileDialogOptions& o) override {
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(o.Title),
+                           QString::fromStdString(o.InitialDir),
+                           QString::fromStdString(ToQtFilter(o.Filter)));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return Run(dialog);
+    }
+
+private:
+    // The system's dialogs run a loop of their own: keyboard navigation never sees their keys.
+    static std::optional<std::string> Run(QFileDialog& dialog) {
         SetOwnMessageLoop(&dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst().toStdString();
-    }
-    std::optional<std::string> OpenFileName(const TFileDialogOptions& o) override {
-        QString name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(o.Title),
-                                                    QString::fromStdString(o.InitialDir),
-                                                    QString::fromStdString(ToQtFilter(o.Filter)));
-        if (name.isEmpty())
-            return std::nullopt;
-        return name.toStdString();
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -426,10 +427,36 @@ bool TForm::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void TForm::SetDefaultButton(QPushButton* button) {
+    if (defaultButton_)
+        defaultButton_->setDefault(false);
+    defaultButton_ = button;
+    // Focused, the default button presses itself on Enter, and keyboard navigation leaves it so.
+    if (button)
+        button->setDefault(true);
+}
+
+void TForm::SetCancelButton(QPushButton* button) {
+    cancelButton_ = button;
+}
+
 void TForm::keyPressEvent(QKeyEvent* event) {
     if (!subWindow_ && event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
         SystemMenu().Menu()->popup(mapToGlobal(QPoint(0, 0)));
         return;
+    }
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        const int key = event->key();
+        // Enter on another button is that button's.
+        const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                           !qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QPushButton* button = key == Qt::Key_Escape ? cancelButton_.data()
+                              : enter               ? defaultButton_.data()
+                                                    : nullptr;
+        if (button && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

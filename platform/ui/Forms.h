@@ -19,6 +19,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QVBoxLayout;
 
 QX_EXCEPTION(EInvalidOperation, Exception)
@@ -94,6 +95,11 @@ public:
     std::function<void()> OnShow;
     std::function<void()> OnActivate;
 
+    // The buttons the dialog keys press when the focused control leaves the key to the form, as
+    // the original buttons' Default and Cancel: Enter the default button, Escape the cancel button.
+    void SetDefaultButton(QPushButton* button);
+    void SetCancelButton(QPushButton* button);
+
     // The widget in this form that has (or last had) the focus.
     QWidget* ActiveControl() const;
     // Moves the focus to the next (or previous) control of the tab order that takes it, round.
@@ -136,6 +142,8 @@ private:
     QVBoxLayout* frameLayout_ = nullptr;
     QWidget* client_ = nullptr;
     QMenu* ownSystemMenu_ = nullptr;
+    QPointer<QPushButton> defaultButton_;
+    QPointer<QPushButton> cancelButton_;
     std::unique_ptr<TSystemMenu> systemMenu_;
 };
 

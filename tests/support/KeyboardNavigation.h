@@ -24,3 +24,15 @@ inline void FinalizeKeyboardNavigation() {
     FinalizeVirtualKey();
     FinalizeAppEvents();
 }
+
+// Keyboard navigation switched on, as the program's export windows switch it, for one test.
+class TKeyboardNavigationOn {
+public:
+    TKeyboardNavigationOn() {
+        InitializeKeyboardNavigation();
+        SetVirtualKeysEnabled(true);
+    }
+    ~TKeyboardNavigationOn() { FinalizeKeyboardNavigation(); }
+    TKeyboardNavigationOn(const TKeyboardNavigationOn&) = delete;
+    TKeyboardNavigationOn& operator=(const TKeyboardNavigationOn&) = delete;
+};

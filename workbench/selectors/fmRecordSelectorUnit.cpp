@@ -500,6 +500,7 @@ TfmRecordSelector::TfmRecordSelector(TComponent* owner) : TResourceForm(owner) {
     QObject::connect(btnFastSelect_, &QToolButton::clicked, this, [this] { actFastSelectExecute(); });
     QObject::connect(Button1_, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     QObject::connect(Button2_, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    SetCancelButton(Button2_);
 
     OnShow = [this] { ResourceFormShow(); };
     OnClose = [this](TCloseAction& action) { FormClose(action); };

@@ -88,6 +88,9 @@ TfmAbout::TfmAbout(TComponent* owner, TDateTime today)
     BtnOk->setGeometry(325, 245, 75, 25);
     BtnOk->setCursor(Qt::PointingHandCursor);
     QObject::connect(BtnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    // Ok is the box's only answer: Enter and Escape give it too.
+    SetDefaultButton(BtnOk);
+    SetCancelButton(BtnOk);
 
     FormCreate();
 }

@@ -4,6 +4,8 @@
 #include "tests/support/ScriptedModalService.h"
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -74,6 +76,53 @@ TEST(MessageHookTest, HandledKeyNeverReachesTheControl) {
     events.OnMessage = [](TMsg& msg, bool& handled) { handled = msg.WParam == 'X'; };
     QTest::keyClicks(edit, "axb");
     EXPECT_EQ(edit->text(), "ab");
+}
+
+TEST(MessageHookTest, WindowsWithALoopOfTheirOwnKeepTheirKeysAndSoDoThoseTheyOpen) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    QWidget dialog;
+    SetOwnMessageLoop(&dialog);
+    auto* name = new QLineEdit(&dialog);
+    auto* question = new QWidget(&dialog, Qt::Dialog);
+    auto* answer = new QLineEdit(question);
+    // Completion lists: pop-ups without a parent that stand for their edits.
+    QListWidget dialogList, windowList;
+    dialogList.setWindowFlag(Qt::Popup);
+    dialogList.setFocusProxy(name);
+    windowList.setWindowFlag(Qt::Popup);
+    windowList.setFocusProxy(edit);
+    QMenu menu;
+    auto* inMenu = new QLineEdit(&menu);
+    auto* fromMenu = new QWidget(inMenu, Qt::Popup);
+    // A window whose focus goes to a control of its own.
+    QWidget proxied;
+    auto* inner = new QLineEdit(&proxied);
+    proxied.setFocusProxy(inner);
+
+    std::vector<TMsg> seen;
+    TApplicationEvents events;
+    events.OnMessage = [&](TMsg& msg, bool&) { seen.push_back(msg); };
+    struct TCase {
+        const char* name;
+        QWidget* target;
+        bool dispatched;
+    } cases[] = {
+        {"a window's edit", edit, true},
+        {"the window's completion list", &windowList, true},
+        {"the marked dialog's edit", name, false},
+        {"the dialog's completion list", &dialogList, false},
+        {"a question the dialog opened", answer, false},
+        {"a menu", &menu, false},
+        {"an edit in a menu", inMenu, false},
+        {"a pop-up opened from the menu", fromMenu, false},
+        {"a window that is its own focus proxy's", inner, true},
+    };
+    for (const TCase& c : cases) {
+        seen.clear();
+        QTest::keyClick(c.target, Qt::Key_Return);
+        EXPECT_EQ(!seen.empty(), c.dispatched) << c.name;
+    }
 }
 
 TEST(MessageHookTest, ComponentsHearMessagesNewestFirstWhateverAnEarlierOneDecided) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -181,6 +183,49 @@ TEST(ModalTest, ShowModalReturnsTheResultThatEndsIt) {
     EXPECT_FALSE(dialog.isVisible());
     QTimer::singleShot(0, &dialog, [&] { dialog.Close(); });
     EXPECT_EQ(dialog.ShowModal(), mrCancel); // closing is a cancel
+}
+
+TEST(ModalTest, EnterAndEscapePressTheDefaultAndCancelButtonsUnlessAButtonHasTheFocus) {
+    TForm dialog;
+    auto* layout = new QVBoxLayout(dialog.Client());
+    auto* edit = new QLineEdit;
+    auto* other = new QPushButton("Other");
+    auto* ok = new QPushButton("OK");
+    auto* cancel = new QPushButton("Cancel");
+    for (QWidget* w : std::initializer_list<QWidget*>{edit, other, ok, cancel})
+        layout->addWidget(w);
+    dialog.SetDefaultButton(ok);
+    dialog.SetCancelButton(cancel);
+    std::vector<std::string> pressed;
+    for (QPushButton* b : {other, ok, cancel})
+        QObject::connect(b, &QPushButton::clicked,
+                         [&pressed, b] { pressed.push_back(b->text().toStdString()); });
+    struct TCase {
+        QWidget* on;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> pressed;
+    } cases[] = {
+        {edit, Qt::Key_Return, Qt::NoModifier, {"OK"}},
+        {edit, Qt::Key_Enter, Qt::KeypadModifier, {"OK"}},
+        {edit, Qt::Key_Escape, Qt::NoModifier, {"Cancel"}},
+        {edit, Qt::Key_Escape, Qt::ShiftModifier, {}},
+        {other, Qt::Key_Return, Qt::NoModifier, {}}, // Enter on another button is that button's
+        {other, Qt::Key_Escape, Qt::NoModifier, {"Cancel"}},
+        {ok, Qt::Key_Return, Qt::NoModifier, {"OK"}}, // once, by the default button itself
+    };
+    dialog.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (const TCase& c : cases) {
+        pressed.clear();
+        c.on->setFocus();
+        QTest::keyClick(c.on, c.key, c.modifiers);
+        EXPECT_EQ(pressed, c.pressed) << c.on->metaObject()->className() << " key " << c.key;
+    }
+    cancel->hide();
+    pressed.clear();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(pressed.empty()) << "a hidden cancel button";
 }
 
 TEST(ScreenTest, CursorChangesStackOnce) {

@@ -26,7 +26,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -291,37 +290,4 @@ protected:
         }
         return fm;
     }
-};
-
-// Messages go to the script as before; the save dialog is the real one.
-class TRealSaveDialog : public TScriptedModalService {
-public:
-    std::optional<std::string> SaveFileName(const TFileDialogOptions& options) override {
-        return qt_->SaveFileName(options);
-    }
-
-private:
-    std::shared_ptr<IModalService> qt_ = MakeQtModalService();
-};
-
-// Acts once on the first modal widget of type T that is shown; polled, so it also runs inside
-// the modal loop of the widget it waits for.
-template <class T> class TWhenModal {
-public:
-    explicit TWhenModal(std::function<void(T&)> act) {
-        QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)] {
-            auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!widget || !widget->isVisible())
-                return;
-            poll_.stop();
-            seen_ = true;
-            act(*widget);
-        });
-        poll_.start(10);
-    }
-    bool Seen() const { return seen_; }
-
-private:
-    QTimer poll_;
-    bool seen_ = false;
 };

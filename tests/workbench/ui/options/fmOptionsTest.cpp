@@ -14,6 +14,7 @@
 #include "tests/host/HostTestSupport.h"
 #include "tests/platform/graphics/PictureFixtures.h"
 #include "tests/support/KeyboardNavigation.h"
+#include "tests/support/RealFileDialogs.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/options/Workbench.Options.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +382,52 @@ TEST_F(OptionsWindow, AnIconRowChangedToBlobLoadsAnyFileAndF3PostsIt) {
     EXPECT_EQ(fm->cdsOptions().State(), TDataSetState::dsBrowse);
     EXPECT_EQ(FileRow(file_, "AppIcon").content, bytes);
     EXPECT_TRUE(script_->Shown().empty());
+}
+
+TEST_F(OptionsWindow, EnterInTheOpenDialogsFileNameLoadsTheFileWithKeyNavigationOn) {
+    TKeyboardNavigationOn navigation;
+    TRealFileDialogsInPlace dialogs;
+    WriteStore(file_, {{1, "Blob", "Data", "old"}, {2, "JPG", "Logo", Bytes(kJpeg)}});
+    struct TCase {
+        int row;
+        const char* button; // the editor's button that opens the dialog
+        const char* file;
+        std::string bytes;
+    } cases[] = {
+        {0, "btnBlob", "any.bin", std::string("\x00\x01\xfe\xff any bytes", 14)},
+        {1, "btnLoad", "gray.jpg", Bytes(kJpegGray)},
+    };
+    auto fm = Open();
+    fm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFile(c.file, c.bytes);
+        QWidget* editor = OpenEditor(*fm, c.row, TfmOptions::ColCONTENT);
+        ASSERT_NE(editor, nullptr);
+        bool accepted = false;
+        TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+            d.setDirectory(QString::fromStdString(dir_));
+            auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            QApplication::setActiveWindow(&d);
+            QTest::mouseClick(name, Qt::LeftButton);
+            name->clear();
+            QTest::keyClicks(name, c.file);
+            // Sent as the system does; when the completion list shows, it takes the first Enter.
+            for (int i = 0; i < 2 && d.isVisible(); ++i)
+                QTest::keyClick(d.windowHandle(), Qt::Key_Return);
+            accepted = !d.isVisible();
+            if (!accepted)
+                d.reject();
+        });
+        QTest::mouseClick(editor->findChild<QToolButton*>(c.button), Qt::LeftButton);
+        EXPECT_TRUE(dialog.Seen());
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(fm->State().RowContent(c.row), c.bytes);
+        CloseEditor(*fm, editor, TfmOptions::ColCONTENT, false);
+    }
+    EXPECT_TRUE(dialogs.Script().Shown().empty());
 }
 
 TEST_F(OptionsWindow, NavigatorAppendsAndDeletesAndTheCloseWritesWhatIsLeft) {

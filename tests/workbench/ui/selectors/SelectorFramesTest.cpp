@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,36 @@ TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmpties
     EXPECT_FALSE(frame_->edSelect()->isChecked());
     EXPECT_EQ(Keys(), "");
     EXPECT_EQ(frame_->edCode()->EditValue(), "");
+}
+
+TEST_F(TSelectorDialogTest, EscapeIsTheDialogsCancelWhereverTheFocusIs) {
+    TKeyboardNavigationOn navigation;
+    struct TCase {
+        const char* name;
+        std::function<QWidget*(TfmRecordSelector&)> focus;
+    } cases[] = {
+        {"grid", [](TfmRecordSelector& d) -> QWidget* { return d.gvRecord()->Table(); }},
+        {"Auto mark", [](TfmRecordSelector& d) -> QWidget* { return d.edAutoMark(); }},
+    };
+    Type(frame_, "A-1");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool closed = false;
+        TfrRecordSelector::OnDialogReady = [&](TfmRecordSelector& dialog) {
+            dialog.OnFetchCompleted = [&] {
+                dialog.Rows().MarkAll();
+                c.focus(dialog)->setFocus();
+                // Sent as the system does: to the window, for its focused control.
+                QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+                closed = dialog.ModalResult() == mrCancel;
+                if (!closed)
+                    dialog.SetModalResult(mrCancel);
+            };
+        };
+        frame_->btnMoreClick();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Keys(), "A-1\r\n");
+    }
 }
 
 TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) {

@@ -8,6 +8,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Scope.h"
 #include "platform/ui/Bars.h"
+#include "tests/support/RealFileDialogs.h"
 #include "tests/workbench/ui/windows/DocumentWindowTestSupport.h"
 #include "workbench/export/Workbench.Popups.h"
 #include "workbench/options/Workbench.Options.h"
@@ -15,9 +16,11 @@
 #include "workbench/selectors/frRecordSelectorUnit.h"
 #include "workbench/windows/fmARAPSLPHState.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -30,6 +33,7 @@
 #include <QStyleOption>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,17 @@ protected:
                                    : module == "AP" ? &TfmMain::actAPDocExecute
                                    : module == "SL" ? &TfmMain::actSLExecute
                                                     : &TfmMain::actPHExecute);
+    }
+    // The customer documents window with its first type chosen and no date range, so that Export
+    // takes every unexported document.
+    TfmARAPSLPH* OpenReadyToExport() {
+        WriteStore(OptionsStore(false));
+        TfmARAPSLPH* fm = Open("AR");
+        if (fm) {
+            fm->frDateSelector->SetDateSelected(false);
+            fm->edDocType->setCurrentIndex(0);
+        }
+        return fm;
     }
 };
 
@@ -216,13 +231,10 @@ TEST_F(DocumentsWindow, TheSENoticeShowsOnceTheWaitBoxHasGone) {
 }
 
 TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNameAcceptsIt) {
-    WriteStore(OptionsStore(false));
-    auto service = std::make_shared<TRealSaveDialog>();
-    std::shared_ptr<IModalService> previous = SetModalService(service);
-    TfmARAPSLPH* fm = Open("AR");
+    TRealFileDialogsInPlace dialogs;
+    TRealFileDialogs* service = &dialogs.Script();
+    TfmARAPSLPH* fm = OpenReadyToExport();
     ASSERT_NE(fm, nullptr);
-    fm->frDateSelector->SetDateSelected(false);
-    fm->edDocType->setCurrentIndex(0);
     // Keyboard navigation is on as in the program: Enter in the window moves to the next control.
     QApplication::setActiveWindow(main_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
@@ -288,7 +300,84 @@ TEST_F(DocumentsWindow, TheSaveDialogAsksBeforeReplacingAnArchiveAndEnterInItsNa
             EXPECT_TRUE(service->Texts().empty());
         }
     }
-    SetModalService(previous);
+}
+
+// A key as the system delivers it: through the window to the pop-up the user is in, or else to
+// the window's focused control.
+void PressKey(QWidget* window, Qt::Key key) {
+    ASSERT_NE(window->windowHandle(), nullptr);
+    QTest::keyClick(window->windowHandle(), key);
+}
+
+TEST_F(DocumentsWindow, EnterAndDownInTheSaveDialogsCompletionListAreTheLists) {
+    TRealFileDialogsInPlace dialogs;
+    TRealFileDialogs* service = &dialogs.Script();
+    TfmARAPSLPH* fm = OpenReadyToExport();
+    ASSERT_NE(fm, nullptr);
+    const std::string existing = dir_ + "/backup.zip";
+
+    struct TCase {
+        const char* name;
+        bool down;           // Down into the list before Enter
+        const char* written; // the archive's name; the typed "back" begins like "backup.zip"
+    } cases[] = {
+        {"Enter on the typed name", false, "back.zip"},
+        {"Down to the listed name", true, "backup.zip"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(existing, "old archive");
+        service->Clear();
+        QApplication::setActiveWindow(main_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        bool listShown = false, focusKept = false;
+        QPointer<QWidget> list;
+        TWhenModal<QMessageBox> box(
+            [](QMessageBox& b) { QTest::mouseClick(b.button(QMessageBox::Yes), Qt::LeftButton); });
+        TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+            QWidget* behind = fm->ActiveControl();
+            auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name && name->completer());
+            d.setDirectory(QString::fromStdString(dir_));
+            QApplication::setActiveWindow(&d);
+            QTest::mouseClick(name, Qt::LeftButton);
+            name->clear();
+            QTest::keyClicks(name, "back");
+            list = name->completer()->popup();
+            // The list comes once the dialog has read the folder; until then the user types on.
+            listShown = QTest::qWaitFor(
+                [&] {
+                    if (!list->isVisible()) {
+                        QTest::keyClick(name, Qt::Key_Backspace);
+                        QTest::keyClick(name, Qt::Key_K);
+                    }
+                    return list->isVisible();
+                },
+                5000);
+            if (listShown) {
+                if (c.down)
+                    PressKey(list, Qt::Key_Down);
+                PressKey(list, Qt::Key_Return);
+            }
+            // When the list took the first Enter, the next one is the name's.
+            if (d.isVisible())
+                PressKey(&d, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            focusKept = fm->ActiveControl() == behind;
+            if (d.isVisible())
+                d.reject();
+        });
+        QTest::mouseClick(fm->btnExportFile, Qt::LeftButton);
+
+        EXPECT_TRUE(dialog.Seen());
+        EXPECT_TRUE(listShown);
+        EXPECT_TRUE(list.isNull() || !list->isVisible()) << "the list outlived the dialog";
+        EXPECT_EQ(box.Seen(), c.down) << "a question only for the archive that stands there";
+        EXPECT_TRUE(ArchiveNames(dir_ + "/" + c.written).count("Profile.txt"));
+        EXPECT_EQ(service->Texts(), std::vector<std::string>{SExportSucceeded});
+        EXPECT_TRUE(focusKept) << "a key moved the focus in the window behind";
+        std::filesystem::remove(dir_ + "/back.zip");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/Application.h"
+#include "tests/support/KeyboardNavigation.h"
 #include "tests/support/ScriptedModalService.h"
 
 #include <QApplication>
@@ -11,7 +12,9 @@
 #include <QLabel>
 #include <QTextBrowser>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,40 @@ TEST(AboutBox, ShownModallyUntilOk) {
     // An absolute name stands on its own beside any program folder.
     ShowAboutBox(QX_HISTORY_V5_FILE);
     EXPECT_TRUE(seen);
+}
+
+TEST(AboutBox, EnterAndEscapeAreItsOk) {
+    TKeyboardNavigationOn navigation;
+    struct TCase {
+        const char* name;
+        Qt::Key key;
+        bool inHistory; // the user clicked into the history first
+    } cases[] = {
+        {"Enter", Qt::Key_Return, false},
+        {"Escape", Qt::Key_Escape, false},
+        {"Enter in the history", Qt::Key_Enter, true},
+        {"Escape in the history", Qt::Key_Escape, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false, closed = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = dynamic_cast<TfmAbout*>(w); box && box->isVisible()) {
+                    seen = true;
+                    if (c.inHistory)
+                        QTest::mouseClick(box->edHistory->viewport(), Qt::LeftButton);
+                    // Sent as the system does: to the window, for its focused control.
+                    QTest::keyClick(box->windowHandle(), c.key);
+                    closed = box->ModalResult() == mrOk;
+                    if (!closed)
+                        box->BtnOk->click();
+                }
+        });
+        ShowAboutBox(QX_HISTORY_V5_FILE);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(closed);
+    }
 }
 
 } // namespace

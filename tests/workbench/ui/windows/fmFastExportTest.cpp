@@ -6,6 +6,7 @@
 #include "framework/VirtualKey.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/ui/DBGrids.h"
+#include "tests/support/RealFileDialogs.h"
 #include "tests/support/TempFolder.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Workbench.Definitions.h"
@@ -332,8 +333,8 @@ TEST_F(FastExportWindowByKeyboard, TheSaveDialogOpensInTheDefaultPathsFolderWith
         {"a bare name", "fast.zip", root},
     };
     WriteStore(OptionsStore(false));
-    auto service = std::make_shared<TRealSaveDialog>();
-    std::shared_ptr<IModalService> previous = SetModalService(service);
+    TRealFileDialogsInPlace dialogs;
+    TRealFileDialogs* service = &dialogs.Script();
     TfmFastExport* fm = Open();
     ASSERT_NE(fm, nullptr);
     TickOnlyJobs(*fm, {"AGENT"});
@@ -369,7 +370,6 @@ TEST_F(FastExportWindowByKeyboard, TheSaveDialogOpensInTheDefaultPathsFolderWith
             others += e.is_regular_file();
         EXPECT_EQ(others, 0) << "no archive anywhere else";
     }
-    SetModalService(previous);
 }
 
 } // namespace

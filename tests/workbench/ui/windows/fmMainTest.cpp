@@ -9,14 +9,22 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Bars.h"
 #include "platform/ui/ExtCtrls.h"
+#include "tests/support/KeyboardNavigation.h"
 #include "tests/support/ScriptedModalService.h"
 #include "tests/support/TempCompany.h"
 #include "workbench/Workbench.Definitions.h"
 
+#include <QCalendarWidget>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -275,6 +283,56 @@ TEST_F(MainWindowTest, WorkingDateFollowsTheComboOnlyForDatesThatParse) {
     }
     fm->dxbdcWoringDate->PickDate(2026, 7, 4);
     EXPECT_EQ(fm->WorkingDate(), EncodeDate(2026, 7, 4));
+}
+
+TEST_F(MainWindowTest, EnterInTheWorkingDateCalendarPicksTheHighlightedDayAndClosesIt) {
+    TKeyboardNavigationOn navigation;
+    auto fm = MakeMain();
+    // An export window behind, its focus in its first field.
+    TForm* child = MakeChild(fm.get(), "Child", nullptr);
+    auto* layout = new QVBoxLayout(child->Client());
+    auto* first = new QLineEdit(child->Client());
+    layout->addWidget(first);
+    layout->addWidget(new QLineEdit(child->Client()));
+    child->Show();
+    first->setFocus();
+    QApplication::setActiveWindow(fm.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
+
+    // The user types a date; the calendar opens on it.
+    QLineEdit* edit = fm->dxbdcWoringDate->Edit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, "05/01/2026");
+    auto* drop = fm->findChild<QToolButton*>("DateDropDown");
+    ASSERT_NE(drop, nullptr);
+    bool shown = false, closedByEnter = false;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (popup && popup->isVisible() && popup->findChild<QCalendarWidget*>()) {
+            poll.stop();
+            shown = true;
+            // The keys go to the pop-up, as the system delivers them.
+            QTest::keyClick(popup->windowHandle(), Qt::Key_Right); // the next day
+            QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
+            closedByEnter = !popup->isVisible();
+            popup->close();
+        } else if (clock.elapsed() > 5000) {
+            poll.stop();
+        }
+    });
+    poll.start(10);
+    QTest::mouseClick(drop, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(fm->WorkingDate(), EncodeDate(2026, 1, 6));
+    EXPECT_EQ(fm->dxbdcWoringDate->Text(), "06/01/2026");
+    EXPECT_EQ(child->ActiveControl(), first) << "Enter moved the focus in the window behind";
 }
 
 TEST_F(MainWindowTest, CloseAllAsksTheLastChildFirst) {
