@@ -24,19 +24,8 @@
 
 namespace {
 
-class ExportWindowPlaces : public TAllWindowsFixture {
+class ExportWindowPlaces : public TKeyboardWindowsFixture {
 protected:
-    void SetUp() override {
-        InitializeKeyboardNavigation();
-        TAllWindowsFixture::SetUp();
-        WriteStore();
-        main_->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
-    }
-    void TearDown() override {
-        TAllWindowsFixture::TearDown();
-        FinalizeKeyboardNavigation();
-    }
     // Opens a window with a click in the main window's menu; null when none opened.
     TForm* Choose(const QString& menu, const QString& entry = {}) {
         const size_t before = main_->MDIChildren().size();
