@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -125,6 +126,17 @@ protected:
         return Rows("SELECT DocKey FROM " + table + " WHERE UDF_Exported='T'");
     }
     std::vector<std::string> Keys() { return Column("SELECT DocKey FROM AR_IV ORDER BY DocKey"); }
+
+    // One export of the invoices to archive, chosen as it stands now; meanwhile runs as the zip
+    // phase begins (another program's file appearing while the records are written).
+    TExportResult ExportTo(const std::string& archive, std::function<void()> meanwhile = {}) {
+        TListingExport run(app_, Listing(), Options());
+        run.SetChosenTarget(ReadArchiveTarget(archive));
+        TExportFeedback fb;
+        fb.ZipBegin = std::move(meanwhile);
+        run.SetFeedback(fb);
+        return run.Execute(archive);
+    }
 
     // The archive read by Python: every record well-formed, and the marks exactly its records.
     TPythonView ExpectSoundArchive(const std::string& archive, const std::string& table = "AR_IV") {
@@ -272,19 +284,14 @@ TEST_F(ArchiveSoundness, AFileThatAppearsOrChangesAtTheTargetIsKeptAndTheArchive
         fs::remove(dir_ + "/out~2.zip");
         if (c.existsAtChoice)
             WriteFileBytes(archive_, "an old archive");
-        TListingExport run(app_, Listing(), Options());
-        run.SetChosenTarget(ReadArchiveTarget(archive_));
-        TExportFeedback fb;
-        fb.ZipBegin = [&] {
+        if (c.other == TOther::PutThereAtTheCommit)
+            PutFileAtTheCommit(archive_, "their archive");
+        TExportResult r = ExportTo(archive_, [&] {
             if (c.other == TOther::AppearsWhileExporting)
                 WriteFileBytes(archive_, "their archive");
             else if (c.other == TOther::ChangesAfterTheChoice)
                 WriteFileBytes(archive_, "an old archive, rewritten");
-        };
-        run.SetFeedback(fb);
-        if (c.other == TOther::PutThereAtTheCommit)
-            PutFileAtTheCommit(archive_, "their archive");
-        TExportResult r = run.Execute(archive_);
+        });
         ResetCommitCalls();
         ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
         const std::string where = dir_ + "/" + c.archiveAt;
@@ -334,15 +341,10 @@ TEST_F(ArchiveSoundness, ArchiveNamesOfUpTo255BytesAreWrittenAndTheirRecordsMark
                 fs::remove(e.path());
         Exec("UPDATE AR_IV SET UDF_Exported='F'");
         const std::string archive = dir_ + "/" + c.name;
-        TListingExport run(app_, Listing(), Options());
-        run.SetChosenTarget(ReadArchiveTarget(archive));
-        TExportFeedback fb;
-        fb.ZipBegin = [&] {
+        TExportResult r = ExportTo(archive, [&] {
             if (c.fileAppears)
                 WriteFileBytes(archive, "their archive");
-        };
-        run.SetFeedback(fb);
-        TExportResult r = run.Execute(archive);
+        });
         ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
         EXPECT_EQ(r.Archive, dir_ + "/" + c.archiveAt);
         const TPythonView view = ExpectSoundArchive(r.Archive);
@@ -403,15 +405,10 @@ TEST_F(ArchiveSoundness, TheArchivesFolderIsSyncedBeforeTheFirstMark) {
             }
             return system.Sync(fd);
         };
-        TListingExport run(app_, Listing(), Options());
-        run.SetChosenTarget(ReadArchiveTarget(archive_));
-        TExportFeedback fb;
-        fb.ZipBegin = [&] {
+        TExportResult r = ExportTo(archive_, [&] {
             if (c.fileAppears)
                 WriteFileBytes(archive_, "their archive");
-        };
-        run.SetFeedback(fb);
-        TExportResult r = run.Execute(archive_);
+        });
         ResetCommitCalls();
         const std::string committed = c.fileAppears ? "out~2.zip" : "out.zip";
         EXPECT_EQ(steps, (std::vector<std::pair<std::string, size_t>>{{"rename to " + committed, 0},
