@@ -2,6 +2,7 @@
 
 #include "platform/ui/Forms.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -84,9 +87,29 @@ private:
     QPushButton* today_;
 };
 
+// A date as typed, "dd/MM/yyyy" with one or two digits for the day and the month: what is left off
+// at the end (the year, or the month and the year) comes from base. Nothing when the text is not
+// such a date or names a day that does not exist.
+std::optional<QDate> TypedDate(const QString& text, QDate base) {
+    static const QRegularExpression typed(QStringLiteral("^([0-9]{1,2})(/([0-9]{1,2})(/([0-9]{4})?)?|/)?$"));
+    const QRegularExpressionMatch parts = typed.match(text);
+    if (!parts.hasMatch())
+        return std::nullopt;
+    const int month = parts.captured(3).isEmpty() ? base.month() : parts.captured(3).toInt();
+    const int year = parts.captured(5).isEmpty() ? base.year() : parts.captured(5).toInt();
+    const QDate date(year, month, parts.captured(1).toInt());
+    if (!date.isValid() || date <= EmptyDate)
+        return std::nullopt;
+    return date;
+}
+
 // A date edit whose drop-down calendar has the buttons Clear (the edit empty: an open end) and
 // Today (the date Today gives). Delete empties it, as does a text the user erased. Alt+Down and F4
 // drop the calendar down, as they do a combo box's list.
+//
+// A date typed from the start of the edit is kept as the plain text typed and read only when the
+// edit is left or read: the edit's own typing goes section by section and checks each day against
+// the month it is about to replace, so the keys that follow land in the wrong sections.
 class TDateEdit : public QDateEdit {
 public:
     TDateEdit(QWidget* parent, std::function<TDateTime()> today)
@@ -98,6 +121,24 @@ public:
         connect(calendar->Today(), &QPushButton::clicked, this,
                 [this, calendar] { Pick(calendar, today_()); });
         setCalendarWidget(calendar);
+        lineEdit()->installEventFilter(this);
+    }
+
+    // Takes in the date being typed, if any. A text that is no date leaves the date the edit held,
+    // shown again, with a beep; an erased text leaves the edit empty.
+    void TakeTyped() {
+        if (!Typing())
+            return;
+        typing_ = false;
+        if (typed_.isEmpty()) {
+            TfrDateSelector::SetEditDate(*this, NullDate);
+            return;
+        }
+        const QDate held = date();
+        const std::optional<QDate> typed = TypedDate(typed_, held == EmptyDate ? SerialDate(today_()) : held);
+        if (!typed)
+            QApplication::beep();
+        setDate(typed.value_or(held));
     }
 
 protected:
@@ -106,26 +147,48 @@ protected:
         const Qt::KeyboardModifiers modifiers =
             event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
         const int key = event->key();
+        const QString typed = event->text();
+        const bool plain = (modifiers | Qt::ShiftModifier) == Qt::ShiftModifier;
+        const bool digit = typed.size() == 1 && typed[0].isDigit() && plain;
+        QLineEdit* line = lineEdit();
+        const bool all = line->selectedText() == line->text();
+        if (Typing()) {
+            if (digit || (typed == "/" && plain)) {
+                ShowTyped(all ? typed : typed_ + typed);
+                return;
+            }
+            if (key == Qt::Key_Backspace && modifiers == Qt::NoModifier) {
+                ShowTyped(all ? QString() : typed_.chopped(1));
+                return;
+            }
+            if (key == Qt::Key_A && modifiers == Qt::ControlModifier) {
+                const QSignalBlocker quiet(line);
+                line->selectAll();
+                return;
+            }
+            // No other character belongs in a date; any other key ends the typing first.
+            if (plain && typed.size() == 1 && typed[0].isPrint())
+                return;
+            if (key == Qt::Key_Delete)
+                typing_ = false;
+            TakeTyped();
+        }
         if ((key == Qt::Key_Down && modifiers == Qt::AltModifier) ||
             (key == Qt::Key_F4 && modifiers == Qt::NoModifier)) {
             DropDown();
             return;
         }
-        QLineEdit* line = lineEdit();
-        const bool all = line->selectedText() == line->text();
         if (modifiers == Qt::NoModifier && (key == Qt::Key_Delete || (key == Qt::Key_Backspace && all))) {
             TfrDateSelector::SetEditDate(*this, NullDate);
             return;
         }
-        const QString typed = event->text();
-        const bool digit =
-            typed.size() == 1 && typed[0].isDigit() && (modifiers | Qt::ShiftModifier) == Qt::ShiftModifier;
-        if (digit && (date() == EmptyDate || all)) {
-            // A new date is typed from its first section on; an empty edit has the working date
-            // to type over, since the edit holds no text of its own.
-            if (date() == EmptyDate)
-                TfrDateSelector::SetEditDate(*this, today_());
-            setSelectedSection(sectionAt(0));
+        // A digit at the start of the edit (empty, wholly selected, or its first section selected
+        // as Tab leaves it) begins a new date.
+        const int at = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        if (digit && (date() == EmptyDate || all || at == 0)) {
+            typing_ = true;
+            ShowTyped(typed);
+            return;
         }
         // A filled section moves on to the next by itself: the separator typed after it must not
         // move on a second time.
@@ -137,13 +200,50 @@ protected:
     }
     void focusOutEvent(QFocusEvent* event) override {
         sectionFilled_ = false;
+        // The drop-down calendar taking the focus does not leave the edit.
+        if (event->reason() != Qt::PopupFocusReason)
+            TakeTyped();
         // The edit would put its old date back over an erased text.
         if (lineEdit()->text().trimmed().isEmpty())
             TfrDateSelector::SetEditDate(*this, NullDate);
         QDateEdit::focusOutEvent(event);
     }
+    void mousePressEvent(QMouseEvent* event) override {
+        TakeTyped();
+        QDateEdit::mousePressEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A click into the text ends the typing: the edit would move the cursor by its sections.
+        if (watched == lineEdit() &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+            TakeTyped();
+        return QDateEdit::eventFilter(watched, event);
+    }
+    // Tab leaves a date being typed whole rather than stepping to its next section.
+    bool focusNextPrevChild(bool next) override {
+        return Typing() ? QWidget::focusNextPrevChild(next) : QDateEdit::focusNextPrevChild(next);
+    }
+    // The text being typed is not the edit's to correct or read section by section.
+    QValidator::State validate(QString& input, int& pos) const override {
+        if (typing_ && input == typed_)
+            return QValidator::Intermediate;
+        return QDateEdit::validate(input, pos);
+    }
+    void fixup(QString& input) const override {
+        if (!typing_ || input != typed_)
+            QDateEdit::fixup(input);
+    }
 
 private:
+    // Typing, unless something else has since put a date into the edit.
+    bool Typing() const { return typing_ && lineEdit()->text() == typed_; }
+    void ShowTyped(const QString& text) {
+        if (text.size() > 10) // "dd/MM/yyyy" is whole
+            return;
+        typed_ = text;
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->setText(text);
+    }
     // Drops the calendar down as a click on the drop-down button does: the edit places the pop-up
     // and hands it the date only there.
     void DropDown() {
@@ -170,6 +270,8 @@ private:
 
     std::function<TDateTime()> today_;
     bool sectionFilled_ = false; // the last digit filled its section and moved on
+    bool typing_ = false;        // a new date is being typed: typed_ is the edit's text
+    QString typed_;
 };
 
 QDateEdit* MakeDateEdit(QWidget* parent, const char* name, int left, int top,
@@ -226,7 +328,9 @@ bool TfrDateSelector::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-TDateTime TfrDateSelector::EditDate(const QDateEdit& edit) {
+TDateTime TfrDateSelector::EditDate(QDateEdit& edit) {
+    if (auto* typing = dynamic_cast<TDateEdit*>(&edit))
+        typing->TakeTyped();
     const QDate d = edit.date();
     if (!d.isValid() || d == EmptyDate)
         return NullDate;
@@ -247,7 +351,7 @@ bool TfrDateSelector::IsDateSelected() const {
     return edSelectDate_->isChecked();
 }
 
-TDateTime TfrDateSelector::Get(const QDateEdit& edit) const {
+TDateTime TfrDateSelector::Get(QDateEdit& edit) const {
     if (!IsDateSelected())
         return 0;
     const TDateTime value = EditDate(edit);

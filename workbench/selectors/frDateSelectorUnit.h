@@ -30,8 +30,9 @@ public:
     // The date the edits' Today button sets: the window's working date; 0 for the system's date.
     void SetWorkingDate(TDateTime value) { workingDate_ = value; }
 
-    // The value an edit holds: its date serial, or NullDate when empty.
-    static TDateTime EditDate(const QDateEdit& edit);
+    // The value an edit holds: its date serial, or NullDate when empty. A date being typed in the
+    // edit is taken in first.
+    static TDateTime EditDate(QDateEdit& edit);
     static void SetEditDate(QDateEdit& edit, TDateTime value);
 
     void edSelectDateChange();
@@ -42,7 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TDateTime Get(const QDateEdit& edit) const;
+    TDateTime Get(QDateEdit& edit) const;
 
     QCheckBox* edSelectDate_;
     QDateEdit* edDateFrom_;

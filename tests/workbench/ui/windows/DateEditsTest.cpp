@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -87,6 +88,69 @@ TEST_F(WindowDateEdits, ADateTypedIntoAnEmptyEditIsKeptAndItsDropDownOpensAtTheW
         Press(Qt::Key_Tab);
         EXPECT_EQ(frame->GetDateTo(), 46387);
         EXPECT_EQ(frame->GetDateFrom(), 46357);
+    }
+}
+
+// A whole date typed over what an edit holds, as a user types one: a click into the edit, Ctrl+A,
+// the keys and Tab. The edit's own section-by-section typing checked each day against the month it
+// was about to replace.
+TEST_F(WindowDateEdits, ADateTypedOverTheWholeEditIsTakenAsTypedAndOneThatDoesNotExistIsRefused) {
+    auto* fm = Open<TfmMaintainARAP>(&TfmMain::actARMaintainExecute);
+    ASSERT_NE(fm, nullptr);
+    TfrDateSelector* frame = fm->frDateSelector;
+    Click(frame->edSelectDate(), QPoint(frame->edSelectDate()->width() - 6, 10));
+    ASSERT_TRUE(frame->IsDateSelected());
+    const QDate working = QDate(1899, 12, 30).addDays(static_cast<qint64>(main_->WorkingDate()));
+    const QDate none; // an empty edit
+    struct Case {
+        QDate held;
+        const char* typed;
+        QDate expected; // the date the frame gives; none for an empty edit
+    } cases[] = {
+        {QDate(2019, 9, 15), "31/10/2019", QDate(2019, 10, 31)},
+        {QDate(2028, 2, 28), "31/12/2026", QDate(2026, 12, 31)},
+        {QDate(2026, 11, 30), "31/12/2026", QDate(2026, 12, 31)},
+        {QDate(2026, 1, 31), "29/02/2028", QDate(2028, 2, 29)},
+        {QDate(2027, 2, 28), "29/02/2024", QDate(2024, 2, 29)},
+        {QDate(2024, 2, 29), "31/01/2025", QDate(2025, 1, 31)},
+        {QDate(2026, 3, 5), "1/12/2026", QDate(2026, 12, 1)},
+        {QDate(2026, 1, 15), "31/13\b2/2026", QDate(2026, 12, 31)}, // a slip put right with Backspace
+        {none, "31/12/2026", QDate(2026, 12, 31)},
+        {none, "29/02/2028", QDate(2028, 2, 29)},
+        // No such date: the edit keeps what it held, and shows it again.
+        {QDate(2026, 1, 15), "31/02/2026", QDate(2026, 1, 15)},
+        {QDate(2027, 3, 1), "29/02/2027", QDate(2027, 3, 1)},
+        {QDate(2026, 5, 10), "31/04/2026", QDate(2026, 5, 10)},
+        {QDate(2026, 1, 15), "15/13/2026", QDate(2026, 1, 15)},
+        {QDate(2026, 1, 15), "00/01/2026", QDate(2026, 1, 15)},
+        {QDate(2026, 1, 15), "31/10/19", QDate(2026, 1, 15)},
+        {none, "31/04/2026", none},
+        // A partial date takes the rest from the date held, or from the working date.
+        {QDate(2019, 9, 15), "9", QDate(2019, 9, 9)},
+        {none, "9", QDate(working.year(), working.month(), 9)},
+        {none, "31/12", QDate(working.year(), 12, 31)},
+    };
+    auto serial = [](QDate d) {
+        return d.isValid() ? static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(d)) : 0;
+    };
+    for (bool to : {false, true}) {
+        QDateEdit* edit = to ? frame->edDateTo() : frame->edDateFrom();
+        QDateEdit* other = to ? frame->edDateFrom() : frame->edDateTo();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(to ? "To " : "From ") + c.held.toString("dd/MM/yyyy").toStdString() +
+                         " typed over with " + c.typed);
+            // The other end empty: an empty To entered takes the From date.
+            TfrDateSelector::SetEditDate(*other, NullDate);
+            TfrDateSelector::SetEditDate(*edit, c.held.isValid() ? serial(c.held) : NullDate);
+            Click(edit, QPoint(8, edit->height() / 2));
+            ASSERT_EQ(QApplication::focusWidget(), edit);
+            Press(Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), c.typed);
+            Press(Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), edit);
+            EXPECT_EQ(to ? frame->GetDateTo() : frame->GetDateFrom(), serial(c.expected));
+            EXPECT_EQ(edit->text().trimmed().toStdString(), c.expected.toString("dd/MM/yyyy").toStdString());
+        }
     }
 }
 

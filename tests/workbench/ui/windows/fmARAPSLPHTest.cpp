@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -187,6 +188,39 @@ TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
     EXPECT_TRUE(fm->ReportObject().IsObject());
     ASSERT_FALSE(script_->Texts().empty());
     EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+}
+
+// A To date typed over the window's own, on a day its month does not have, reaches the report as
+// typed: the user clicks into To, selects it all, types the date, moves on with Tab and clicks Export.
+TEST_F(DocumentsWindow, AToDateTypedOverAnotherReachesTheReportAsTyped) {
+    WriteStore(OptionsStore(false));
+    const int year = YearOf(main_->WorkingDate());
+    const std::string typed = "31/12/" + std::to_string(year);
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    fm->edDocType->setCurrentIndex(0);
+    fm->frDateSelector->SetDateFrom(EncodeDate(year, 1, 1));
+    fm->frDateSelector->SetDateTo(EncodeDate(year, 11, 30));
+    QApplication::setActiveWindow(main_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    QDateEdit* to = fm->frDateSelector->edDateTo();
+    const QPoint at(8, to->height() / 2);
+    QWidget* text = to->childAt(at);
+    ASSERT_NE(text, nullptr);
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, text->mapFrom(to, at));
+    ASSERT_EQ(QApplication::focusWidget(), to);
+    QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(to, QString::fromStdString(typed));
+    QTest::keyClick(to, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), to);
+    script_->Clear();
+    script_->AnswerFileDialog(dir_ + "/typed.zip");
+    THostDiagnostics::Instance().ClearCalls();
+    WithHostLog([&] { QTest::mouseClick(fm->btnExportFile, Qt::LeftButton); });
+    EXPECT_EQ(SentValue("DateTo"), typed);
+    EXPECT_EQ(fm->frDateSelector->GetDateTo(), EncodeDate(year, 12, 31));
+    ExpectZipDialogAndSuccess();
 }
 
 // The window as the SE edition's program has it: the edition it reads when an export starts.
@@ -461,7 +495,8 @@ TEST_F(DocumentsWindow, ExportStatusIsWrittenWhenTheWindowGoes) {
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_TRUE(alive.isNull());
-            EXPECT_EQ(ReadOptionText("Common\\QuorvelExportOptions", "WithStatus"), ticked ? "True" : "False");
+            EXPECT_EQ(ReadOptionText("Common\\QuorvelExportOptions", "WithStatus"),
+                      ticked ? "True" : "False");
             if (!main_)
                 MakeMain(EditionV5);
             EXPECT_EQ(main_->dxBarListWindows->Items().Count(), 0);
