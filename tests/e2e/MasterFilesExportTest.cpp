@@ -180,7 +180,7 @@ TEST_F(MasterFilesExport, StockDocumentsInTheRangeAreExportedThenMarked) {
 }
 
 // A company need not keep its document numbers unique. Each row is found by its number, so the
-// first document of a shared number is written for both rows; only what the archive holds is marked.
+// document the number finds is written for both rows; only what the archive holds is marked.
 TEST_F(MasterFilesExport, DocumentsSharingANumberMarkOnlyWhatTheArchiveHolds) {
     Exec("DROP INDEX ST_RC_DocNo");
     const std::vector<std::string> keys = Column("SELECT DocKey FROM ST_RC ORDER BY DocKey");
