@@ -12,6 +12,9 @@
 
 namespace {
 
+// How long a statement waits for another program's lock on the company file before it gives up.
+constexpr int kBusyTimeoutMs = 5000;
+
 // Conditions bring dates as US-English texts ('05 Jan 2019'); stored dates are "yyyy-mm-dd". A
 // quoted literal that is such a date is rewritten in the stored form so that comparisons and
 // BETWEEN work on dates. Nothing else in the text changes.
@@ -158,7 +161,7 @@ sqlite3* TCompanyDatabase::OpenHandle(const std::string& path, int flags) {
         throw Exception(Format("Could not open company database %s: %s", path, msg));
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return db;
 }
 
@@ -176,8 +179,23 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
     sqlite3_stmt* probe = nullptr;
     int rc = sqlite3_prepare_v2(handle, "SELECT CompanyName FROM SY_PROFILE", -1, &probe, nullptr);
     sqlite3_finalize(probe);
-    if (rc != SQLITE_OK)
-        throw Exception(Format("Not a company database: %s (%s)", path, sqlite3_errmsg(handle)));
+    if (rc != SQLITE_OK) {
+        // Only a file that holds no company is called so; one that another program holds locked
+        // (the busy timeout has run out by now) or cannot be read says what is wrong with it.
+        const std::string why = sqlite3_errmsg(handle);
+        switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_ERROR:
+            throw Exception(Format("Not a company database: %s (%s)", path, why));
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            throw Exception(Format("Company database %s is locked: another program is using it. Try again "
+                                   "when that program has finished with it.",
+                                   path));
+        default:
+            throw Exception(Format("Could not open company database %s: %s", path, why));
+        }
+    }
     db->Upgrade();
     Registry()[key] = db;
     return db;

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -861,12 +860,12 @@ void TClientDataSet::SetXMLData(std::string_view packet) {
 }
 
 void TClientDataSet::LoadFromFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        throw EInOutError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw EInOutError("Could not read file \"" + fileName + "\"");
+    std::string text;
+    try {
+        text = ReadFileBytes(fileName);
+    } catch (const EStreamError& e) {
+        throw EInOutError(e.Message());
+    }
     try {
         SetXMLData(text);
     } catch (const EDBClient& e) {

@@ -138,6 +138,8 @@ public:
     // Posts a pending edit first, as saving does.
     std::string XMLData();
     void SetXMLData(std::string_view packet);
+    // Raises EInOutError naming the file and the system's reason when it cannot be read, and
+    // EDBClient naming it when it holds no data packet.
     void LoadFromFile(const std::string& fileName);
     // Written to a temporary file beside and renamed over, so a failed write keeps the old file.
     void SaveToFile(const std::string& fileName);

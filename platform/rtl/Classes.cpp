@@ -18,32 +18,43 @@ bool IsBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+// 0 once every byte is written, else the system's error.
+int WriteAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         done += static_cast<size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 } // namespace
 
 std::string ReadFileBytes(const std::string& fileName) {
+    auto fail = [&](int err) {
+        return EFOpenError(Format("Cannot open file \"%s\". %s", fileName, std::strerror(err)));
+    };
     std::unique_ptr<std::FILE, TCDeleter<std::fclose>> f(std::fopen(fileName.c_str(), "rb"));
     if (!f)
-        throw EFOpenError(Format("Cannot open file \"%s\". %s", fileName, std::strerror(errno)));
+        throw fail(errno);
+    // A folder opens like a file here; only reading it fails.
+    struct stat st {};
+    if (::fstat(::fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode))
+        throw fail(EISDIR);
     std::string data;
     char buf[65536];
     size_t n;
+    errno = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0)
         data.append(buf, n);
     if (std::ferror(f.get()))
-        throw EReadError("Stream read error");
+        throw fail(errno ? errno : EIO);
     return data;
 }
 
@@ -88,10 +99,11 @@ void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
             if (fd < 0)
                 throw EFCreateError(
                     Format("Cannot create file \"%s\". %s", fullName(), std::strerror(errno)));
-            bool ok = WriteAll(fd, bytes);
-            ok = ::close(fd) == 0 && ok;
-            if (!ok)
-                throw EWriteError("Stream write error");
+            int err = WriteAll(fd, bytes);
+            if (::close(fd) != 0 && !err)
+                err = errno;
+            if (err)
+                throw EWriteError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(err)));
             return;
         }
     } else {
@@ -104,17 +116,18 @@ void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
     if (fd < 0)
         throw EFCreateError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(errno)));
     (void)::fchmod(fd, mode); // a file system without modes still takes the bytes
-    bool ok = WriteAll(fd, bytes);
+    int err = WriteAll(fd, bytes);
     // A failed close can still lose buffered bytes (a full disk, a network share).
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        int err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        throw EWriteError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(err)));
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        err = errno;
         ::unlink(temp.c_str());
         throw EFCreateError(Format("Cannot create file \"%s\". %s", fullName(), std::strerror(err)));
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        throw EWriteError("Stream write error");
     }
 }
 

@@ -22,10 +22,12 @@ QX_EXCEPTION(EComponentError, Exception)
 // Line break written by Text and SaveToFile.
 inline constexpr const char* sLineBreak = "\r\n";
 
-// Reads a whole file as bytes; raises EFOpenError with the system's reason.
+// Reads a whole file as bytes; raises EFOpenError naming the file, with the system's reason, when
+// it cannot be opened or read (a folder among them).
 std::string ReadFileBytes(const std::string& fileName);
 // Creates or truncates the file and writes the bytes; raises EFCreateError when it cannot be
-// created and EWriteError when not every byte reached it.
+// created and EWriteError when not every byte reached it, each naming the file and the system's
+// reason.
 void WriteFileBytes(const std::string& fileName, std::string_view bytes);
 // The name of a temporary file beside fileName, for writing it and renaming it into place: the
 // name followed by suffix (a mkstemp pattern, say), with the name cut short so that the result

@@ -121,6 +121,20 @@ inline std::map<std::string, std::string> ExpectArchiveOf(const TExportResult& r
     return entries;
 }
 
+// The DocKey of the record each entry but Profile.txt holds, read from its file, once per file.
+inline std::multiset<std::string> ArchivedDocKeys(const std::map<std::string, std::string>& entries) {
+    std::multiset<std::string> keys;
+    for (const auto& [name, content] : entries) {
+        if (name == "Profile.txt")
+            continue;
+        TPacketView record = ReadPacket(content);
+        EXPECT_EQ(record.rows.size(), 1u) << name;
+        if (!record.rows.empty())
+            keys.insert(record.rows[0]["DocKey"]);
+    }
+    return keys;
+}
+
 // A run a fault stopped: no archive. A cancel keeps no folder; a failure tells why (naming the
 // cause where one is given) and keeps its folder with Profile.txt and the records written before
 // it, for the caller to look at and remove.

@@ -482,18 +482,52 @@ TEST(HostSettings, CompanyFileProblemsAreReported) {
     FILE* f = fopen(junk.c_str(), "w");
     fputs("this is not a database, just some bytes that are long enough to be read as a header", f);
     fclose(f);
+    // Another program's database: a sound file without a company in it.
+    const std::string other = dir + "/other.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Notes (Line TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string company = dir + "/company.db";
+    TDemoCompany::Create(company, {.seed = 7, .documents = 8, .year = 2026});
+    // A company cut short after its first page: its tables cannot be read.
+    const std::string damaged = dir + "/damaged.db";
+    std::filesystem::copy_file(company, damaged);
+    std::filesystem::resize_file(damaged, 4096);
+    // Another program holds the company in an exclusive transaction while the host opens it.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(company.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; UPDATE SY_PROFILE SET Remark = 'held elsewhere'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(holder);
     struct TCase {
         std::string path;
         std::string start;
     };
-    for (const TCase& c : {TCase{dir + "/missing.db", "Company database not found: " + dir + "/missing.db"},
-                           TCase{junk, "Not a company database: " + junk + " (file is not a database)"}}) {
+    for (const TCase& c :
+         {TCase{dir + "/missing.db", "Company database not found: " + dir + "/missing.db"},
+          TCase{junk, "Not a company database: " + junk + " (file is not a database)"},
+          TCase{other, "Not a company database: " + other + " (no such table: SY_PROFILE)"},
+          TCase{damaged, "Could not open company database " + damaged + ": database disk image is malformed"},
+          TCase{company, "Company database " + company +
+                             " is locked: another program is using it. Try again when that program has "
+                             "finished with it."}}) {
+        SCOPED_TRACE(c.path);
         THostSettings s;
         s.companyDatabase = c.path;
         SetHostSettings(s);
         EXPECT_EQ(ExpectError([] { CreateBizApp(); }), c.start);
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/missing.db"));
+    // Once the other program has finished, the company opens with what it wrote.
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    TAutoObject app = CreateBizApp();
+    TPacketView profile =
+        ReadPacket(app.Get("DBManager").Call("Execute", {"SELECT Remark FROM SY_PROFILE"}).AsString());
+    ASSERT_EQ(profile.rows.size(), 1u);
+    EXPECT_EQ(profile.rows[0]["Remark"], "held elsewhere");
     ResetHostSettings();
 }
 

@@ -8,8 +8,11 @@
 #include "platform/xml/XMLDoc.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -19,9 +22,15 @@ std::string RowFilter(std::string_view description) {
     return "Description=" + QuotedStr(description) + " ";
 }
 
+// Only a store that is not there is a first run; anything else in the way (a file where its folder
+// belongs, say) is reported as the platform's load would.
 bool StoreExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", path, std::strerror(errno)));
 }
 
 } // namespace

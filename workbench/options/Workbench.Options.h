@@ -15,7 +15,9 @@ inline constexpr const char* sOptionsStore = "Common\\QuorvelExportOptions";
 std::string OptionsStorePath(std::string_view storeName);
 
 // The CONTENT of the first row whose DESCRIPTION is exactly description, as text; empty text when no
-// row holds it or the store does not exist yet. A store that exists but cannot be read raises.
+// row holds it or there is no store yet. Anything else that keeps the store from being read (a
+// folder in its place, a file where its folder belongs, a damaged store) raises, naming the store
+// and the reason.
 void ReadOption(std::string_view storeName, std::string_view description, Variant& value);
 std::string ReadOptionText(std::string_view storeName, std::string_view description);
 // "WithStatus" and its kind: empty text reads as False, any other text as the boolean words say.

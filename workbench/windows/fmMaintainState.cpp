@@ -113,7 +113,6 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
     listing.SetXMLData(
         biz.Call("Select", {args.Fields, args.Condition, args.Order, "SX", "", ""}).AsString());
     TField* key = listing.FieldByName(args.KeyField);
-    TField* docKey = stockDocs ? listing.FieldByName("DocKey") : nullptr;
     const int count = listing.RecordCount();
     ExpectRecords(count);
     int counter = 0;
@@ -133,8 +132,10 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
         std::string xml = biz.Get("XMLData").AsString();
         const std::string name = MaintainFileName(entry.BizObject, number);
         WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
-        if (stockDocs && options_.WithStatus && !docKey->IsNull())
-            toMark_.push_back({entry.BizObject, docKey->AsString(), number});
+        // The record opened and written is the one marked: where documents share a number, the
+        // listed row's own DocKey may be one that no archive holds.
+        if (stockDocs && options_.WithStatus)
+            toMark_.push_back({entry.BizObject, VarToStr(found), number});
     }
 }
 

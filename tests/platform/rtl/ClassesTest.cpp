@@ -254,8 +254,20 @@ TEST(StringListTest, FilesRoundTripAndFailuresAreReported) {
     EXPECT_EQ(std::filesystem::status(dir / "a.txt").permissions(), std::filesystem::perms(0640));
     // A device is written in place, never replaced by a file.
     if (access("/dev/full", W_OK) == 0) {
-        EXPECT_THROW(list.SaveToFile("/dev/full"), EWriteError);
+        try {
+            list.SaveToFile("/dev/full");
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create file \"/dev/full\". No space left on device");
+        }
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+    // A folder where the file is expected is named with the system's reason, as the platform has it.
+    try {
+        back.LoadFromFile(dir.Path());
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + dir.Path() + "\". Is a directory");
     }
 }
 

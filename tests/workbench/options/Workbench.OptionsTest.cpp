@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -91,6 +95,76 @@ TEST_F(OptionsStoreTest, DamagedStoreRaisesAndIsKept) {
     EXPECT_THROW(ReadOptionText(store_, "DefaultPath"), Exception);
     EXPECT_THROW(WriteOption(store_, "WithStatus", Variant(true)), Exception);
     EXPECT_EQ(ReadAll(store_), damaged);
+}
+
+// Every way the store cannot be read or written is told with the store's name and the cause, and
+// loses nothing: what stands at the store's path is left as it was.
+TEST_F(OptionsStoreTest, AStoreThatCannotBeReadOrWrittenIsNamedWithItsCause) {
+    const std::string plain = dir_ + "/Plain";
+    const std::string underPlain = plain + "/QuorvelExportOptions";
+    const std::string damagedCause =
+        "Invalid data packet: not well-formed XML (the element <METADATA> is not closed at offset 36)";
+    struct TCase {
+        const char* what;
+        std::string store;
+        std::function<void()> make;
+        std::string readError; // empty: the store reads
+        std::string writeError;
+        bool limitFileSize = false; // the new store cannot be written whole, as on a full disk
+    } cases[] = {
+        {"a folder at the store's path", store_, [&] { std::filesystem::create_directory(store_); },
+         "Cannot open file \"" + store_ + "\". Is a directory",
+         "Cannot open file \"" + store_ + "\". Is a directory"},
+        {"a file where the store's folder belongs", underPlain, [&] { WriteFileBytes(plain, "a file"); },
+         "Cannot open file \"" + underPlain + "\". Not a directory",
+         "Cannot open file \"" + underPlain + "\". Not a directory"},
+        {"a damaged store", store_, [&] { WriteFileBytes(store_, "<DATAPACKET Version=\"2.0\"><METADATA>"); },
+         "File \"" + store_ + "\": " + damagedCause, "File \"" + store_ + "\": " + damagedCause},
+        {"a store that cannot take its new content", store_,
+         [&] {
+             WriteStore({{1, "WithStatus", "True"}});
+         },
+         "", "Cannot create file \"" + store_ + "\". File too large", true},
+    };
+    auto errorOf = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    // What stands in the folders the cases use, with the bytes of each file.
+    auto snapshot = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+            found[e.path().string()] = e.is_regular_file() ? ReadAll(e.path().string()) : "<folder>";
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ + "/Common");
+        std::filesystem::remove_all(plain);
+        std::filesystem::create_directories(dir_ + "/Common");
+        c.make();
+        const auto before = snapshot();
+        EXPECT_EQ(errorOf([&] { ReadOptionText(c.store, "WithStatus"); }), c.readError);
+        std::string writeError;
+        {
+            rlimit old{};
+            getrlimit(RLIMIT_FSIZE, &old);
+            if (c.limitFileSize) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit low{64, old.rlim_max};
+                setrlimit(RLIMIT_FSIZE, &low);
+            }
+            writeError = errorOf([&] { WriteOption(c.store, "WithStatus", Variant(false)); });
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, SIG_DFL);
+        }
+        EXPECT_EQ(writeError, c.writeError);
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 TEST_F(OptionsStoreTest, WriteReplacesOrAppendsWholeRow) {

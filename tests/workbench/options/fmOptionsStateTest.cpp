@@ -252,7 +252,9 @@ TEST_F(OptionsEditorStore, AFileThatIsNoStoreIsReportedAndLeftAlone) {
         state_.Load();
         FAIL();
     } catch (const EOptionsFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(file_), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + file_ + "\". Is a directory"),
+                  std::string::npos)
+            << e.what();
     }
     EXPECT_TRUE(std::filesystem::is_directory(file_));
 }
