@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -560,6 +562,139 @@ TEST_F(ArchiveSoundness, LeftoversOfEndedRunsAreRemovedAndARunningProgramsWorkIs
     EXPECT_TRUE(Hidden(dir_).empty());
     EXPECT_EQ(exportFolders(), 0);
     EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// The folder a failed export keeps is named in its message for the user to look at: it stays at
+// the next start of the program, in another process, while a crashed run's folder goes.
+TEST_F(ArchiveSoundness, TheFolderAFailureKeptStaysAtTheNextStartAndACrashedRunsFolderGoes) {
+    const std::string listing = Listing();
+    const std::string temp = dir_ + "/tmp";
+    const std::string crashedArchive = dir_ + "/crashed.zip";
+    ExportInChild(app_, listing, Options(), crashedArchive, true);
+    std::vector<std::string> crashedFolders;
+    for (const auto& e : fs::directory_iterator(temp))
+        if (e.is_directory())
+            crashedFolders.push_back(e.path().string());
+    ASSERT_EQ(crashedFolders.size(), 1u);
+    ASSERT_FALSE(Hidden(dir_).empty()) << "the crashed run left its partial archive";
+
+    // The failing export runs in a program of its own, which ends before the next start.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
+        TListingExport run(app_, listing, Options());
+        const TExportResult r = run.Execute(archive_);
+        const std::string told = r.Folder + "\n" + r.Message;
+        (void)!::write(pipe[1], told.data(), told.size());
+        ::_exit(r.Outcome == TExportOutcome::Failed ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+    const std::string kept = told.substr(0, told.find('\n'));
+    EXPECT_NE(told.find("host went away"), std::string::npos) << told;
+    // A name that says whose it is and when it was kept.
+    EXPECT_EQ(kept.rfind(temp + "/quorvel-export-kept-", 0), 0u) << kept;
+    ASSERT_TRUE(fs::is_directory(kept)) << kept;
+    EXPECT_EQ(KeptFiles(kept), 2); // Profile.txt and the record before the failing one
+    const std::string profile = ReadFileBytes(kept + "/Profile.txt");
+
+    // The start of the program.
+    EXPECT_EQ(PrepareStart(), "");
+    EXPECT_TRUE(fs::is_directory(kept)) << kept;
+    EXPECT_EQ(KeptFiles(kept), 2);
+    EXPECT_EQ(ReadFileBytes(kept + "/Profile.txt"), profile);
+    EXPECT_FALSE(fs::exists(crashedFolders[0])) << crashedFolders[0];
+    EXPECT_TRUE(Hidden(dir_).empty()) << Hidden(dir_).front();
+    EXPECT_FALSE(fs::exists(archive_));
+    EXPECT_FALSE(fs::exists(crashedArchive));
+    EXPECT_TRUE(MarkedKeys().empty());
+    // And at every start after it, until the user removes it.
+    EXPECT_EQ(PrepareStart(), "");
+    EXPECT_EQ(KeptFiles(kept), 2);
+    fs::remove_all(kept);
+}
+
+// A small file system of its own at path, for as long as the object lives; Mounted() is false
+// where the test may not mount one.
+class TSmallDisk {
+public:
+    TSmallDisk(const std::string& path, const char* size) : path_(path) {
+        fs::create_directories(path);
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    }
+    ~TSmallDisk() {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    // Fills it to the last byte.
+    void Fill() const {
+        const int fd = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// The archive's disk fills up: the message gives the system's cause, no archive is left or
+// reported, and nothing is marked. On a real full disk where the test may mount one, and with the
+// system's write answering that the disk is full.
+TEST_F(ArchiveSoundness, AFullDiskGivesTheSystemsCauseAndLeavesNoArchiveAndNoMark) {
+    THostDiagnostics& host = THostDiagnostics::Instance();
+    host.SetLogging(true);
+    for (const bool realDisk : {true, false}) {
+        SCOPED_TRACE(realDisk ? "a full file system" : "the write answers ENOSPC");
+        const std::string folder = dir_ + (realDisk ? "/small" : "/injected");
+        TSmallDisk disk(folder, "256k");
+        if (realDisk) {
+            if (!disk.Mounted()) {
+                std::printf("no file system of its own could be mounted here (%s); the full disk is injected "
+                            "only\n",
+                            std::strerror(errno));
+                continue;
+            }
+            disk.Fill();
+        } else {
+            CommitCalls().Write = [](int, const void*, size_t) -> ssize_t {
+                errno = ENOSPC;
+                return -1;
+            };
+        }
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        host.ClearCalls();
+        const std::string archive = folder + "/out.zip";
+        TExportResult r = ExportTo(archive);
+        ResetCommitCalls();
+        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+        EXPECT_EQ(r.Message, "Could not write archive \"" + archive + "\": No space left on device");
+        EXPECT_EQ(r.Archive, "");
+        EXPECT_FALSE(fs::exists(archive));
+        EXPECT_TRUE(Hidden(folder).empty()) << Hidden(folder).front();
+        EXPECT_TRUE(MarkedKeys().empty());
+        EXPECT_TRUE(host.CallsOf("BizObject.Save").empty());
+        ASSERT_FALSE(r.Folder.empty());
+        EXPECT_TRUE(fs::exists(r.Folder + "/Profile.txt")) << r.Folder;
+        fs::remove_all(r.Folder);
+    }
 }
 
 TEST_F(ArchiveSoundness, ADamagedRegistryStoreIsKeptAsideAndTheProgramStartsWithDefaults) {
