@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -631,6 +632,7 @@ public:
     TSmallDisk(const std::string& path, const char* size) : path_(path) {
         fs::create_directories(path);
         mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+        error_ = mounted_ ? 0 : errno;
     }
     ~TSmallDisk() {
         if (mounted_)
@@ -639,59 +641,80 @@ public:
     TSmallDisk(const TSmallDisk&) = delete;
     TSmallDisk& operator=(const TSmallDisk&) = delete;
     bool Mounted() const { return mounted_; }
-    // Fills it to the last byte.
-    void Fill() const {
-        const int fd = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int Error() const { return error_; }
+    // Fills it up to the last room bytes.
+    void Fill(off_t room) const {
+        const std::string filler = path_ + "/filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         const std::string block(4096, 'f');
         while (::write(fd, block.data(), block.size()) > 0) {
         }
         EXPECT_EQ(errno, ENOSPC);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        ASSERT_EQ(::ftruncate(fd, std::max<off_t>(0, st.st_size - room)), 0);
         ::close(fd);
     }
 
 private:
     std::string path_;
     bool mounted_ = false;
+    int error_ = 0;
 };
 
-// The archive's disk fills up: the message gives the system's cause, no archive is left or
+// A disk fills up under the export: the message gives the system's cause, no archive is left or
 // reported, and nothing is marked. On a real full disk where the test may mount one, and with the
-// system's write answering that the disk is full.
+// system's write answering that the disk is full. When it is the export folder's disk, the message
+// names the file in the folder as it is kept.
 TEST_F(ArchiveSoundness, AFullDiskGivesTheSystemsCauseAndLeavesNoArchiveAndNoMark) {
     THostDiagnostics& host = THostDiagnostics::Instance();
     host.SetLogging(true);
-    for (const bool realDisk : {true, false}) {
-        SCOPED_TRACE(realDisk ? "a full file system" : "the write answers ENOSPC");
-        const std::string folder = dir_ + (realDisk ? "/small" : "/injected");
-        TSmallDisk disk(folder, "256k");
-        if (realDisk) {
-            if (!disk.Mounted()) {
-                std::printf("no file system of its own could be mounted here (%s); the full disk is injected "
-                            "only\n",
-                            std::strerror(errno));
+    enum class TFull { ArchivesDisk, ArchivesWrite, FoldersDisk };
+    for (const TFull full : {TFull::ArchivesDisk, TFull::ArchivesWrite, TFull::FoldersDisk}) {
+        SCOPED_TRACE(full == TFull::ArchivesDisk    ? "the archive's file system is full"
+                     : full == TFull::ArchivesWrite ? "the archive's write answers ENOSPC"
+                                                    : "the export folder's file system is full");
+        const std::string disk = dir_ + "/small";
+        TSmallDisk small(disk, "256k");
+        if (full != TFull::ArchivesWrite) {
+            if (!small.Mounted()) {
+                std::printf("No file system of its own can be mounted here (%s): only the write is failed.\n",
+                            std::strerror(small.Error()));
                 continue;
             }
-            disk.Fill();
+            // The export folder's disk takes the note of the partial archive and Profile.txt.
+            small.Fill(full == TFull::FoldersDisk ? 3 * 4096 : 0);
         } else {
             CommitCalls().Write = [](int, const void*, size_t) -> ssize_t {
                 errno = ENOSPC;
                 return -1;
             };
         }
+        std::optional<TEnvGuard> tmp;
+        if (full == TFull::FoldersDisk)
+            tmp.emplace("TMPDIR", disk);
         Exec("UPDATE AR_IV SET UDF_Exported='F'");
         host.ClearCalls();
-        const std::string archive = folder + "/out.zip";
+        const std::string archive = (full == TFull::FoldersDisk ? dir_ : disk) + "/out.zip";
         TExportResult r = ExportTo(archive);
         ResetCommitCalls();
         EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
-        EXPECT_EQ(r.Message, "Could not write archive \"" + archive + "\": No space left on device");
+        ASSERT_FALSE(r.Folder.empty());
+        if (full == TFull::FoldersDisk) {
+            EXPECT_EQ(r.Folder.rfind(disk + "/quorvel-export-kept-", 0), 0u) << r.Folder;
+            EXPECT_EQ(r.Message.rfind("Could not write file \"" + r.Folder + "/AR_IV.", 0), 0u) << r.Message;
+            EXPECT_EQ(r.Message.find("qx-export-"), std::string::npos) << r.Message;
+        } else {
+            EXPECT_EQ(r.Message, "Could not write archive \"" + archive + "\": No space left on device");
+        }
+        EXPECT_NE(r.Message.find(": No space left on device"), std::string::npos) << r.Message;
         EXPECT_EQ(r.Archive, "");
         EXPECT_FALSE(fs::exists(archive));
-        EXPECT_TRUE(Hidden(folder).empty()) << Hidden(folder).front();
+        EXPECT_TRUE(Hidden(fs::path(archive).parent_path()).empty())
+            << Hidden(fs::path(archive).parent_path()).front();
         EXPECT_TRUE(MarkedKeys().empty());
         EXPECT_TRUE(host.CallsOf("BizObject.Save").empty());
-        ASSERT_FALSE(r.Folder.empty());
         EXPECT_TRUE(fs::exists(r.Folder + "/Profile.txt")) << r.Folder;
         fs::remove_all(r.Folder);
     }
