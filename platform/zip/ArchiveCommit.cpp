@@ -101,6 +101,7 @@ std::string NoteOf(const std::string& partial) {
 
 TCommitCalls SystemCommitCalls() {
     TCommitCalls calls;
+    calls.Write = [](int fd, const void* data, size_t size) { return ::write(fd, data, size); };
     calls.Rename = [](const std::string& from, const std::string& to, unsigned flags) {
         if (flags != RENAME_NOREPLACE)
             return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
@@ -200,6 +201,13 @@ TArchiveTarget ReadArchiveTarget(const std::string& path) {
     t.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     t.ChangedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return t;
+}
+
+TArchiveTarget ReadChosenTarget(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw WriteError(path, EISDIR);
+    return ReadArchiveTarget(path);
 }
 
 std::string NumberedArchiveName(const std::string& path, int n) {

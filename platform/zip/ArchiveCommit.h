@@ -34,6 +34,9 @@ struct TArchiveTarget {
 
 // Raises EZipError when the path cannot be looked at (other than it being absent).
 TArchiveTarget ReadArchiveTarget(const std::string& path);
+// The same for the name chosen for an archive, which also raises when a folder stands there (or a
+// link to one): no archive can take its place.
+TArchiveTarget ReadChosenTarget(const std::string& path);
 
 // The n-th name beside path: "name~n.ext" ("name~n" without an extension), the name cut short
 // to fit 255 bytes.
@@ -50,6 +53,8 @@ std::string CommitArchive(const std::string& partial, const std::string& target,
 // errno set, as the system's own do. Tests put their own in to watch them or to put a file in
 // the way; ResetCommitCalls puts the system's back.
 struct TCommitCalls {
+    // write(2) of the archive's bytes; -1 with errno, or how many bytes were written.
+    std::function<ssize_t(int fd, const void* data, size_t size)> Write;
     // renameat2 with flags 0, RENAME_NOREPLACE or RENAME_EXCHANGE.
     std::function<int(const std::string& from, const std::string& to, unsigned flags)> Rename;
     std::function<int(int fd)> Sync;

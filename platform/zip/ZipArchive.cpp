@@ -66,12 +66,36 @@ int ZlibLevel(TZipCompressionLevel level) {
     return 6;
 }
 
-std::string ArchiveErrorText(archive* writer) {
+// The archive's file as libarchive writes it, through the platform's write call.
+struct TArchiveFile {
+    int Fd = -1;
+    int Error = 0; // the system's answer to the write that failed
+};
+
+la_ssize_t WriteArchiveBytes(archive* writer, void* data, const void* buffer, size_t length) {
+    auto* file = static_cast<TArchiveFile*>(data);
+    for (;;) {
+        const ssize_t written = CommitCalls().Write(file->Fd, buffer, length);
+        if (written > 0)
+            return written;
+        if (written < 0 && errno == EINTR)
+            continue;
+        file->Error = written < 0 ? errno : EIO;
+        archive_set_error(writer, file->Error, "Write error");
+        return -1;
+    }
+}
+
+// libarchive words every failed write "Write error": the system's cause ("No space left on
+// device") is what the user can act on, so it goes first.
+std::string ArchiveErrorText(archive* writer, const TArchiveFile& file) {
+    if (file.Error)
+        return ErrnoText(file.Error);
     const char* text = archive_error_string(writer);
     if (text)
         return text;
     const int error = archive_errno(writer);
-    return error ? ErrnoText(error) : "unknown error";
+    return error > 0 ? ErrnoText(error) : "unknown error";
 }
 
 } // namespace
@@ -80,6 +104,7 @@ std::string ArchiveErrorText(archive* writer) {
 struct TZipArchive::TWriter {
     archive* Writer = nullptr;
     archive_entry* Entry = nullptr;
+    TArchiveFile File;
 
     TWriter() : Writer(archive_write_new()), Entry(archive_entry_new()) {}
     ~TWriter() {
@@ -90,6 +115,8 @@ struct TZipArchive::TWriter {
         }
         if (Entry)
             archive_entry_free(Entry);
+        if (File.Fd >= 0)
+            ::close(File.Fd);
     }
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;
@@ -143,7 +170,7 @@ void TZipArchive::OpenArchive(TZipOpenMode) {
         throw EZipError("No archive file name given");
     Abandon();
     committed_.clear();
-    target_ = expected_ ? *expected_ : ReadArchiveTarget(fileName_);
+    target_ = expected_ ? *expected_ : ReadChosenTarget(fileName_);
     CreateTempArchive();
     auto writer = std::make_unique<TWriter>();
     if (!writer->Writer || !writer->Entry) {
@@ -156,12 +183,20 @@ void TZipArchive::OpenArchive(TZipOpenMode) {
     options += ",zip:hdrcharset=UTF-8";
     if (zip64_ == TZip64Mode::Disabled)
         options += ",zip:!zip64";
+    writer->File.Fd = ::open(tempName_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (writer->File.Fd < 0) {
+        const std::string text = ErrnoText(errno);
+        writer.reset();
+        Abandon();
+        throw EZipError(Format("Could not create archive \"%s\": %s", fileName_, text));
+    }
     if (archive_write_set_format_zip(writer->Writer) != ARCHIVE_OK ||
         archive_write_set_options(writer->Writer, options.c_str()) != ARCHIVE_OK ||
         archive_write_set_bytes_per_block(writer->Writer, 64 * 1024) != ARCHIVE_OK ||
         archive_write_set_bytes_in_last_block(writer->Writer, 1) != ARCHIVE_OK ||
-        archive_write_open_filename(writer->Writer, tempName_.c_str()) != ARCHIVE_OK) {
-        const std::string text = ArchiveErrorText(writer->Writer);
+        archive_write_open2(writer->Writer, &writer->File, nullptr, WriteArchiveBytes, nullptr, nullptr) !=
+            ARCHIVE_OK) {
+        const std::string text = ArchiveErrorText(writer->Writer, writer->File);
         writer.reset();
         Abandon();
         throw EZipError(Format("Could not create archive \"%s\": %s", fileName_, text));
@@ -225,7 +260,8 @@ void TZipArchive::Append(const TJob& job) {
     archive_entry_set_size(entry, static_cast<la_int64_t>(job.Content.size()));
     archive_entry_set_mtime(entry, job.Time, 0);
     const auto failed = [&] {
-        return EZipError(Format("Could not write archive \"%s\": %s", fileName_, ArchiveErrorText(writer)));
+        return EZipError(
+            Format("Could not write archive \"%s\": %s", fileName_, ArchiveErrorText(writer, writer_->File)));
     };
     if (archive_write_header(writer, entry) != ARCHIVE_OK)
         throw failed();
@@ -422,9 +458,13 @@ TZipCloseResult TZipArchive::Drain() {
     StopWorker();
     // The central directory; the writer is gone after this whatever it answers.
     archive* writer = std::exchange(writer_->Writer, nullptr);
-    const bool closed = archive_write_close(writer) == ARCHIVE_OK;
-    const std::string text = closed ? std::string() : ArchiveErrorText(writer);
+    bool closed = archive_write_close(writer) == ARCHIVE_OK;
+    std::string text = closed ? std::string() : ArchiveErrorText(writer, writer_->File);
     archive_write_free(writer);
+    if (::close(std::exchange(writer_->File.Fd, -1)) != 0 && closed) {
+        closed = false;
+        text = ErrnoText(errno);
+    }
     writer_.reset();
     if (!closed)
         throw EZipError(Format("Could not write archive \"%s\": %s", fileName_, text));

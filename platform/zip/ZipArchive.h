@@ -71,7 +71,8 @@ public:
 
     // Create: a new, empty archive that replaces the expected file of the name when it is closed
     // (any other file there is kept, and the archive goes beside it: CommittedName).
-    // Raises EZipError when no file can be made beside the target.
+    // Raises EZipError when no file can be made beside the target, or when, unless the expected
+    // target was set, a folder stands at the name.
     void OpenArchive(TZipOpenMode mode = TZipOpenMode::Create);
     bool Active() const { return writer_ != nullptr; }
 

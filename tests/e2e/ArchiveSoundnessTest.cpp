@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,10 +26,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -560,6 +563,161 @@ TEST_F(ArchiveSoundness, LeftoversOfEndedRunsAreRemovedAndARunningProgramsWorkIs
     EXPECT_TRUE(Hidden(dir_).empty());
     EXPECT_EQ(exportFolders(), 0);
     EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// The folder a failed export keeps is named in its message for the user to look at: it stays at
+// the next start of the program, in another process, while a crashed run's folder goes.
+TEST_F(ArchiveSoundness, TheFolderAFailureKeptStaysAtTheNextStartAndACrashedRunsFolderGoes) {
+    const std::string listing = Listing();
+    const std::string temp = dir_ + "/tmp";
+    const std::string crashedArchive = dir_ + "/crashed.zip";
+    ExportInChild(app_, listing, Options(), crashedArchive, true);
+    std::vector<std::string> crashedFolders;
+    for (const auto& e : fs::directory_iterator(temp))
+        if (e.is_directory())
+            crashedFolders.push_back(e.path().string());
+    ASSERT_EQ(crashedFolders.size(), 1u);
+    ASSERT_FALSE(Hidden(dir_).empty()) << "the crashed run left its partial archive";
+
+    // The failing export runs in a program of its own, which ends before the next start.
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
+        TListingExport run(app_, listing, Options());
+        const TExportResult r = run.Execute(archive_);
+        const std::string told = r.Folder + "\n" + r.Message;
+        (void)!::write(pipe[1], told.data(), told.size());
+        ::_exit(r.Outcome == TExportOutcome::Failed ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+    const std::string kept = told.substr(0, told.find('\n'));
+    EXPECT_NE(told.find("host went away"), std::string::npos) << told;
+    // A name that says whose it is and when it was kept.
+    EXPECT_EQ(kept.rfind(temp + "/quorvel-export-kept-", 0), 0u) << kept;
+    ASSERT_TRUE(fs::is_directory(kept)) << kept;
+    EXPECT_EQ(KeptFiles(kept), 2); // Profile.txt and the record before the failing one
+    const std::string profile = ReadFileBytes(kept + "/Profile.txt");
+
+    // The start of the program.
+    EXPECT_EQ(PrepareStart(), "");
+    EXPECT_TRUE(fs::is_directory(kept)) << kept;
+    EXPECT_EQ(KeptFiles(kept), 2);
+    EXPECT_EQ(ReadFileBytes(kept + "/Profile.txt"), profile);
+    EXPECT_FALSE(fs::exists(crashedFolders[0])) << crashedFolders[0];
+    EXPECT_TRUE(Hidden(dir_).empty()) << Hidden(dir_).front();
+    EXPECT_FALSE(fs::exists(archive_));
+    EXPECT_FALSE(fs::exists(crashedArchive));
+    EXPECT_TRUE(MarkedKeys().empty());
+    // And at every start after it, until the user removes it.
+    EXPECT_EQ(PrepareStart(), "");
+    EXPECT_EQ(KeptFiles(kept), 2);
+    fs::remove_all(kept);
+}
+
+// A small file system of its own at path, for as long as the object lives; Mounted() is false
+// where the test may not mount one.
+class TSmallDisk {
+public:
+    TSmallDisk(const std::string& path, const char* size) : path_(path) {
+        fs::create_directories(path);
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+        error_ = mounted_ ? 0 : errno;
+    }
+    ~TSmallDisk() {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    int Error() const { return error_; }
+    // Fills it up to the last room bytes.
+    void Fill(off_t room) const {
+        const std::string filler = path_ + "/filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        ASSERT_EQ(::ftruncate(fd, std::max<off_t>(0, st.st_size - room)), 0);
+        ::close(fd);
+    }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+// A disk fills up under the export: the message gives the system's cause, no archive is left or
+// reported, and nothing is marked. On a real full disk where the test may mount one, and with the
+// system's write answering that the disk is full. When it is the export folder's disk, the message
+// names the file in the folder as it is kept.
+TEST_F(ArchiveSoundness, AFullDiskGivesTheSystemsCauseAndLeavesNoArchiveAndNoMark) {
+    THostDiagnostics& host = THostDiagnostics::Instance();
+    host.SetLogging(true);
+    enum class TFull { ArchivesDisk, ArchivesWrite, FoldersDisk };
+    for (const TFull full : {TFull::ArchivesDisk, TFull::ArchivesWrite, TFull::FoldersDisk}) {
+        SCOPED_TRACE(full == TFull::ArchivesDisk    ? "the archive's file system is full"
+                     : full == TFull::ArchivesWrite ? "the archive's write answers ENOSPC"
+                                                    : "the export folder's file system is full");
+        const std::string disk = dir_ + "/small";
+        TSmallDisk small(disk, "256k");
+        if (full != TFull::ArchivesWrite) {
+            if (!small.Mounted()) {
+                std::printf("No file system of its own can be mounted here (%s): only the write is failed.\n",
+                            std::strerror(small.Error()));
+                continue;
+            }
+            // The export folder's disk takes the note of the partial archive and Profile.txt.
+            small.Fill(full == TFull::FoldersDisk ? 3 * 4096 : 0);
+        } else {
+            CommitCalls().Write = [](int, const void*, size_t) -> ssize_t {
+                errno = ENOSPC;
+                return -1;
+            };
+        }
+        std::optional<TEnvGuard> tmp;
+        if (full == TFull::FoldersDisk)
+            tmp.emplace("TMPDIR", disk);
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        host.ClearCalls();
+        const std::string archive = (full == TFull::FoldersDisk ? dir_ : disk) + "/out.zip";
+        TExportResult r = ExportTo(archive);
+        ResetCommitCalls();
+        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+        ASSERT_FALSE(r.Folder.empty());
+        if (full == TFull::FoldersDisk) {
+            EXPECT_EQ(r.Folder.rfind(disk + "/quorvel-export-kept-", 0), 0u) << r.Folder;
+            EXPECT_EQ(r.Message.rfind("Could not write file \"" + r.Folder + "/AR_IV.", 0), 0u) << r.Message;
+            EXPECT_EQ(r.Message.find("qx-export-"), std::string::npos) << r.Message;
+        } else {
+            EXPECT_EQ(r.Message, "Could not write archive \"" + archive + "\": No space left on device");
+        }
+        EXPECT_NE(r.Message.find(": No space left on device"), std::string::npos) << r.Message;
+        EXPECT_EQ(r.Archive, "");
+        EXPECT_FALSE(fs::exists(archive));
+        EXPECT_TRUE(Hidden(fs::path(archive).parent_path()).empty())
+            << Hidden(fs::path(archive).parent_path()).front();
+        EXPECT_TRUE(MarkedKeys().empty());
+        EXPECT_TRUE(host.CallsOf("BizObject.Save").empty());
+        EXPECT_TRUE(fs::exists(r.Folder + "/Profile.txt")) << r.Folder;
+        fs::remove_all(r.Folder);
+    }
 }
 
 TEST_F(ArchiveSoundness, ADamagedRegistryStoreIsKeptAsideAndTheProgramStartsWithDefaults) {

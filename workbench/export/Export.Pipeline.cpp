@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +46,41 @@ const int kCaptionLength = 40;
 
 // Export folders bear their program's owner tag: "qx-export-<pid>-<start>-XXXXXX".
 const std::string kExportFolderPrefix = "qx-export-";
+
+// A folder a failed export keeps for the user takes a name of its own, which the start's sweep
+// does not take: "quorvel-export-kept-<date>-<time>", numbered "~2", "~3", ... when that is taken.
+const std::string kKeptFolderPrefix = "quorvel-export-kept-";
+const int kMaxKeptNames = 100;
+
+// Renames the folder of a failed export so that it stays until the user removes it; answers its
+// path, the old one when it cannot be renamed.
+std::string KeepFolder(const std::string& folder) noexcept {
+    try {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        char stamp[32] = "";
+        if (::localtime_r(&now, &local))
+            std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+        const std::string parent = folder.substr(0, folder.rfind('/') + 1);
+        const std::string name = parent + kKeptFolderPrefix + stamp;
+        for (int n = 1; n <= kMaxKeptNames; ++n) {
+            const std::string kept = n == 1 ? name : name + "~" + std::to_string(n);
+            // The empty folder claims the name; a folder takes the place of an empty one in one step.
+            if (::mkdir(kept.c_str(), 0700) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return folder;
+            }
+            if (::rename(folder.c_str(), kept.c_str()) == 0)
+                return kept;
+            ::rmdir(kept.c_str());
+            return folder;
+        }
+    } catch (...) {
+        // Kept under its own name then.
+    }
+    return folder;
+}
 
 // Control characters cannot stand in an entry name; bytes that are not UTF-8 become U+FFFD.
 std::string CleanFileName(const std::string& name) {
@@ -252,10 +289,18 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         result.Outcome = TExportOutcome::Cancelled;
         return result;
     } catch (const std::exception& e) {
-        // The folder stays with what was written so far; the archive was not put in place.
+        // The folder stays with what was written so far, for the user to look at; the archive was
+        // not put in place.
         FinishFilesAfterFailure();
         zip_.reset();
         result.Message = e.what();
+        if (!folder_.empty()) {
+            result.Folder = KeepFolder(folder_);
+            // The failure may name a file in it.
+            if (result.Folder != folder_)
+                result.Message =
+                    StringReplace(result.Message, folder_ + "/", result.Folder + "/", rfReplaceAll);
+        }
         return result;
     }
 

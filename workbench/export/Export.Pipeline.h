@@ -23,9 +23,11 @@ enum class TExportOutcome { Completed, Cancelled, Failed };
 
 struct TExportResult {
     TExportOutcome Outcome = TExportOutcome::Failed;
-    std::string Message;    // the failure's text; empty otherwise
-    std::string Folder;     // the export folder kept on disk after a failure; empty otherwise, as the
-                            // folder is removed once the export ends (WaitForFolderRemovals)
+    std::string Message; // the failure's text; empty otherwise
+    // The export folder kept on disk after a failure, renamed "quorvel-export-kept-<date>-<time>"
+    // so that it stays until the user removes it; empty otherwise, as the folder is removed once
+    // the export ends (WaitForFolderRemovals).
+    std::string Folder;
     int RecordsWritten = 0; // record files in the folder (Profile.txt not counted)
     // Where the archive is: the chosen name, or a free name beside it when a file appeared or
     // changed there meanwhile.
@@ -59,8 +61,8 @@ inline constexpr const char* SExportRunning = "Another export is running. Please
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName);
 
 // At start-up: the export folders and partial archives of runs that ended without cleaning up
-// (a running program's are left alone), once this program's own ended exports' folders are gone.
-// Returns how many were removed.
+// (a running program's are left alone, and so is a folder a failure kept for the user), once this
+// program's own ended exports' folders are gone. Returns how many were removed.
 int RemoveExportLeftovers() noexcept;
 // An export's folder is removed on a thread of its own once the export ends (Execute has returned);
 // this waits until every such folder is gone.

@@ -24,10 +24,11 @@ std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<T
     std::optional<std::string> archive = ModalService().SaveFileName(dialog);
     if (!archive)
         return std::nullopt;
-    // What the user agreed to replace: only that file may go when the archive is put in place.
+    // What the user agreed to replace: only that file may go when the archive is put in place. A
+    // folder there is refused now, before the report runs and any record is written.
     TArchiveTarget chosen;
     try {
-        chosen = ReadArchiveTarget(*archive);
+        chosen = ReadChosenTarget(*archive);
     } catch (const std::exception& e) {
         ShowError(e.what());
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "platform/zip/ZipArchive.h"
+#include "platform/rtl/Scope.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -297,8 +301,9 @@ TEST_F(ZipArchiveTest, FailuresRaiseAndLeaveNothingBehind) {
             (void)zipper.CloseArchive();
         } catch (const EZipError& e) {
             failed = true;
-            EXPECT_EQ(e.Message().rfind("Could not write archive \"" + target_.string() + "\"", 0), 0u)
-                << e.Message();
+            // The system's cause, not libarchive's bare "Write error".
+            EXPECT_EQ(e.Message(),
+                      "Could not write archive \"" + target_.string() + "\": " + std::strerror(EFBIG));
         }
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
@@ -312,10 +317,12 @@ TEST_F(ZipArchiveTest, FailuresRaiseAndLeaveNothingBehind) {
         bool failsOnOpen;
     };
     WriteFile(root_ / "plainfile", "x");
+    fs::create_directory_symlink(out_, root_ / "link.zip");
     const Case cases[] = {
         {"missing folder", root_ / "nowhere" / "a.zip", source_, true},
         {"folder under a file", root_ / "plainfile" / "a.zip", source_, true},
-        {"target is a folder", out_, source_, false},
+        {"target is a folder", out_, source_, true},
+        {"target is a link to a folder", root_ / "link.zip", source_, true},
         {"missing base folder", target_, root_ / "nothing", false},
     };
     for (const Case& c : cases) {
@@ -324,7 +331,14 @@ TEST_F(ZipArchiveTest, FailuresRaiseAndLeaveNothingBehind) {
         zipper.SetFileName(c.target.string());
         zipper.SetBaseDir(c.base.string());
         if (c.failsOnOpen) {
-            EXPECT_THROW(zipper.OpenArchive(), EZipError);
+            try {
+                zipper.OpenArchive();
+                ADD_FAILURE() << "no error";
+            } catch (const EZipError& e) {
+                EXPECT_NE(e.Message().find("\"" + c.target.string() + "\""), std::string::npos)
+                    << e.Message();
+            }
+            EXPECT_FALSE(zipper.Active());
             continue;
         }
         zipper.OpenArchive();
@@ -367,6 +381,52 @@ TEST_F(ZipArchiveTest, AnUnwritableFolderIsReported) {
             EXPECT_NE(e.Message().find("Permission denied"), std::string::npos) << e.Message();
         }
         fs::permissions(out_, fs::perms::owner_all);
+    }
+}
+
+// A full disk is told as the system tells it, wherever the archive's bytes meet it: while the
+// entries are written (a short write first, then none), or only with the last block and the
+// central directory. The failure comes out of whichever call follows it.
+TEST_F(ZipArchiveTest, AFullDiskGivesTheSystemsCauseAndLeavesNothing) {
+    struct {
+        const char* what;
+        TZipCompressionLevel level;
+        size_t room; // bytes the disk still takes
+    } cases[] = {
+        {"full part way through the entries", TZipCompressionLevel::None, 100000},
+        {"full from the first byte, met at the close", TZipCompressionLevel::Fastest, 0},
+    };
+    TScopeExit reset([] { ResetCommitCalls(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(target_, "keep me");
+        size_t room = c.room;
+        CommitCalls().Write = [&room](int fd, const void* data, size_t size) -> ssize_t {
+            if (room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t written = ::write(fd, data, std::min(size, room));
+            if (written > 0)
+                room -= static_cast<size_t>(written);
+            return written;
+        };
+        TZipArchive zipper;
+        Prepare(zipper);
+        zipper.SetCompressionLevel(c.level);
+        zipper.OpenArchive();
+        try {
+            zipper.AddFiles("*.*");
+            (void)zipper.CloseArchive();
+            ADD_FAILURE() << "no error";
+        } catch (const EZipError& e) {
+            EXPECT_EQ(e.Message(),
+                      "Could not write archive \"" + target_.string() + "\": No space left on device");
+        }
+        ResetCommitCalls();
+        EXPECT_FALSE(zipper.Active());
+        EXPECT_EQ(zipper.CommittedName(), "");
+        ExpectTargetUntouched("keep me");
     }
 }
 

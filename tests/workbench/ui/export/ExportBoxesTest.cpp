@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/support/ScriptedModalService.h"
+#include "tests/support/TempFolder.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -220,6 +222,78 @@ TEST_F(ExportRoad, ReportFailureShowsErrorAndFreesWaitBox) {
     EXPECT_EQ(script->Shown()[0].Text, "report broke");
     EXPECT_EQ(WaitMessageBox(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(archive_));
+}
+
+// A folder at the chosen name, or a link to one, can take no archive: the road says so, naming it,
+// before the report runs, so nothing is asked of the host, written or marked.
+TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
+    namespace fs = std::filesystem;
+    const std::string temp = dir_ + "/tmp";
+    fs::create_directories(temp);
+    TEnvGuard tmp("TMPDIR", temp);
+    fs::create_directories(dir_ + "/taken.zip");
+    WriteFileBytes(dir_ + "/taken.zip/theirs.txt", "theirs");
+    fs::create_directory_symlink(dir_ + "/taken.zip", dir_ + "/link.zip");
+    const auto listing = [](const std::string& folder) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = listing(dir_);
+    const int64_t marked = Marked();
+    THostDiagnostics& host = THostDiagnostics::Instance();
+    host.SetLogging(true);
+    for (const char* name : {"taken.zip", "link.zip"}) {
+        SCOPED_TRACE(name);
+        const std::string chosen = dir_ + "/" + name;
+        TScopedModalScript script;
+        script->AnswerFileDialog(chosen);
+        host.ClearCalls();
+        bool prepared = false;
+        auto result = RunExportRoad(
+            [&] {
+                prepared = true;
+                return Prepare();
+            },
+            MakeExportFeedback(records_, zip_), "Demo");
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(prepared);
+        EXPECT_TRUE(host.Calls().empty()) << host.Calls().front().member;
+        ASSERT_EQ(script->Shown().size(), 1u);
+        EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
+        EXPECT_EQ(script->Shown()[0].Text, "Could not write archive \"" + chosen + "\": Is a directory");
+        EXPECT_EQ(WaitMessageBox(), nullptr);
+        EXPECT_TRUE(fs::is_empty(temp)) << "no export folder, no note";
+        EXPECT_EQ(listing(dir_), before) << "no partial archive";
+        EXPECT_EQ(listing(dir_ + "/taken.zip"), std::set<std::string>{"theirs.txt"});
+        EXPECT_EQ(Marked(), marked);
+    }
+}
+
+// A failed export keeps its folder under a name that says so, and the error names it where the
+// start of the program will leave it.
+TEST_F(ExportRoad, AFailedExportNamesTheFolderItKeeps) {
+    namespace fs = std::filesystem;
+    const std::string temp = dir_ + "/tmp";
+    fs::create_directories(temp);
+    TEnvGuard tmp("TMPDIR", temp);
+    const int64_t marked = Marked();
+    TScopedModalScript script;
+    script->AnswerFileDialog(archive_);
+    THostDiagnostics::Instance().FailOn("BizObject.Open", 1, "host went away");
+    auto result = RunExportRoad([&] { return Prepare(); }, MakeExportFeedback(records_, zip_), "Demo");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Outcome, TExportOutcome::Failed);
+    EXPECT_EQ(result->Folder.rfind(temp + "/quorvel-export-kept-", 0), 0u) << result->Folder;
+    EXPECT_TRUE(fs::exists(result->Folder + "/Profile.txt")) << result->Folder;
+    ASSERT_EQ(script->Shown().size(), 1u);
+    EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(script->Shown()[0].Text,
+              "host went away\nThe files written so far are kept in " + result->Folder);
+    EXPECT_FALSE(fs::exists(archive_));
+    EXPECT_EQ(Marked(), marked);
+    fs::remove_all(result->Folder);
 }
 
 // Cancel in the record box while the records are written, clicked on the shown box: the export
