@@ -8,10 +8,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +38,25 @@ bool InOwnMessageLoop(const QWidget* widget) {
         if (w->property(OwnMessageLoopProperty).toBool() || qobject_cast<const QMenu*>(w))
             return true;
     return false;
+}
+
+// The pop-up that had a key's shortcut override, until that key's press arrives.
+QPointer<QWidget>& PopupAtShortcutOverride() {
+    static QPointer<QWidget> popup;
+    return popup;
+}
+
+// A combo box's list closes on Enter as the key's shortcut override, before the key press
+// arrives: the press that follows was the list's, not a key for the window.
+void NoteShortcutOverride(QObject* receiver) {
+    QWidget* window = receiver->isWidgetType() ? static_cast<QWidget*>(receiver)->window() : nullptr;
+    PopupAtShortcutOverride() =
+        window && window->windowType() == Qt::Popup && window->isVisible() ? window : nullptr;
+}
+
+bool ClosedOnThisKey(const QWidget* receiver) {
+    QPointer<QWidget> popup = std::exchange(PopupAtShortcutOverride(), nullptr);
+    return popup && receiver->window() == popup && !popup->isVisible();
 }
 
 std::vector<TApplicationEvents*>& Components() {
@@ -132,7 +153,10 @@ TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event) {
     try {
+        if (event->type() == QEvent::ShortcutOverride)
+            NoteShortcutOverride(receiver);
         if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
+            !ClosedOnThisKey(static_cast<QWidget*>(receiver)) &&
             !InOwnMessageLoop(static_cast<QWidget*>(receiver))) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (uint32_t vk = VirtualKeyFromQt(key->key())) {

@@ -43,6 +43,12 @@ TLookupCombo::TLookupCombo(QWidget* parent) : QWidget(parent) {
     // The user may resize the drop-down.
     popupLayout->addWidget(new QSizeGrip(popup_), 0, Qt::AlignRight);
     popupView_->Table()->installEventFilter(this);
+    edit_->installEventFilter(this);
+    // One click on a row picks it, as in a combo box's list.
+    popupView_->OnCellClick = [this](int row, int, Qt::KeyboardModifiers) {
+        Pick(row);
+        return true;
+    };
 
     connect(button_, &QToolButton::clicked, this, [this] {
         if (DroppedDown())
@@ -57,7 +63,6 @@ TLookupCombo::TLookupCombo(QWidget* parent) : QWidget(parent) {
         if (OnEditValueChanged)
             OnEditValueChanged();
     });
-    connect(popupView_->Table(), &QTableView::doubleClicked, this, [this] { CloseUp(true); });
 }
 
 TLookupCombo::~TLookupCombo() = default;
@@ -166,10 +171,16 @@ void TLookupCombo::DropDown() {
 void TLookupCombo::CloseUp(bool accept) {
     if (!DroppedDown())
         return;
-    popup_->hide();
-    if (!accept)
+    if (accept)
+        Pick(popupView_->FocusedRow());
+    else
+        popup_->hide();
+}
+
+void TLookupCombo::Pick(int row) {
+    if (!DroppedDown())
         return;
-    int row = popupView_->FocusedRow();
+    popup_->hide();
     if (row < 0)
         return;
     editValue_ = FieldText(row, keyFieldNames_);
@@ -182,9 +193,30 @@ bool TLookupCombo::DroppedDown() const {
     return popup_->isVisible();
 }
 
+namespace {
+
+// Alt+Down and F4 drop a list down and close it again, as in a combo box.
+bool IsDropDownKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    return (event.key() == Qt::Key_Down && modifiers == Qt::AltModifier) ||
+           (event.key() == Qt::Key_F4 && modifiers == Qt::NoModifier);
+}
+
+} // namespace
+
 bool TLookupCombo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::KeyPress &&
+        IsDropDownKey(*static_cast<QKeyEvent*>(event))) {
+        DropDown();
+        return true;
+    }
     if (watched == popupView_->Table() && event->type() == QEvent::KeyPress) {
-        int key = static_cast<QKeyEvent*>(event)->key();
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        int key = keyEvent->key();
+        if (IsDropDownKey(*keyEvent)) {
+            CloseUp(false);
+            return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             CloseUp(true);
             return true;

@@ -36,6 +36,7 @@ public:
     // The combo's width that shows text whole in its edit, beside the drop-down button.
     int WidthFor(const QString& text) const;
 
+    // Also on Alt+Down and F4 in the edit; a click on a row, or Enter, picks that row.
     void DropDown();
     // Closes the drop-down; with accept, the focused row becomes the value.
     void CloseUp(bool accept);
@@ -55,6 +56,8 @@ protected:
 private:
     std::string FieldText(int row, const std::string& fieldName) const;
     std::string ListFieldName() const;
+    // Closes the drop-down with this row (dataset row; -1 for none) as the value.
+    void Pick(int row);
 
     QLineEdit* edit_;
     QToolButton* button_;

@@ -5,6 +5,7 @@
 #include "workbench/selectors/fmRecordSelectorUnit.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -36,8 +37,11 @@ std::string CutToWidth(const std::string& text, int width) {
     return text;
 }
 
-// Where the combo stands when its text fits the room beside the caption's column.
-constexpr int kComboLeft = 132;
+// Where the combo stands when the caption fits the column before it.
+constexpr int kComboLeft = 104;
+// The widest text the combo must show whole: a count of thousands of chosen keys. A typed key
+// scrolls in the edit instead.
+constexpr const char* kWidestCount = "9999 selected";
 
 } // namespace
 
@@ -184,12 +188,11 @@ TfrRecordSelector::TfrRecordSelector(TComponent* owner, QWidget* parent)
 
     edCode_ = new TLookupCombo(this);
     edCode_->setObjectName("edCode");
-    edCode_->setGeometry(kComboLeft, 3, 105, 21);
+    edCode_->setGeometry(kComboLeft, 3, 120, 21);
 
     edSelect_ = new QCheckBox("Selector", this);
     edSelect_->setObjectName("edSelect");
-    // Wide enough for the longest caption a window gives it ("Payment Method").
-    edSelect_->setGeometry(1, 2, kComboLeft - 2, 21);
+    edSelect_->setGeometry(1, 2, kComboLeft - 1, 21);
     edSelect_->setLayoutDirection(Qt::RightToLeft);
     edSelect_->setFocusPolicy(Qt::ClickFocus);
 
@@ -211,15 +214,21 @@ void TfrRecordSelector::resizeEvent(QResizeEvent* event) {
     Arrange();
 }
 
+bool TfrRecordSelector::event(QEvent* event) {
+    // A new caption asks for room.
+    if (event->type() == QEvent::LayoutRequest)
+        Arrange();
+    return QWidget::event(event);
+}
+
 void TfrRecordSelector::Arrange() {
     // "..." keeps to the right edge and the combo takes the room up to it. The caption's column
-    // keeps its width unless the combo's text (a long key, "4339 selected") needs more room; it
-    // never gives up what its own caption needs.
+    // gives up room only for a count of chosen keys, never what its own caption needs. Nothing
+    // here depends on the combo's text: typing moves no control.
     btnMore_->move(width() - 5 - btnMore_->width(), btnMore_->y());
     const int right = btnMore_->x() - 4;
     const int captionRight = edSelect_->x() + edSelect_->sizeHint().width() + 1;
-    const int left =
-        std::max(captionRight, std::min(kComboLeft, right - edCode_->WidthFor(edCode_->Edit()->text())));
+    const int left = std::max(captionRight, std::min(kComboLeft, right - edCode_->WidthFor(kWidestCount)));
     edSelect_->resize(left - 1 - edSelect_->x(), edSelect_->height());
     edCode_->setGeometry(left, edCode_->y(), right - left, edCode_->height());
 }
@@ -261,7 +270,6 @@ void TfrRecordSelector::ShowState() {
     if (edCode_->EditValue() != state_.Text())
         edCode_->SetEditValue(state_.Text());
     showing_ = false;
-    Arrange();
 }
 
 void TfrRecordSelector::SetEnabled(bool value) {

@@ -118,6 +118,7 @@ public:
     static std::function<void(TfmRecordSelector&)> OnDialogReady;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // What each kind of selector sets up in its constructor.
     void Setup(const std::string& caption, const std::string& keyFieldName, int keyWidth,
@@ -125,7 +126,7 @@ protected:
 
 private:
     void ShowState();
-    // Places the check box, the combo and "..." in the frame's width by the room their texts take.
+    // Places the check box, the combo and "..." in the frame's width by the room the caption takes.
     void Arrange();
 
     TRecordSelection state_;

@@ -6,6 +6,7 @@
 
 #include "tests/workbench/ui/windows/ExportLayoutSupport.h"
 #include "workbench/selectors/fmRecordSelectorUnit.h"
+#include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
 #include "workbench/windows/fmAboutUnit.h"
 
@@ -77,6 +78,65 @@ TEST_F(ExportScreens, AWindowFromTheMenuTakesTheKeysAndItsSelectorOpensCentred) 
     ASSERT_TRUE(placed.isValid());
     EXPECT_LE((placed.center() - main_->screen()->geometry().center()).manhattanLength(), 1)
         << "at " << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+}
+
+// Enter in an open list picks the highlighted entry and closes the list; the focus stays on the
+// combo and only the next Enter moves on. Offscreen the focus goes when a pop-up closes, so this
+// is seen on the display.
+TEST_F(ExportScreens, EnterInAnOpenListPicksAndTheNextEnterMovesOn) {
+    WriteStore();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    ChooseFromMenu(main_.get(), "&Customer", "Customer &Documents");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main_.get(); }));
+    auto* fm = dynamic_cast<TfmARAPSLPH*>(main_->ActiveMDIChild());
+    ASSERT_NE(fm, nullptr);
+    TLookupCombo* agent = fm->frRSAgent->edCode();
+    // The keys go where the user is: the control with the focus, the open list's view.
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    struct TCase {
+        const char* name;
+        QWidget* combo; // has the focus with the list closed
+        std::function<void()> focus;
+        std::function<QWidget*()> list; // the open list's view
+        QWidget* next;                  // where the next Enter goes
+        std::function<std::string()> picked;
+    } cases[] = {
+        {"the document types", fm->edDocType, [] {}, [fm] { return fm->edDocType->view(); },
+         fm->frDateSelector->edSelectDate(), [fm] { return fm->edDocType->currentText().toStdString(); }},
+        {"the agents", agent->Edit(), [agent] { QTest::mouseClick(agent->Edit(), Qt::LeftButton); },
+         [agent]() -> QWidget* { return agent->PopupView()->Table(); }, fm->frRSAgent->btnMore(),
+         [fm] {
+             std::string keys;
+             fm->frRSAgent->GetSelectedKeys(keys);
+             return keys.substr(0, keys.find("\r\n"));
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.focus();
+        ASSERT_EQ(QApplication::focusWidget(), c.combo);
+        press(Qt::Key_Down, Qt::AltModifier);
+        QWidget* list = c.list();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+        ASSERT_TRUE(list->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == list);
+        press(Qt::Key_Down);
+        const auto* view = qobject_cast<QAbstractItemView*>(list);
+        ASSERT_NE(view, nullptr);
+        const std::string highlighted = view->currentIndex().data().toString().toStdString();
+        ASSERT_FALSE(highlighted.empty());
+        press(Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(c.picked(), highlighted);
+        EXPECT_EQ(QApplication::focusWidget(), c.combo) << "Enter in the list moved on";
+        press(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), c.next);
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ScriptedModalService.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -123,6 +125,29 @@ TEST(MessageHookTest, WindowsWithALoopOfTheirOwnKeepTheirKeysAndSoDoThoseTheyOpe
         QTest::keyClick(c.target, Qt::Key_Return);
         EXPECT_EQ(!seen.empty(), c.dispatched) << c.name;
     }
+}
+
+TEST(MessageHookTest, EnterThatClosedAComboListIsTheLists) {
+    QWidget window;
+    auto* combo = new QComboBox(&window);
+    combo->addItems({"Invoice", "Credit Note", "Debit Note"});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    std::vector<intptr_t> seen;
+    TApplicationEvents events;
+    events.OnMessage = [&](TMsg& msg, bool&) { seen.push_back(msg.WParam); };
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    // Keys in the open list are the window's to hear, and so is Enter on the combo afterwards; the
+    // Enter on which the list closed and picked its entry is not.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_FALSE(list->isVisible());
+    EXPECT_EQ(combo->currentIndex(), 1);
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(seen, (std::vector<intptr_t>{VK_DOWN, VK_RETURN}));
 }
 
 TEST(MessageHookTest, ComponentsHearMessagesNewestFirstWhateverAnEarlierOneDecided) {

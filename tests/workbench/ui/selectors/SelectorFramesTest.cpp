@@ -259,6 +259,83 @@ TEST_F(TSelectorDialogTest, KeysFromTheDialogStayWhenTheListIsDroppedAndClosedWi
     view.SetDataSource(nullptr);
 }
 
+TEST_F(TSelectorDialogTest, TheListDropsDownOnF4AndAltDownAndOneClickOrEnterPicksARow) {
+    TKeyboardNavigationOn navigation;
+    TGridTableView view;
+    TDataSource source(&list_);
+    TGridColumn code;
+    code.Name = "gvAgentCode";
+    code.FieldName = "Code";
+    view.SetDataSource(&source);
+    view.SetColumns({code});
+    view.SetKeyFieldNames("Code");
+    frame_->SetLookupView(&view);
+    frame_->setGeometry(8, 8, 267, 25);
+    auto* exportButton = new QPushButton("Export", window_->Client());
+    exportButton->setGeometry(8, 40, 80, 23);
+    int exports = 0;
+    QObject::connect(exportButton, &QPushButton::clicked, [&] { ++exports; });
+    window_->SetClientSize(300, 80);
+    window_->Show();
+    TLookupCombo& combo = *frame_->edCode();
+    QTableView* table = combo.PopupView()->Table();
+    auto* button = combo.findChild<QToolButton*>("DropDownButton");
+    ASSERT_NE(button, nullptr);
+
+    auto press = [](QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(w, key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    auto clickRow = [table](int row) {
+        const QRect cell = table->visualRect(table->model()->index(row, 0));
+        ASSERT_TRUE(table->viewport()->rect().contains(cell.center()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;  // from the combo's edit
+        std::function<void()> close; // in the open list
+        const char* keys;            // the frame's key lines afterwards
+    } cases[] = {
+        {"F4, a click on the third row", [&] { press(combo.Edit(), Qt::Key_F4); }, [&] { clickRow(2); },
+         "C-3\r\n"},
+        {"Alt+Down, a click on the first row", [&] { press(combo.Edit(), Qt::Key_Down, Qt::AltModifier); },
+         [&] { clickRow(0); }, "A-1\r\n"},
+        {"the button, Down and Enter", [&] { QTest::mouseClick(button, Qt::LeftButton); },
+         [&] {
+             press(table, Qt::Key_Down);
+             press(table, Qt::Key_Return);
+         },
+         "B-2\r\n"},
+        {"F4, Escape", [&] { press(combo.Edit(), Qt::Key_F4); }, [&] { press(table, Qt::Key_Escape); },
+         "A-1\r\n"},
+        {"F4, F4 again", [&] { press(combo.Edit(), Qt::Key_F4); }, [&] { press(table, Qt::Key_F4); },
+         "A-1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(frame_, "A-1");
+        // Offscreen a closed pop-up leaves no window active.
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        QTest::mouseClick(combo.Edit(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), combo.Edit());
+        c.open();
+        ASSERT_TRUE(combo.DroppedDown());
+        EXPECT_EQ(QApplication::focusWidget(), table) << "the list takes the keys";
+        combo.PopupView()->SetFocusedRow(0);
+        c.close();
+        EXPECT_FALSE(combo.DroppedDown());
+        EXPECT_EQ(Keys(), c.keys);
+        // The next click is the button's, not one that only closes the list.
+        const int before = exports;
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        EXPECT_EQ(exports, before + 1);
+    }
+    view.SetDataSource(nullptr);
+}
+
 TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmptiesIt) {
     Type(frame_, "A-1");
     More([](TfmRecordSelector& dialog) { dialog.Rows().MarkAll(); }, mrCancel);

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,62 @@ TEST_F(ExportWindowPlaces, TheFirstControlTakesTheKeysAsTheWindowOpens) {
         EXPECT_NE(c.state(fm), before);
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
+        fm->Close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(ExportWindowPlaces, TypingALongKeyMovesNoControlAndTheKeyTypedOrPickedIsTheSelection) {
+    struct TCase {
+        const char *menu, *entry;
+        std::function<TfrRecordSelector*(TForm*)> frame;
+    } cases[] = {
+        {"&Customer", "Maintain &Customer", [](TForm* f) { return As<TfmMaintainARAP>(f).CompanyFrame(); }},
+        {"&Customer", "Customer &Documents", [](TForm* f) { return As<TfmARAPSLPH>(f).frRSARCustomer; }},
+    };
+    // As wide as the key field takes.
+    const QString longKey = "ABCDEFGHIJKLMNOPQRST";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " " + c.entry);
+        TForm* fm = Choose(c.menu, c.entry);
+        ASSERT_NE(fm, nullptr);
+        TfrRecordSelector* frame = c.frame(fm);
+        ASSERT_TRUE(frame->isVisible());
+        const std::vector<QWidget*> controls = {frame->edSelect(), frame->edCode(), frame->btnMore()};
+        auto places = [&] {
+            std::vector<QRect> rects;
+            for (QWidget* w : controls)
+                rects.push_back(QRect(w->mapTo(fm, QPoint(0, 0)), w->size()));
+            return rects;
+        };
+        const std::vector<QRect> designed = places();
+        QLineEdit* edit = frame->edCode()->Edit();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        for (int i = 0; i < longKey.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), longKey.at(i).toLatin1());
+            ASSERT_EQ(places(), designed) << "after " << longKey.left(i + 1).toStdString();
+        }
+        EXPECT_EQ(edit->text(), longKey);
+        // The text scrolls in the edit: its end, where the cursor stands, is shown as it is drawn.
+        edit->repaint();
+        EXPECT_TRUE(edit->rect().contains(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()))
+            << "the cursor is outside the edit";
+        std::string keys;
+        frame->GetSelectedKeys(keys);
+        EXPECT_EQ(keys, longKey.toStdString() + "\r\n");
+
+        // A key picked with a click in the list replaces it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+        TLookupCombo* combo = frame->edCode();
+        ASSERT_TRUE(combo->DroppedDown());
+        QTableView* table = combo->PopupView()->Table();
+        const QModelIndex first = table->model()->index(0, 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(first).center());
+        EXPECT_FALSE(combo->DroppedDown());
+        frame->GetSelectedKeys(keys);
+        EXPECT_EQ(keys, first.data().toString().toStdString() + "\r\n");
+        EXPECT_EQ(places(), designed);
         fm->Close();
         QCoreApplication::processEvents();
     }
