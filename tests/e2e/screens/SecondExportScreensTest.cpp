@@ -69,7 +69,10 @@ protected:
 TEST_F(SecondExportScreens, ExportInAnotherWindowTellsTheUserWhileTheRunningExportGoesOn) {
     WriteStore(OptionsStore(true));
     auto messages = std::make_shared<TRealMessages>();
-    std::shared_ptr<IModalService> previous = SetModalService(messages);
+    struct TPutBack {
+        std::shared_ptr<IModalService> previous;
+        ~TPutBack() { SetModalService(previous); }
+    } putBack{SetModalService(messages)};
     TfmARAPSLPH* running = OpenInvoices();
     TfmARAPSLPH* second = OpenInvoices();
     ASSERT_NE(running, nullptr);
@@ -120,7 +123,6 @@ TEST_F(SecondExportScreens, ExportInAnotherWindowTellsTheUserWhileTheRunningExpo
     messages->AnswerFileDialog(archive);
     QTest::mouseClick(running->btnExportFile, Qt::LeftButton);
     answer.stop();
-    SetModalService(previous);
 
     EXPECT_FALSE(blocked) << "the notice waited for its OK and the export stood still";
     EXPECT_TRUE(movedWhileShown);
