@@ -714,9 +714,11 @@ TEST_F(OptionsWindowInput, ANewRowLeftUntouchedIsDroppedAndOneTypedIntoIsWritten
             QApplication::processEvents();
             EXPECT_EQ(ShownDescriptions(*fm), c.shown);
             EXPECT_EQ(WrittenDescriptions(), c.written);
-            // The cursor is on the row the click went to.
+            // The cursor, and the grid's selection, are on the row the click went to.
             EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), 4);
-            EXPECT_EQ(fm->cxTVOptions->Table()->currentIndex().row(), static_cast<int>(c.shown.size()) - 1);
+            const int clicked = static_cast<int>(c.shown.size()) - 1;
+            EXPECT_EQ(fm->cxTVOptions->Table()->currentIndex().row(), clicked);
+            EXPECT_EQ(fm->cxTVOptions->SelectedRows(), std::vector<int>{clicked});
             fm->close();
         }
         fm.reset();
