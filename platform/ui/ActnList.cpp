@@ -190,13 +190,21 @@ void TWindowAction::DoExecute() {
             sub->showMinimized();
         break;
     case TWindowCommand::Arrange: {
-        // Minimised windows in a row along the bottom edge.
-        int x = 0;
-        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
-            if (sub->isMinimized()) {
-                sub->move(x, client.height() - sub->height());
-                x += sub->width();
+        // Minimised windows in rows from the bottom edge up, left to right, as many to a row as the
+        // client area is wide; rows that would pass the top start again at the bottom.
+        int x = 0, y = client.height();
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
+            if (!sub->isMinimized())
+                continue;
+            if (x > 0 && x + sub->width() > client.width()) {
+                x = 0;
+                y -= sub->height();
+                if (y - sub->height() < 0)
+                    y = client.height();
             }
+            sub->move(x, std::max(0, y - sub->height()));
+            x += sub->width();
+        }
         break;
     }
     case TWindowCommand::TileHorizontal:

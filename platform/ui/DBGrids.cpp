@@ -14,6 +14,7 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -568,6 +569,7 @@ TGridTableView::TGridTableView(QWidget* parent) : QWidget(parent) {
                 }
             });
     connect(&proxy_, &QAbstractItemModel::modelReset, this, [this] {
+        ++resets_;
         selectionOrder_.clear();
         RefreshFooter();
     });
@@ -1090,6 +1092,7 @@ void TGridTableView::ViewCurrentChanged(const QModelIndex& current) {
     int row = DataSetRowOf(current.row());
     if (!ds || !ds->Active() || row < 0 || ds->RecNo() == row + 1)
         return;
+    const int resets = resets_;
     try {
         ds->SetRecNo(row + 1);
     } catch (const std::exception& e) {
@@ -1097,6 +1100,14 @@ void TGridTableView::ViewCurrentChanged(const QModelIndex& current) {
         Application().HandleException(e);
         CurrentRecordChanged(ds->RecNo() - 1);
     }
+    // Rows made afresh by the move (a row left behind was dropped) lose the selection, and the click
+    // that moved would select whatever row now lies under the mouse: once it is done, the row the
+    // cursor went to is the selected one.
+    if (resets_ != resets && !multiSelect_)
+        QTimer::singleShot(0, this, [this] {
+            if (TClientDataSet* data = DataSet(); data && data->Active())
+                SelectRow(data->RecNo() - 1);
+        });
 }
 
 int TGridTableView::ShownRowCount() const {

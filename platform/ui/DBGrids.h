@@ -351,6 +351,7 @@ private:
     bool fitting_ = false;
     int rowHeight_ = 0;
     int updateCount_ = 0;
+    int resets_ = 0; // the rows made afresh, counted
     bool syncing_ = false;
     std::vector<int> selectionOrder_;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
@@ -52,6 +53,26 @@ public:
             QMessageBox::information(QApplication::activeWindow(), Caption(), t);
         }
     }
+    void ShowNotice(TMsgDlgType type, const std::string& text) override {
+        // One such box at a time: a second notice takes over the open one.
+        if (!notice_) {
+            QWidget* owner =
+                Application().MainForm() ? Application().MainForm() : QApplication::activeWindow();
+            notice_ = new QMessageBox(owner);
+            notice_->setAttribute(Qt::WA_DeleteOnClose);
+            notice_->setWindowModality(Qt::NonModal);
+            notice_->setWindowFlag(Qt::WindowStaysOnTopHint);
+            notice_->setStandardButtons(QMessageBox::Ok);
+        }
+        notice_->setIcon(type == TMsgDlgType::mtError     ? QMessageBox::Critical
+                         : type == TMsgDlgType::mtWarning ? QMessageBox::Warning
+                                                          : QMessageBox::Information);
+        notice_->setWindowTitle(Caption());
+        notice_->setText(Wrappable(text));
+        notice_->show();
+        notice_->raise();
+        notice_->activateWindow();
+    }
     bool Confirm(const std::string& text) override {
         return QMessageBox::question(QApplication::activeWindow(), Caption(), Wrappable(text)) ==
                QMessageBox::Yes;
@@ -80,6 +101,7 @@ public:
     }
 
 private:
+    QPointer<QMessageBox> notice_;
     // The system's dialogs run a loop of their own: keyboard navigation never sees their keys.
     static std::optional<std::string> Run(QFileDialog& dialog) {
         SetOwnMessageLoop(&dialog);

@@ -22,6 +22,9 @@ public:
     virtual ~IModalService() = default;
     // A message with one OK button.
     virtual void ShowMessage(TMsgDlgType type, const std::string& text) = 0;
+    // The same message without waiting for its OK: what runs goes on while it is open. It stands
+    // in front of the boxes that stay on top.
+    virtual void ShowNotice(TMsgDlgType type, const std::string& text) = 0;
     // Yes/No question; true for Yes.
     virtual bool Confirm(const std::string& text) = 0;
     // The chosen file name, or none when the user cancelled.

@@ -17,6 +17,7 @@ public:
     };
 
     void ShowMessage(TMsgDlgType type, const std::string& text) override { shown_.push_back({type, text}); }
+    void ShowNotice(TMsgDlgType type, const std::string& text) override { shown_.push_back({type, text}); }
     bool Confirm(const std::string& text) override;
     std::optional<std::string> SaveFileName(const TFileDialogOptions& options) override;
     std::optional<std::string> OpenFileName(const TFileDialogOptions& options) override;

@@ -8,7 +8,9 @@ std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<T
                                            const TExportFeedback& feedback, const std::string& profileLine,
                                            const std::string& initialDir) {
     if (TExportRun::AnyRunning()) {
-        ShowInformation(SExportRunning);
+        // The click came in while the running export let messages through: waiting here for the
+        // OK would hold that export up.
+        ModalService().ShowNotice(TMsgDlgType::mtInformation, SExportRunning);
         return std::nullopt;
     }
     TFileDialogOptions dialog;

@@ -191,16 +191,53 @@ TOptionsEditorState::TOptionsEditorState() : nextSeq_(Variant::Null()) {
     cdsOptions.BeforeInsert = [this](TClientDataSet&) { cdsOptionsBeforeInsert(); };
     cdsOptions.OnNewRecord = [this](TClientDataSet&) { cdsOptionsNewRecord(); };
     cdsOptions.AfterPost = [this](TClientDataSet&) { cdsOptionsAfterPost(); };
-    // Leaving the new row keeps it, as the grid posts a row it leaves.
+    // A new row the user leaves untouched is dropped, as the grid drops a new row left unchanged.
     cdsOptions.AfterScroll = [this](TClientDataSet&) {
         if (newSeq_ && !IsNewRowCurrent())
-            newSeq_.reset();
+            DropNewRow();
     };
 }
 
 bool TOptionsEditorState::IsNewRowCurrent() const {
     return newSeq_ && Loaded() && !cdsOptions.IsEmpty() && cdsOptions.State() == TDataSetState::dsBrowse &&
            !cdsOptions.FieldByName("SEQ")->IsNull() && cdsOptions.FieldByName("SEQ")->AsInteger() == *newSeq_;
+}
+
+bool TOptionsEditorState::IsNewRowUntouched() const {
+    if (!IsNewRowCurrent())
+        return false;
+    // Text emptied again, or an editor opened and left empty, is no change.
+    auto empty = [](const TCell& c) {
+        return CellIsNull(c) || (std::holds_alternative<std::string>(c) && std::get<std::string>(c).empty());
+    };
+    const int row = cdsOptions.RecNo() - 1;
+    for (size_t i = 0; i < newValues_.size(); ++i) {
+        const TCell& now = cdsOptions.RecordCell(row, static_cast<int>(i));
+        if (now != newValues_[i] && !(empty(now) && empty(newValues_[i])))
+            return false;
+    }
+    return true;
+}
+
+void TOptionsEditorState::DropNewRow() {
+    if (!newSeq_)
+        return;
+    const int32_t seq = *newSeq_;
+    newSeq_.reset();
+    const int target = cdsOptions.RecNo() - 1;
+    int at = -1;
+    const int seqField = cdsOptions.FieldByName("SEQ")->Index();
+    for (int row = 0; row < cdsOptions.RecordCount() && at < 0; ++row)
+        if (cdsOptions.RecordCell(row, seqField) == TCell(int64_t(seq)))
+            at = row;
+    if (at < 0)
+        return;
+    // The grid hears of it once, with the cursor on the row it was moved to.
+    TControlsDisabled quiet(cdsOptions);
+    cdsOptions.SetRecNo(at + 1);
+    cdsOptions.Delete();
+    if (target != at)
+        cdsOptions.SetRecNo((target > at ? target - 1 : target) + 1);
 }
 
 void TOptionsEditorState::PrepareFields() {
@@ -230,10 +267,12 @@ void TOptionsEditorState::Save() {
         return;
     TDataSetState state = cdsOptions.State();
     if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) {
-        cdsOptions.Post(); // the post writes the whole store
-        return;
+        cdsOptions.Post(); // the post writes the whole store, unless it left the new row untouched
+        if (!newSeq_)
+            return;
     }
-    newSeq_.reset();
+    // Closing leaves the new row as well.
+    DropNewRow();
     SaveClientDataSetXML(cdsOptions, fileName_);
 }
 
@@ -245,9 +284,12 @@ void TOptionsEditorState::Edit() {
 void TOptionsEditorState::Post() {
     if (!Loaded())
         return;
-    if (newSeq_ && cdsOptions.State() == TDataSetState::dsBrowse) {
-        newSeq_.reset();
-        SaveClientDataSetXML(cdsOptions, fileName_);
+    // Posting keeps the new row, changed or not.
+    const bool newRow = newSeq_.has_value();
+    newSeq_.reset();
+    if (cdsOptions.State() == TDataSetState::dsBrowse) {
+        if (newRow)
+            SaveClientDataSetXML(cdsOptions, fileName_);
         return;
     }
     cdsOptions.Post();
@@ -269,8 +311,9 @@ void TOptionsEditorState::Refresh() {
         return;
     }
     cdsOptions.CheckBrowseMode();
-    // A deletion or a new row is written only by a save: write it before reading the file back.
-    newSeq_.reset();
+    // Reading the file back leaves the new row. A deletion is written only by a save: write it
+    // before reading the file back.
+    DropNewRow();
     if (cdsOptions.ChangeCount() > 0)
         SaveClientDataSetXML(cdsOptions, fileName_);
     TClientDataSet fresh;
@@ -281,6 +324,9 @@ void TOptionsEditorState::Refresh() {
 }
 
 int TOptionsEditorState::AppendRow() {
+    // Counting the free numbers moves the cursor: an untouched new row goes first, as the next
+    // one leaves it anyway.
+    DropNewRow();
     cdsOptions.Append();
     appending_ = true;
     try {
@@ -292,7 +338,11 @@ int TOptionsEditorState::AppendRow() {
     appending_ = false;
     TField* seq = cdsOptions.FieldByName("SEQ");
     newSeq_ = seq->IsNull() ? std::nullopt : std::optional<int32_t>(seq->AsInteger());
-    return cdsOptions.RecNo() - 1;
+    const int row = cdsOptions.RecNo() - 1;
+    newValues_.clear();
+    for (int i = 0; i < cdsOptions.FieldCount(); ++i)
+        newValues_.push_back(cdsOptions.RecordCell(row, i));
+    return row;
 }
 
 void TOptionsEditorState::DeleteRow(int row) {
@@ -387,7 +437,8 @@ void TOptionsEditorState::cdsOptionsNewRecord() {
 }
 
 void TOptionsEditorState::cdsOptionsAfterPost() {
-    if (appending_)
+    // A post that changed nothing in the new row (the cursor leaving it) writes nothing.
+    if (appending_ || IsNewRowUntouched())
         return;
     newSeq_.reset();
     SaveClientDataSetXML(cdsOptions, fileName_);

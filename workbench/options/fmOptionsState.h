@@ -66,17 +66,19 @@ public:
     void Load();
     bool Loaded() const { return cdsOptions.Active(); }
 
-    // The whole store to FileName, a pending edit posted first; nothing while not loaded.
+    // The whole store to FileName, a pending edit posted first and an untouched new row dropped;
+    // nothing while not loaded.
     void Save();
-    // F2, F3 and F5. Post also writes a new row of Append. Refresh posts a pending edit, writes
-    // deletions and a new row not yet written, then reads the file again; a file that cannot be
-    // read leaves the rows as they were.
+    // F2, F3 and F5. Post also writes a new row of Append, changed or not. Refresh posts a pending
+    // edit, drops a new row left untouched, writes deletions, then reads the file again; a file
+    // that cannot be read leaves the rows as they were.
     void Edit();
     void Post();
     void Refresh();
     // The navigator's Append: a new row with the next free SEQ and TYPE "String". The grid shows
     // only posted rows, so the row is posted at once, but the file is not written for it: the row is
-    // new until the cursor leaves it or a post or save writes the store. Returns its row (0-based).
+    // new until something in it is changed (that post writes it) or Post keeps it. Left untouched,
+    // by the cursor, the close or a refresh, it is dropped. Returns its row (0-based).
     int AppendRow();
     // The navigator's Cancel: drops a pending edit, and takes a new row that is still current away
     // again, so that Append then Cancel leaves the store as it was.
@@ -109,6 +111,11 @@ public:
 
 private:
     bool IsNewRowCurrent() const;
+    // The new row is current and holds what Append gave it.
+    bool IsNewRowUntouched() const;
+    // Takes the new row away; the cursor stays on the row it was on, or the next one when that was
+    // the new row.
+    void DropNewRow();
     void PrepareFields();
     void GoToRow(int row);
     const TCell& RowCell(int row, const char* fieldName) const;
@@ -117,5 +124,6 @@ private:
     Variant nextSeq_;
     // The SEQ of the row Append made, while it is new; its own post writes nothing.
     std::optional<int32_t> newSeq_;
+    std::vector<TCell> newValues_; // the new row as Append made it
     bool appending_ = false;
 };

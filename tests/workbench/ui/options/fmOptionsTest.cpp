@@ -489,8 +489,8 @@ TEST_F(OptionsWindow, AppendThenCancelLeavesTheStoreAsItWasAndPostKeepsTheRow) {
          {&TfmOptions::btnNavPost, &TfmOptions::btnNavCancel},
          {1, 2, 3, 4},
          {1, 2, 3, 4}},
-        // Leaving the new row keeps it, as a post would.
-        {"leave then cancel", {&TfmOptions::btnNavFirst, &TfmOptions::btnNavCancel}, {1, 2, 3, 4}, {1, 2, 4}},
+        // Leaving the new row untouched drops it; Cancel then has nothing to drop.
+        {"leave then cancel", {&TfmOptions::btnNavFirst, &TfmOptions::btnNavCancel}, {1, 2, 4}, {1, 2, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -655,6 +655,83 @@ TEST_F(OptionsWindowInput, NavigatorButtonsAndKeysEndTheCellEditorFirst) {
         EXPECT_EQ(rows[1].content, "True");
         EXPECT_EQ(warnings_, TStrings{});
         EXPECT_EQ(script_->Unexpected(), 0);
+    }
+}
+
+// A new row left by a click on another row is posted when something was typed into it and dropped
+// when nothing was; closing the window leaves it too.
+TEST_F(OptionsWindowInput, ANewRowLeftUntouchedIsDroppedAndOneTypedIntoIsWritten) {
+    using TStrings = std::vector<std::string>;
+    const TStrings stored = {"DefaultPath", "WithStatus", "Copies"};
+    const TStrings added = {"DefaultPath", "WithStatus", "My Note", "Copies"};
+    // Row 2 is the new row (SEQ 3 between 2 and 4); the click goes to the row below it.
+    auto clickCopies = [](TfmOptions& fm) {
+        QTableView* table = fm.cxTVOptions->Table();
+        const QRect cell = table->visualRect(table->model()->index(3, TfmOptions::ColDESCRIPTION));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    auto openEmptyEditor = [](TfmOptions& fm) {
+        QTableView* table = fm.cxTVOptions->Table();
+        const QRect cell = table->visualRect(table->model()->index(2, TfmOptions::ColDESCRIPTION));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        ASSERT_TRUE(fm.cxTVOptions->IsEditing());
+    };
+    struct TCase {
+        const char* name;
+        std::function<void(TfmOptions&)> before; // on the new row, before it is left
+        bool close;                              // the window closed instead of a click
+        TStrings shown, written;
+    } cases[] = {
+        {"untouched", [](TfmOptions&) {}, false, stored, stored},
+        {"typed into", [](TfmOptions& fm) { TypeIntoCell(fm, 2, TfmOptions::ColDESCRIPTION, "My Note"); },
+         false, added, added},
+        {"its editor opened and left empty", openEmptyEditor, false, stored, stored},
+        {"F2 without a change", [](TfmOptions&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2); },
+         false, stored, stored},
+        {"untouched, the window closed", [](TfmOptions&) {}, true, stored, stored},
+        {"typed into, the window closed",
+         [](TfmOptions& fm) { TypeIntoCell(fm, 2, TfmOptions::ColDESCRIPTION, "My Note"); }, true, added,
+         added},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStore(file_, {{1, "String", "DefaultPath", "/a.zip"},
+                           {2, "String", "WithStatus", "True"},
+                           {4, "Integer", "Copies", "2"}});
+        const std::string before = ReadFileBytes(file_);
+        warnings_.clear();
+        auto fm = OpenActive();
+        QTest::mouseClick(fm->btnNavAppend, Qt::LeftButton);
+        ASSERT_EQ(fm->cxTVOptions->ShownRowCount(), 4);
+        ASSERT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), 3);
+        ASSERT_NO_FATAL_FAILURE(c.before(*fm));
+        if (c.close) {
+            fm->close();
+        } else {
+            clickCopies(*fm);
+            QApplication::processEvents();
+            EXPECT_EQ(ShownDescriptions(*fm), c.shown);
+            EXPECT_EQ(WrittenDescriptions(), c.written);
+            // The cursor, and the grid's selection, are on the row the click went to.
+            EXPECT_EQ(fm->cdsOptions().FieldByName("SEQ")->AsInteger(), 4);
+            const int clicked = static_cast<int>(c.shown.size()) - 1;
+            EXPECT_EQ(fm->cxTVOptions->Table()->currentIndex().row(), clicked);
+            EXPECT_EQ(fm->cxTVOptions->SelectedRows(), std::vector<int>{clicked});
+            fm->close();
+        }
+        fm.reset();
+        EXPECT_EQ(WrittenDescriptions(), c.written);
+        if (c.written == stored) {
+            EXPECT_EQ(ReadFileBytes(file_), before);
+        } else {
+            EXPECT_EQ(FileRow(file_, "My Note").seq, 3);
+            EXPECT_EQ(FileRow(file_, "My Note").type, "String");
+        }
+        EXPECT_EQ(warnings_, TStrings{});
+        EXPECT_EQ(script_->Unexpected(), 0);
+        EXPECT_TRUE(script_->Shown().empty());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "workbench/windows/fmExportBaseUnit.h"
 
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Bars.h"
 #include "tests/support/MdiTestSupport.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 
@@ -113,6 +115,56 @@ TEST_F(ExportFrame, WindowCannotCloseWhileItsExportRuns) {
     EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportSucceeded}));
     EXPECT_FALSE(fm->ExportRunning());
     EXPECT_FALSE(SharedZipProgress().isVisible());
+}
+
+// Window -> Arrange with more minimised windows than one row of an 800-pixel client area holds.
+TEST_F(ExportFrame, ArrangeLinesMinimisedWindowsUpInRowsInsideTheClientArea) {
+    QWidget* area = main_->MDIArea()->viewport();
+    main_->showNormal();
+    // The frame's width follows its contents' sizes: a step or two until the area is 800 wide.
+    for (int i = 0; i < 3 && area->width() != 800; ++i) {
+        main_->resize(main_->width() + 800 - area->width(), 600);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(area->width(), 800);
+    std::vector<TfmTestExport*> windows;
+    for (int i = 0; i < 12; ++i) {
+        windows.push_back(NewComponent<TfmTestExport>(main_.get()));
+        windows.back()->Show();
+    }
+    main_->ActionList1->UpdateActions(); // as the idle time does
+    ChooseFromMenu(main_.get(), "&Window", "&Minimize All");
+    for (TfmTestExport* fm : windows)
+        ASSERT_TRUE(fm->SubWindow()->isMinimized());
+    ChooseFromMenu(main_.get(), "&Window", "&Arrange");
+    ASSERT_GT(windows[0]->SubWindow()->width() * 12, 800) << "one row would hold them all";
+    std::vector<QRect> placed;
+    for (TfmTestExport* fm : windows) {
+        const QRect r = fm->SubWindow()->geometry();
+        EXPECT_TRUE(area->rect().contains(r))
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        for (const QRect& other : placed)
+            EXPECT_FALSE(r.intersects(other)) << r.x() << "," << r.y();
+        placed.push_back(r);
+    }
+    // The first stands in the bottom left corner.
+    EXPECT_EQ(placed[0].bottomLeft(), area->rect().bottomLeft());
+
+    // The last one picked from the window list shows where Arrange put it.
+    QAction* windowMenu = nullptr;
+    auto* bar = main_->findChild<QMenuBar*>();
+    for (QAction* a : bar->actions())
+        if (a->text() == "&Window")
+            windowMenu = a;
+    ASSERT_NE(windowMenu, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(windowMenu).center());
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    QAction* last = popup->actions().back();
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(last).center());
+    EXPECT_EQ(main_->ActiveMDIChild(), windows.back());
+    EXPECT_TRUE(area->rect().contains(windows.back()->SubWindow()->geometry()));
+    EXPECT_EQ(windows.back()->SubWindow()->geometry(), placed.back());
 }
 
 TEST_F(ExportFrame, MaximiseFillsTheClientArea) {
