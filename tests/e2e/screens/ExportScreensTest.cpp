@@ -41,6 +41,16 @@ protected:
         EXPECT_TRUE(frame->screen()->geometry().contains(shown));
         return frame->screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
     }
+    // Customer Documents, opened from the menu of the active main window.
+    void OpenCustomerDocuments(TfmARAPSLPH*& fm) {
+        WriteStore();
+        main_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        ChooseFromMenu(main_.get(), "&Customer", "Customer &Documents");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main_.get(); }));
+        fm = dynamic_cast<TfmARAPSLPH*>(main_->ActiveMDIChild());
+        ASSERT_NE(fm, nullptr);
+    }
 };
 
 TEST_F(ExportScreens, EveryWindowFitsItsControls) { CheckEveryWindow(); }
@@ -54,13 +64,8 @@ TEST_F(ExportScreens, DocumentsWindowOverADamagedOptionsStore) { CheckDocumentsW
 // On the real display: the window the menu opens takes the keys at once, and the record selector
 // its "..." button opens stands in the middle of the screen.
 TEST_F(ExportScreens, AWindowFromTheMenuTakesTheKeysAndItsSelectorOpensCentred) {
-    WriteStore();
-    main_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
-    ChooseFromMenu(main_.get(), "&Customer", "Customer &Documents");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main_.get(); }));
-    auto* fm = dynamic_cast<TfmARAPSLPH*>(main_->ActiveMDIChild());
-    ASSERT_NE(fm, nullptr);
+    TfmARAPSLPH* fm = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCustomerDocuments(fm));
     ASSERT_EQ(QApplication::focusWidget(), fm->edDocType);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([fm] { return fm->edDocType->view()->isVisible(); }));
@@ -84,13 +89,8 @@ TEST_F(ExportScreens, AWindowFromTheMenuTakesTheKeysAndItsSelectorOpensCentred) 
 // combo and only the next Enter moves on. Offscreen the focus goes when a pop-up closes, so this
 // is seen on the display.
 TEST_F(ExportScreens, EnterInAnOpenListPicksAndTheNextEnterMovesOn) {
-    WriteStore();
-    main_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
-    ChooseFromMenu(main_.get(), "&Customer", "Customer &Documents");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main_.get(); }));
-    auto* fm = dynamic_cast<TfmARAPSLPH*>(main_->ActiveMDIChild());
-    ASSERT_NE(fm, nullptr);
+    TfmARAPSLPH* fm = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCustomerDocuments(fm));
     TLookupCombo* agent = fm->frRSAgent->edCode();
     // The keys go where the user is: the control with the focus, the open list's view.
     auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -163,7 +163,26 @@ protected:
         return keys;
     }
 
+    // The frame's combo shows the list in a grid view of these columns, named as the lookup form
+    // names the agents' columns.
+    void BindLookupView(const std::vector<std::string>& fields) {
+        std::vector<TGridColumn> columns;
+        for (const std::string& field : fields) {
+            TGridColumn column;
+            column.Name = "gvAgent" + field;
+            column.FieldName = field;
+            columns.push_back(column);
+        }
+        lookupView_.SetDataSource(&lookupSource_);
+        lookupView_.SetColumns(columns);
+        lookupView_.SetKeyFieldNames("Code");
+        frame_->SetLookupView(&lookupView_);
+    }
+
     TClientDataSet list_;
+    TDataSource lookupSource_{&list_};
+    // Made after its source and before the frame's window, so it ends before the one, after the other.
+    TGridTableView lookupView_;
     std::unique_ptr<TForm> window_;
     TfrRecordSelector* frame_ = nullptr;
     std::string caption_, footerBefore_, footerAfter_;
@@ -214,15 +233,7 @@ TEST_F(TSelectorDialogTest, TheDialogOpensCentredOnTheScreen) {
 }
 
 TEST_F(TSelectorDialogTest, KeysFromTheDialogStayWhenTheListIsDroppedAndClosedWithoutAPick) {
-    TGridTableView view;
-    TDataSource source(&list_);
-    TGridColumn code;
-    code.Name = "gvAgentCode";
-    code.FieldName = "Code";
-    view.SetDataSource(&source);
-    view.SetColumns({code});
-    view.SetKeyFieldNames("Code");
-    frame_->SetLookupView(&view);
+    BindLookupView({"Code"});
     window_->Show();
     TLookupCombo& combo = *frame_->edCode();
     auto* button = combo.findChild<QToolButton*>("DropDownButton");
@@ -256,20 +267,11 @@ TEST_F(TSelectorDialogTest, KeysFromTheDialogStayWhenTheListIsDroppedAndClosedWi
     EXPECT_FALSE(combo.DroppedDown());
     EXPECT_EQ(combo.Text(), "B-2");
     EXPECT_EQ(Keys(), "B-2\r\n");
-    view.SetDataSource(nullptr);
 }
 
 TEST_F(TSelectorDialogTest, TheListDropsDownOnF4AndAltDownAndOneClickOrEnterPicksARow) {
     TKeyboardNavigationOn navigation;
-    TGridTableView view;
-    TDataSource source(&list_);
-    TGridColumn code;
-    code.Name = "gvAgentCode";
-    code.FieldName = "Code";
-    view.SetDataSource(&source);
-    view.SetColumns({code});
-    view.SetKeyFieldNames("Code");
-    frame_->SetLookupView(&view);
+    BindLookupView({"Code"});
     frame_->setGeometry(8, 8, 267, 25);
     auto* exportButton = new QPushButton("Export", window_->Client());
     exportButton->setGeometry(8, 40, 80, 23);
@@ -333,7 +335,6 @@ TEST_F(TSelectorDialogTest, TheListDropsDownOnF4AndAltDownAndOneClickOrEnterPick
         QTest::mouseClick(exportButton, Qt::LeftButton);
         EXPECT_EQ(exports, before + 1);
     }
-    view.SetDataSource(nullptr);
 }
 
 TEST_F(TSelectorDialogTest, CancelKeepsTheSelectionAndOkWithNothingTickedEmptiesIt) {
@@ -379,17 +380,7 @@ TEST_F(TSelectorDialogTest, EscapeIsTheDialogsCancelWhereverTheFocusIs) {
 }
 
 TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) {
-    TDataSource source(&list_);
-    TGridTableView view;
-    TGridColumn code, desc;
-    code.Name = "gvAgentCode";
-    code.FieldName = "Code";
-    desc.Name = "gvAgentDescription";
-    desc.FieldName = "Description";
-    view.SetDataSource(&source);
-    view.SetColumns({code, desc});
-    view.SetKeyFieldNames("Code");
-    frame_->SetLookupView(&view);
+    BindLookupView({"Code", "Description"});
 
     std::vector<int> counts;
     More(
@@ -425,7 +416,6 @@ TEST_F(TSelectorDialogTest, GridFilterClearsTicksAndMarkAllTicksOnlyWhatPasses) 
         mrOk);
     EXPECT_EQ(counts, (std::vector<int>{3, 0, 3, 0, 1, 2, 2}));
     EXPECT_EQ(Keys(), "A-1\r\nB-2\r\n");
-    view.SetDataSource(nullptr);
 }
 
 TEST_F(TSelectorDialogTest, AThousandsCountOfChosenKeysShowsWhole) {
