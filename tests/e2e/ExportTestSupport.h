@@ -21,6 +21,20 @@
 // The profile line the whole-export tests give their runs.
 inline constexpr const char* TestProfileLine = "Demo Company;\"Main office\"";
 
+// The DocKey of the record each entry but Profile.txt holds, read from its file, once per file.
+inline std::multiset<std::string> ArchivedDocKeys(const std::map<std::string, std::string>& entries) {
+    std::multiset<std::string> keys;
+    for (const auto& [name, content] : entries) {
+        if (name == "Profile.txt")
+            continue;
+        TPacketView record = ReadPacket(content);
+        EXPECT_EQ(record.rows.size(), 1u) << name;
+        if (!record.rows.empty())
+            keys.insert(record.rows[0]["DocKey"]);
+    }
+    return keys;
+}
+
 class TExportFixture : public THostFixture {
 protected:
     explicit TExportFixture(std::string archiveName = "out.zip") : archiveName_(std::move(archiveName)) {}
@@ -47,6 +61,25 @@ protected:
         in.ModuleCode = "AR";
         in.BuildNo = TariffBuildNo;
         return ReportListing("Customer.IV.RO", BuildDocReportParams(in));
+    }
+
+    // A company need not keep its document numbers unique: the table's second document takes the
+    // first one's number. keys: the table's keys in order.
+    void ShareTheFirstDocNo(const std::string& table, std::vector<std::string>& keys) {
+        Exec("DROP INDEX " + table + "_DocNo");
+        keys = Column("SELECT DocKey FROM " + table + " ORDER BY DocKey");
+        ASSERT_GE(keys.size(), 3u);
+        Exec("UPDATE " + table + " SET DocNo = (SELECT DocNo FROM " + table + " WHERE DocKey = " + keys[0] +
+             ") WHERE DocKey = " + keys[1]);
+    }
+    // After ShareTheFirstDocNo: one file per listed row, the document the shared number finds held
+    // twice and the other not at all, and the marks are exactly the keys the archive holds.
+    void ExpectMarksAreWhatTheArchiveHolds(const std::string& table, const std::vector<std::string>& keys) {
+        const std::multiset<std::string> held = ArchivedDocKeys(ReadArchive(archive_));
+        EXPECT_EQ(held.size(), keys.size());
+        const std::set<std::string> heldKeys(held.begin(), held.end());
+        EXPECT_EQ(heldKeys.size(), keys.size() - 1);
+        EXPECT_EQ(Rows("SELECT DocKey FROM " + table + " WHERE UDF_Exported='T'"), heldKeys);
     }
 
     TAutoObject app_;
@@ -119,20 +152,6 @@ inline std::map<std::string, std::string> ExpectArchiveOf(const TExportResult& r
     EXPECT_EQ(entries["Profile.txt"], std::string(TestProfileLine) + "\r\n");
     EXPECT_TRUE(r.Folder.empty());
     return entries;
-}
-
-// The DocKey of the record each entry but Profile.txt holds, read from its file, once per file.
-inline std::multiset<std::string> ArchivedDocKeys(const std::map<std::string, std::string>& entries) {
-    std::multiset<std::string> keys;
-    for (const auto& [name, content] : entries) {
-        if (name == "Profile.txt")
-            continue;
-        TPacketView record = ReadPacket(content);
-        EXPECT_EQ(record.rows.size(), 1u) << name;
-        if (!record.rows.empty())
-            keys.insert(record.rows[0]["DocKey"]);
-    }
-    return keys;
 }
 
 // A run a fault stopped: no archive. A cancel keeps no folder; a failure tells why (naming the

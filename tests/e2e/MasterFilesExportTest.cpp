@@ -182,22 +182,15 @@ TEST_F(MasterFilesExport, StockDocumentsInTheRangeAreExportedThenMarked) {
 // A company need not keep its document numbers unique. Each row is found by its number, so the
 // document the number finds is written for both rows; only what the archive holds is marked.
 TEST_F(MasterFilesExport, DocumentsSharingANumberMarkOnlyWhatTheArchiveHolds) {
-    Exec("DROP INDEX ST_RC_DocNo");
-    const std::vector<std::string> keys = Column("SELECT DocKey FROM ST_RC ORDER BY DocKey");
-    ASSERT_GE(keys.size(), 3u);
-    Exec("UPDATE ST_RC SET DocNo = (SELECT DocNo FROM ST_RC WHERE DocKey = " + keys[0] +
-         ") WHERE DocKey = " + keys[1]);
+    std::vector<std::string> keys;
+    ASSERT_NO_FATAL_FAILURE(ShareTheFirstDocNo("ST_RC", keys));
     Exec("UPDATE ST_RC SET UDF_Exported = 'F'");
     TMaintainExport::TOptions o = Options(StockDocModule, "", true);
     o.Entries = {{"Stock Received", "ST_RC"}};
     TExportResult r = Run(o);
     ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
 
-    const std::multiset<std::string> held = ArchivedDocKeys(ReadArchive(archive_));
-    EXPECT_EQ(held.size(), keys.size()); // one file per listed row
-    const std::set<std::string> heldKeys(held.begin(), held.end());
-    EXPECT_EQ(heldKeys.size(), keys.size() - 1); // one of the pair twice, the other not at all
-    EXPECT_EQ(Rows("SELECT DocKey FROM ST_RC WHERE UDF_Exported='T'"), heldKeys);
+    ExpectMarksAreWhatTheArchiveHolds("ST_RC", keys);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE UDF_Exported='F' AND DocKey IN (" + keys[0] + ", " +
                     keys[1] + ")"),
               1);

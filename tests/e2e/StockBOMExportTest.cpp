@@ -191,22 +191,14 @@ TEST_F(StockBOMExport, KeysComeFromTheDocumentNumberAndNamesAreCleaned) {
 // Where two documents carry one number, the key found by the number is the one written and marked;
 // the other document stays unmarked, as no archive holds it.
 TEST_F(StockBOMExport, DocumentsSharingANumberMarkOnlyWhatTheArchiveHolds) {
-    Exec("DROP INDEX ST_AS_DocNo");
-    const std::vector<std::string> keys = Column("SELECT DocKey FROM ST_AS ORDER BY DocKey");
-    ASSERT_GE(keys.size(), 3u);
-    Exec("UPDATE ST_AS SET DocNo = (SELECT DocNo FROM ST_AS WHERE DocKey = " + keys[0] +
-         ") WHERE DocKey = " + keys[1]);
+    std::vector<std::string> keys;
+    ASSERT_NO_FATAL_FAILURE(ShareTheFirstDocNo("ST_AS", keys));
     for (const char* edition : {"QuorvelExport.exe", EditionV5}) {
         SCOPED_TRACE(edition);
         Exec("UPDATE ST_AS SET UDF_Exported = 'F'");
         TExportResult r = Export(0, Listing(0, Input(edition)), edition, true);
         ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
-
-        const std::multiset<std::string> held = ArchivedDocKeys(ReadArchive(archive_));
-        EXPECT_EQ(held.size(), keys.size());
-        const std::set<std::string> heldKeys(held.begin(), held.end());
-        EXPECT_EQ(heldKeys.size(), keys.size() - 1);
-        EXPECT_EQ(Rows("SELECT DocKey FROM ST_AS WHERE UDF_Exported='T'"), heldKeys);
+        ExpectMarksAreWhatTheArchiveHolds("ST_AS", keys);
     }
 }
 
