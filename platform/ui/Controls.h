@@ -3,6 +3,12 @@
 
 #include <QPlainTextEdit>
 
+class QKeyEvent;
+
+// Alt+Down and F4: the keys that drop a list or a calendar down, and close it again, as in a combo
+// box.
+bool IsDropDownKey(const QKeyEvent& event);
+
 // A plain-text editor for code and scripts: fixed-pitch font, no line wrapping. It keeps Enter and
 // the arrow keys for itself.
 class TCodeMemo : public QPlainTextEdit {

@@ -1,5 +1,7 @@
 #include "platform/ui/DBLookup.h"
 
+#include "platform/ui/Controls.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -192,17 +194,6 @@ void TLookupCombo::Pick(int row) {
 bool TLookupCombo::DroppedDown() const {
     return popup_->isVisible();
 }
-
-namespace {
-
-// Alt+Down and F4 drop a list down and close it again, as in a combo box.
-bool IsDropDownKey(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
-    return (event.key() == Qt::Key_Down && modifiers == Qt::AltModifier) ||
-           (event.key() == Qt::Key_F4 && modifiers == Qt::NoModifier);
-}
-
-} // namespace
 
 bool TLookupCombo::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyPress &&

@@ -1,5 +1,6 @@
 #include "workbench/selectors/frDateSelectorUnit.h"
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 
 #include <QApplication>
@@ -173,8 +174,7 @@ protected:
                 typing_ = false;
             TakeTyped();
         }
-        if ((key == Qt::Key_Down && modifiers == Qt::AltModifier) ||
-            (key == Qt::Key_F4 && modifiers == Qt::NoModifier)) {
+        if (IsDropDownKey(*event)) {
             DropDown();
             return;
         }
