@@ -350,7 +350,7 @@ TPacketTable TCompanyDatabase::Query(TStatement& stmt) {
                 text = *stmt.Text(i);
             if (f.fieldType == "date") {
                 if (std::optional<int> ymd = ParseDateText(text))
-                    text = std::to_string(*ymd);
+                    text = PacketDate(*ymd);
             }
             row.values.emplace_back(std::move(text));
         }
