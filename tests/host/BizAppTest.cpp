@@ -3,6 +3,8 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrHelpers.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace {
@@ -501,12 +503,21 @@ TEST(HostSettings, CompanyFileProblemsAreReported) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(holder);
+    // What else may stand at the path: a folder, reached also through a link, and a named pipe.
+    const std::string folderDb = dir + "/folder.db", linkDb = dir + "/link.db", pipeDb = dir + "/pipe.db";
+    std::filesystem::create_directory(folderDb);
+    std::filesystem::create_directory_symlink(folderDb, linkDb);
+    ASSERT_EQ(mkfifo(pipeDb.c_str(), 0600), 0);
     struct TCase {
         std::string path;
         std::string start;
     };
     for (const TCase& c :
          {TCase{dir + "/missing.db", "Company database not found: " + dir + "/missing.db"},
+          TCase{folderDb, "Company database " + folderDb + " is a folder, not a regular file"},
+          TCase{linkDb, "Company database " + linkDb + " is a folder, not a regular file"},
+          TCase{"/dev/null", "Company database /dev/null is a device, not a regular file"},
+          TCase{pipeDb, "Company database " + pipeDb + " is a named pipe, not a regular file"},
           TCase{junk, "Not a company database: " + junk + " (file is not a database)"},
           TCase{other, "Not a company database: " + other + " (no such table: SY_PROFILE)"},
           TCase{damaged, "Could not open company database " + damaged + ": database disk image is malformed"},
