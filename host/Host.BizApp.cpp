@@ -199,7 +199,7 @@ struct TBizState {
             out.fields.push_back(nested);
             out.rows[0].nested.push_back(detail);
         }
-        return WritePacket(out);
+        return WritePacket(out, def->name);
     }
 };
 using TBizStatePtr = std::shared_ptr<TBizState>;
@@ -545,7 +545,7 @@ private:
             sql += " ORDER BY " + order;
         TStatement stmt = Db().PrepareReadOnly(sql);
         BindScope(stmt, 1);
-        return Variant(Deliver(WritePacket(Db().Query(stmt))));
+        return Variant(Deliver(WritePacket(Db().Query(stmt), Name())));
     }
 
     Variant FindKeyByRef(const std::string& field, const Variant& value) {
@@ -747,7 +747,8 @@ private:
         TStatement stmt = session_->db->Prepare(sql);
         for (size_t i = 0; i < binds.size(); ++i)
             stmt.Bind(static_cast<int>(i + 1), binds[i]);
-        return WritePacket(session_->db->Query(stmt));
+        // Every document table is a business object of its own name.
+        return WritePacket(session_->db->Query(stmt), t.name);
     }
 
     TSessionPtr session_;

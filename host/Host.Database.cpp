@@ -165,14 +165,48 @@ sqlite3* TCompanyDatabase::OpenHandle(const std::string& path, int flags) {
     return db;
 }
 
+namespace {
+
+// Only a missing file is "not found"; anything else standing at the path is named.
+void RequireRegularFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec && status.type() != fs::file_type::not_found)
+        throw Exception(Format("Could not open company database %s: %s", path, ec.message()));
+    const char* what = nullptr;
+    switch (status.type()) {
+    case fs::file_type::regular:
+        return;
+    case fs::file_type::not_found:
+        throw Exception(Format("Company database not found: %s", path));
+    case fs::file_type::directory:
+        what = "a folder";
+        break;
+    case fs::file_type::character:
+    case fs::file_type::block:
+        what = "a device";
+        break;
+    case fs::file_type::fifo:
+        what = "a named pipe";
+        break;
+    case fs::file_type::socket:
+        what = "a socket";
+        break;
+    default:
+        throw Exception(Format("Company database %s is not a regular file", path));
+    }
+    throw Exception(Format("Company database %s is %s, not a regular file", path, what));
+}
+
+} // namespace
+
 std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path) {
     std::string key = CanonicalPath(path);
     std::lock_guard guard(RegistryLock());
     if (auto existing = Registry()[key].lock())
         return existing;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw Exception(Format("Company database not found: %s", path));
+    RequireRegularFile(path);
     sqlite3* handle = OpenHandle(path, SQLITE_OPEN_READWRITE);
     auto db = std::make_shared<TCompanyDatabase>(TKey(), path, handle);
     // A file that is not a company (or not a database at all) is refused before any use.
@@ -350,7 +384,7 @@ TPacketTable TCompanyDatabase::Query(TStatement& stmt) {
                 text = *stmt.Text(i);
             if (f.fieldType == "date") {
                 if (std::optional<int> ymd = ParseDateText(text))
-                    text = std::to_string(*ymd);
+                    text = PacketDate(*ymd);
             }
             row.values.emplace_back(std::move(text));
         }

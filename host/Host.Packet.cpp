@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -52,7 +53,8 @@ TCell CellOf(const TFieldDef& def, const std::string& text) {
     case TValueKind::Float: {
         double d = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), d);
-        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        // An infinity or NaN reads here but has no packet text a reader takes back.
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(d))
             throw Exception(Format("Field %s: '%s' is not a number", def.Name, text));
         return d;
     }
@@ -67,26 +69,48 @@ TCell CellOf(const TFieldDef& def, const std::string& text) {
     }
 }
 
+std::unique_ptr<TRecordData> RecordOf(const TPacketTable::TRow& row, const std::vector<TFieldDef>& defs) {
+    auto data = std::make_unique<TRecordData>();
+    size_t nested = 0;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].DataType == TFieldType::ftDataSet) {
+            data->values.emplace_back(nested < row.nested.size()
+                                          ? StoreOf(row.nested[nested], defs[i].ChildDefs)
+                                          : std::make_shared<TRecordStore>());
+            ++nested;
+        } else if (i < row.values.size() && row.values[i]) {
+            data->values.push_back(CellOf(defs[i], *row.values[i]));
+        } else {
+            data->values.emplace_back();
+        }
+    }
+    return data;
+}
+
 std::shared_ptr<TRecordStore> StoreOf(const TPacketTable& table, const std::vector<TFieldDef>& defs) {
     auto store = std::make_shared<TRecordStore>();
-    for (const TPacketTable::TRow& row : table.rows) {
-        auto data = std::make_unique<TRecordData>();
-        size_t nested = 0;
-        for (size_t i = 0; i < defs.size(); ++i) {
-            if (defs[i].DataType == TFieldType::ftDataSet) {
-                data->values.emplace_back(nested < row.nested.size()
-                                              ? StoreOf(row.nested[nested], defs[i].ChildDefs)
-                                              : std::make_shared<TRecordStore>());
-                ++nested;
-            } else if (i < row.values.size() && row.values[i]) {
-                data->values.push_back(CellOf(defs[i], *row.values[i]));
-            } else {
-                data->values.emplace_back();
-            }
-        }
-        store->rows.push_back(std::move(data));
-    }
+    for (const TPacketTable::TRow& row : table.rows)
+        store->rows.push_back(RecordOf(row, defs));
     return store;
+}
+
+// The row as the user knows it: the document by its number, a master record by its code.
+std::string RowName(const TPacketTable& table, size_t row, std::string_view owner) {
+    auto valueOf = [&](std::string_view field) -> const std::optional<std::string>* {
+        const std::vector<std::optional<std::string>>& values = table.rows[row].values;
+        for (size_t i = 0; i < table.fields.size() && i < values.size(); ++i)
+            if (SameText(table.fields[i].name, field) && values[i])
+                return &values[i];
+        return nullptr;
+    };
+    std::string name(owner);
+    if (const auto* docNo = valueOf("DocNo"))
+        name += (name.empty() ? "Document " : " document ") + **docNo;
+    else if (const auto* code = valueOf("CODE"))
+        name += (name.empty() ? "Record " : " record ") + **code;
+    else
+        name += (name.empty() ? "Row " : " row ") + std::to_string(row + 1);
+    return name;
 }
 
 int MonthOfName(std::string_view name) {
@@ -115,12 +139,20 @@ std::optional<int> Checked(int y, int m, int d) {
 
 } // namespace
 
-std::string WritePacket(const TPacketTable& table) {
+std::string WritePacket(const TPacketTable& table, std::string_view owner) {
     TFieldDefs defs;
     for (const TPacketField& f : table.fields)
         defs.AddDef(DefOf(f));
+    TRecordStore store;
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        try {
+            store.rows.push_back(RecordOf(table.rows[i], defs.Items()));
+        } catch (const Exception& e) {
+            throw Exception(Format("%s: %s", RowName(table, i, owner), e.Message()));
+        }
+    }
     // Values go out as stored, unchecked, as the accounting application sends them.
-    return WriteDataPacket(defs, *StoreOf(table, defs.Items()), {}, TPacketChars::AsStored);
+    return WriteDataPacket(defs, store, {}, TPacketChars::AsStored);
 }
 
 std::optional<int> ParseDateText(std::string_view text) {
@@ -149,6 +181,12 @@ std::optional<int> ParseDateText(std::string_view text) {
 std::string IsoDate(int ymd) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd / 10000 % 10000, ymd / 100 % 100, ymd % 100);
+    return buf;
+}
+
+std::string PacketDate(int ymd) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", ymd / 10000 % 10000, ymd / 100 % 100, ymd % 100);
     return buf;
 }
 

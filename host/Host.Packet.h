@@ -24,8 +24,10 @@ struct TPacketTable {
     std::vector<TRow> rows;
 };
 
-// The packet text, written by the data layer; the same table always gives the same text.
-std::string WritePacket(const TPacketTable& table);
+// The packet text, written by the data layer; the same table always gives the same text. A value
+// that does not read as its field's kind raises naming the row's document: owner (the business
+// object) with the row's DocNo, or its CODE for a master record.
+std::string WritePacket(const TPacketTable& table, std::string_view owner = {});
 
 // The keys of a selection: key lines (one per line, each ended by CR LF) or a selection packet
 // with one key field (rows whose CHECKED field is present and not "T" are not chosen). Raises
@@ -37,3 +39,5 @@ std::vector<std::string> ParseSelection(std::string_view text);
 std::optional<int> ParseDateText(std::string_view text);
 // "yyyy-mm-dd".
 std::string IsoDate(int ymd);
+// "yyyymmdd", as packet rows carry dates; years before 1000 keep their leading zeros.
+std::string PacketDate(int ymd);

@@ -7,11 +7,16 @@
 
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
+#include "platform/rtl/DateUtils.h"
 #include "tests/e2e/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +96,79 @@ TEST_F(DocumentsReport, ArchiveHoldsExactlyTheChosenDocuments) {
         // Only the exported documents are marked; other agents' stay unexported.
         EXPECT_EQ(Count("SELECT COUNT(*) FROM " + biz + condition), 0);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM " + biz + " WHERE UDF_Exported = 'F'"), others);
+    }
+}
+
+// The documents window's date range over the first thousand years finds the documents dated
+// there; each edition writes them with their four-digit year and marks them.
+TEST_F(DocumentsReport, DocumentsDatedBeforeTheYear1000AreExported) {
+    const std::vector<std::string> keys = Column("SELECT DocKey FROM AR_IV ORDER BY DocKey");
+    ASSERT_GE(keys.size(), 3u);
+    Exec("UPDATE AR_IV SET DocDate='0001-01-01' WHERE DocKey=" + keys[0]);
+    Exec("UPDATE AR_IV SET DocDate='0999-12-31' WHERE DocKey=" + keys[1]);
+    const std::map<std::string, std::string> dates = {{keys[0], "00010101"}, {keys[1], "09991231"}};
+    for (const char* edition : {EditionV5, "QuorvelExport.exe"}) {
+        SCOPED_TRACE(edition);
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        TDocReportInput in;
+        in.ModuleCode = "AR";
+        in.Edition = edition;
+        in.BuildNo = 800;
+        in.SelectDate = true;
+        in.DateFrom = EncodeDate(1, 1, 1);
+        in.DateTo = EncodeDate(999, 12, 31);
+        TListingExport run(app_, Run("Customer.IV.RO", in), InvoiceExportOptions(edition, true));
+        run.SetProfileLine(TestProfileLine);
+        const TExportResult r = run.Execute(archive_);
+        std::set<std::string> names = {"Profile.txt"};
+        for (const std::string& name : Column("SELECT 'AR_IV.' || DocNo || '.' || CODE || '.xml' FROM AR_IV "
+                                              "WHERE DocDate < '1000-01-01'"))
+            names.insert(RemoveInvalidFileNameChars(name));
+        ASSERT_EQ(names.size(), 3u);
+        for (const auto& [name, content] : ExpectArchiveOf(r, archive_, names)) {
+            if (name == "Profile.txt")
+                continue;
+            const TPacketView record = ReadPacket(content);
+            ASSERT_EQ(record.rows.size(), 1u) << name;
+            std::map<std::string, std::string> row = record.rows[0];
+            EXPECT_EQ(row["DocDate"], dates.at(row["DocKey"])) << name;
+        }
+        EXPECT_EQ(Rows("SELECT DocKey FROM AR_IV WHERE UDF_Exported='T'"),
+                  (std::set<std::string>{keys[0], keys[1]}));
+    }
+}
+
+// A value the host cannot give fails the report, or the export of the document holding it, with a
+// message naming that document; the export leaves no archive and marks nothing.
+TEST_F(DocumentsReport, AnUnreadableValueNamesItsDocument) {
+    Exec("UPDATE AR_IV SET UDF_Exported='F'");
+    const std::vector<std::string> keys = Column("SELECT DocKey FROM AR_IV ORDER BY DocNo");
+    ASSERT_GE(keys.size(), 3u);
+    const std::string docNo = Column("SELECT DocNo FROM AR_IV WHERE DocKey=" + keys[1]).at(0);
+    TDocReportInput in;
+    in.ModuleCode = "AR";
+    in.BuildNo = 800;
+    for (const char* edition : {EditionV5, "QuorvelExport.exe"}) {
+        SCOPED_TRACE(edition);
+        in.Edition = edition;
+        const std::string listing = Run("Customer.IV.RO", in);
+        // A line's amount is in the record only, so the listing still runs.
+        Exec("UPDATE AR_IVDTL SET Amount=9e999 WHERE DocKey=" + keys[1]);
+        TListingExport run(app_, listing, InvoiceExportOptions(edition, true));
+        run.SetProfileLine(TestProfileLine);
+        const TExportResult r = run.Execute(archive_);
+        ExpectStopped(r, archive_, false,
+                      ("AR_IV document " + docNo + ": Field Amount: 'inf' is not a number").c_str());
+        std::filesystem::remove_all(r.Folder);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='T'"), 0);
+        Exec("UPDATE AR_IVDTL SET Amount=1 WHERE DocKey=" + keys[1]);
+    }
+    Exec("UPDATE AR_IV SET DocDate='2026-02-30' WHERE DocKey=" + keys[1]);
+    try {
+        Run("Customer.IV.RO", in);
+        ADD_FAILURE() << "the listing ran";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "AR_IV document " + docNo + ": Field DocDate: '2026-02-30' is not a date");
     }
 }
 

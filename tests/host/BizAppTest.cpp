@@ -3,6 +3,8 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrHelpers.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace {
@@ -501,12 +503,21 @@ TEST(HostSettings, CompanyFileProblemsAreReported) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(holder);
+    // What else may stand at the path: a folder, reached also through a link, and a named pipe.
+    const std::string folderDb = dir + "/folder.db", linkDb = dir + "/link.db", pipeDb = dir + "/pipe.db";
+    std::filesystem::create_directory(folderDb);
+    std::filesystem::create_directory_symlink(folderDb, linkDb);
+    ASSERT_EQ(mkfifo(pipeDb.c_str(), 0600), 0);
     struct TCase {
         std::string path;
         std::string start;
     };
     for (const TCase& c :
          {TCase{dir + "/missing.db", "Company database not found: " + dir + "/missing.db"},
+          TCase{folderDb, "Company database " + folderDb + " is a folder, not a regular file"},
+          TCase{linkDb, "Company database " + linkDb + " is a folder, not a regular file"},
+          TCase{"/dev/null", "Company database /dev/null is a device, not a regular file"},
+          TCase{pipeDb, "Company database " + pipeDb + " is a named pipe, not a regular file"},
           TCase{junk, "Not a company database: " + junk + " (file is not a database)"},
           TCase{other, "Not a company database: " + other + " (no such table: SY_PROFILE)"},
           TCase{damaged, "Could not open company database " + damaged + ": database disk image is malformed"},
@@ -794,6 +805,133 @@ TEST_F(THost, ParametersKeepTheirKind) {
     EXPECT_THROW(Param(rpt, "SelectDate").Put("AsBoolean", "perhaps"), EOleException);
     EXPECT_THROW(Param(rpt, "DateTo").Put("AsDate", "not a date"), EOleException);
     EXPECT_EQ(Param(rpt, "SelectDate").Get("AsBoolean").AsBoolean(), true);
+}
+
+} // namespace
+
+namespace {
+
+// A year before 1000 keeps its leading zeros in every packet the host gives, reads back as the
+// same day, is found by a date range and is stored again as it was.
+TEST_F(THost, DatesBeforeTheYear1000KeepTheirDigits) {
+    TAutoObject app = App();
+    const std::vector<std::string> keys = Column("SELECT DocKey FROM AR_IV ORDER BY DocKey");
+    ASSERT_GE(keys.size(), 4u);
+    struct TCase {
+        std::string stored, packet;
+        int year, month, day;
+    };
+    const std::vector<TCase> cases = {{"0001-01-01", "00010101", 1, 1, 1},
+                                      {"0099-03-05", "00990305", 99, 3, 5},
+                                      {"0999-12-31", "09991231", 999, 12, 31}};
+    for (size_t i = 0; i < cases.size(); ++i)
+        Exec("UPDATE AR_IV SET DocDate='" + cases[i].stored + "' WHERE DocKey=" + keys[i]);
+    TAutoObject rpt = CustomerInvoices(app);
+    Param(rpt, "SelectDate").Put("AsBoolean", true);
+    Param(rpt, "DateFrom").Put("AsDate", Variant::FromDateTime(EncodeDate(1, 1, 1)));
+    Param(rpt, "DateTo").Put("AsDate", Variant::FromDateTime(EncodeDate(999, 12, 31)));
+    rpt.Call("CalculateReport");
+    const std::string listingText = rpt.Get("DataSets").Call("Items", {0}).Get("XMLData").AsString();
+    std::map<std::string, std::string> listed;
+    for (auto& row : ReadPacket(listingText).rows)
+        listed[row["DocKey"]] = row["DocDate"];
+    EXPECT_EQ(listed.size(), cases.size());
+    TClientDataSet listing;
+    listing.SetXMLData(listingText);
+    TAutoObject biz = app.Get("BizObjects").Call("Find", {"AR_IV"});
+    TAutoObject date = biz.Get("DataSets").Call("Find", {"MainDataSet"});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(listed[keys[i]], c.packet);
+        ASSERT_TRUE(listing.Locate("DocKey", keys[i]));
+        EXPECT_EQ(listing.FieldByName("DocDate")->AsDateTime(), EncodeDate(c.year, c.month, c.day));
+
+        Param(biz, "DocKey").Put("Value", keys[i]);
+        biz.Call("Open");
+        const std::string recordText = biz.Get("XMLData").AsString();
+        EXPECT_EQ(ReadPacket(recordText).rows.at(0)["DocDate"], c.packet);
+        TClientDataSet record;
+        record.SetXMLData(recordText);
+        EXPECT_EQ(record.FieldByName("DocDate")->AsDateTime(), EncodeDate(c.year, c.month, c.day));
+        // The program's own packet of the record, as the V5 edition writes it.
+        EXPECT_NE(record.XMLData().find("DocDate=\"" + c.packet + "\""), std::string::npos);
+        TAutoObject field = date.Call("FindField", {"DocDate"});
+        EXPECT_EQ(field.Get("AsString").AsString(), c.packet);
+        // The text read is written back unchanged; so is the stored form.
+        biz.Call("Edit");
+        field.Put("AsString", c.packet);
+        biz.Call("Save");
+        EXPECT_EQ(Column("SELECT DocDate FROM AR_IV WHERE DocKey=" + keys[i]).at(0), c.stored);
+    }
+    TPacketView other =
+        ReadPacket(app.Get("DBManager")
+                       .Call("Execute", {"SELECT DocKey, DocDate FROM AR_IV WHERE DocDate = '01 Jan 0001'"})
+                       .AsString());
+    ASSERT_EQ(other.rows.size(), 1u);
+    EXPECT_EQ(other.rows[0]["DocDate"], "00010101");
+}
+
+// A stored value the host cannot give in its packet fails naming the document it belongs to, in
+// the listing, the record and a selection alike.
+TEST_F(THost, UnreadableValuesNameTheirDocument) {
+    TAutoObject app = App();
+    const std::string key = Column("SELECT DocKey FROM AR_IV ORDER BY DocKey LIMIT 1 OFFSET 2").at(0);
+    const std::string docNo = Column("SELECT DocNo FROM AR_IV WHERE DocKey=" + key).at(0);
+    const std::string customer = Column("SELECT CODE FROM AR_Customer ORDER BY CODE LIMIT 1 OFFSET 1").at(0);
+    struct TCase {
+        const char* name;
+        std::string change;
+        std::string message;
+        bool listed; // the value is in the invoices' listing, not only in the record
+    };
+    const std::string invoice = "AR_IV document " + docNo + ": ";
+    const std::vector<TCase> cases = {
+        {"impossible date", "UPDATE AR_IV SET DocDate='2026-02-30' WHERE DocKey=" + key,
+         invoice + "Field DocDate: '2026-02-30' is not a date", true},
+        {"infinite amount", "UPDATE AR_IV SET DocAmt=9e999 WHERE DocKey=" + key,
+         invoice + "Field DocAmt: 'inf' is not a number", true},
+        {"negative infinite amount", "UPDATE AR_IV SET DocAmt=-9e999 WHERE DocKey=" + key,
+         invoice + "Field DocAmt: '-inf' is not a number", true},
+        {"text in an amount", "UPDATE AR_IV SET DocAmt='twelve' WHERE DocKey=" + key,
+         invoice + "Field DocAmt: 'twelve' is not a number", true},
+        {"infinite amount on a line",
+         "UPDATE AR_IVDTL SET Amount=9e999 WHERE DtlKey=(SELECT MIN(DtlKey) FROM AR_IVDTL WHERE DocKey=" +
+             key + ")",
+         invoice + "Field Amount: 'inf' is not a number", false},
+    };
+    const std::string line = "(SELECT MIN(DtlKey) FROM AR_IVDTL WHERE DocKey=" + key + ")";
+    const std::string restore =
+        "UPDATE AR_IV SET DocDate='" + Column("SELECT DocDate FROM AR_IV WHERE DocKey=" + key).at(0) +
+        "', DocAmt=" + Column("SELECT DocAmt FROM AR_IV WHERE DocKey=" + key).at(0) + " WHERE DocKey=" + key +
+        "; UPDATE AR_IVDTL SET Amount=" + Column("SELECT Amount FROM AR_IVDTL WHERE DtlKey=" + line).at(0) +
+        " WHERE DtlKey=" + line;
+    TAutoObject biz = app.Get("BizObjects").Call("Find", {"AR_IV"});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(c.change);
+        if (c.listed) {
+            TAutoObject rpt = CustomerInvoices(app);
+            EXPECT_EQ(ExpectError([&] { rpt.Call("CalculateReport"); }), c.message);
+            EXPECT_EQ(ExpectError([&] {
+                          biz.Call("Select", {"DocKey,DocNo,DocDate,DocAmt", "", "DocNo"});
+                      }),
+                      c.message);
+        }
+        Param(biz, "DocKey").Put("Value", key);
+        biz.Call("Open");
+        EXPECT_EQ(ExpectError([&] { biz.Get("XMLData"); }), c.message);
+        Exec(restore);
+        biz.Call("Open");
+        EXPECT_NO_THROW(biz.Get("XMLData"));
+    }
+    // A master record is named by its code.
+    Exec("UPDATE AR_Customer SET CreditLimit='plenty' WHERE CODE='" + customer + "'");
+    TAutoObject master = app.Get("BizObjects").Call("Find", {"AR_Customer"});
+    Param(master, "Code").Put("Value", customer);
+    master.Call("Open");
+    EXPECT_EQ(ExpectError([&] { master.Get("XMLData"); }),
+              "AR_Customer record " + customer + ": Field CreditLimit: 'plenty' is not a number");
 }
 
 } // namespace

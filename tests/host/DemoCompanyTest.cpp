@@ -297,11 +297,15 @@ TEST(HostPacket, DatesAndValuesAsWritten) {
     for (const TCase& c :
          {TCase{"2026-01-05", 20260105}, TCase{"05 Jan 2019", 20190105}, TCase{"5 feb 2019", 20190205},
           TCase{"20240229", 20240229}, TCase{"29 Feb 2023", 0}, TCase{"31 Foo 2019", 0},
-          TCase{"2026-13-01", 0}, TCase{"IV-00001", 0}, TCase{"", 0}}) {
+          TCase{"2026-13-01", 0}, TCase{"IV-00001", 0}, TCase{"", 0}, TCase{"0001-01-01", 10101},
+          TCase{"00010101", 10101}, TCase{"01 Jan 0001", 10101}, TCase{"10101", 0}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseDateText(c.text).value_or(0), c.ymd);
     }
     EXPECT_EQ(IsoDate(20260105), "2026-01-05");
+    EXPECT_EQ(IsoDate(10101), "0001-01-01");
+    EXPECT_EQ(PacketDate(10101), "00010101");
+    EXPECT_EQ(PacketDate(9991231), "09991231");
     TPacketTable t;
     t.fields = {{"Code", "string", 10, "", {}}, {"Amt", "r8", 0, "Money", {}}};
     t.rows.push_back({{std::string("A\"<&>\r\n"), std::nullopt}, {}});

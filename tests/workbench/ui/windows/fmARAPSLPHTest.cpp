@@ -190,6 +190,28 @@ TEST_F(DocumentsWindow, ExportWritesTheUnexportedDocumentsThenMarksThem) {
     EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
 }
 
+// A document dated in the year 1 is listed, written and marked like any other when Export is clicked.
+TEST_F(DocumentsWindow, ADocumentDatedInTheYear1IsExportedLikeAnyOther) {
+    const std::string key = Column("SELECT DocKey FROM AR_IV WHERE UDF_Exported='F' ORDER BY DocKey").at(0);
+    Exec("UPDATE AR_IV SET DocDate='0001-01-01' WHERE DocKey=" + key);
+    WriteStore();
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    fm->frDateSelector->SetDateSelected(false);
+    fm->edDocType->setCurrentIndex(0);
+    const std::set<std::string> expected =
+        ArchiveOf("SELECT 'AR_IV.' || DocNo || '.' || CODE || '.xml' FROM AR_IV WHERE UDF_Exported='F'");
+    const std::string archive = dir_ + "/old.zip";
+    script_->AnswerFileDialog(archive);
+    QApplication::setActiveWindow(main_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    QTest::mouseClick(fm->btnExportFile, Qt::LeftButton);
+    EXPECT_EQ(ArchiveNames(archive), expected);
+    EXPECT_EQ(Column("SELECT UDF_Exported FROM AR_IV WHERE DocKey=" + key), std::vector<std::string>{"T"});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='F'"), 0);
+    ExpectZipDialogAndSuccess();
+}
+
 // A To date typed over the window's own, on a day its month does not have, reaches the report as
 // typed: the user clicks into To, selects it all, types the date, moves on with Tab and clicks Export.
 TEST_F(DocumentsWindow, AToDateTypedOverAnotherReachesTheReportAsTyped) {

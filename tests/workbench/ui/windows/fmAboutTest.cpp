@@ -52,6 +52,27 @@ TEST(AboutBox, TitleYearsAndHistory) {
     EXPECT_EQ(box->lbAbout->text().toStdString().rfind("Version ", 0), 0u);
 }
 
+// Each edition's history tells how that edition writes its records, and not the other's way.
+TEST(AboutBox, EachHistorySaysHowItsEditionWritesRecords) {
+    struct TCase {
+        const char* file;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {QX_HISTORY_V5_FILE, "Each record is written as a data packet on one line.", "own XML"},
+        {QX_HISTORY_FILE, "Records are written as the accounting application's own XML, indented.",
+         "data packet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto box = MakeComponent<TfmAbout>();
+        box->LoadHistory(c.file);
+        const std::string text = box->edHistory->toPlainText().toStdString();
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.never), std::string::npos) << text;
+    }
+}
+
 TEST(AboutBox, ColoursAndTheProgramsIcon) {
     auto box = MakeComponent<TfmAbout>();
     // The designed colours, turned from their blue-green-red numbers: navy around a pale green panel.
