@@ -78,8 +78,6 @@ bool IsUserInput(const QEvent* event) {
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
         return true;
-    case QEvent::Close: // the window manager's close button
-        return event->spontaneous();
     default:
         return false;
     }
