@@ -55,7 +55,7 @@ public:
         released_ = true;
         changed_.notify_all();
     }
-    // The folders the thread came to, once it has come to count of them (or what it came to in time).
+    // The folders the thread has come to, once there are count of them (or after a while).
     std::vector<std::string> Reached(size_t count) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, 30s, [&] { return reached_.size() >= count; });
