@@ -3,6 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbench/export/Export.Pipeline.h"
+#include "workbench/export/Workbench.Popups.h"
 
 #include <exception>
 
@@ -17,6 +18,16 @@ std::string PrepareStart() {
     } catch (const std::exception& e) {
         notice = e.what();
     }
-    RemoveExportLeftovers();
     return notice;
+}
+
+void AfterMainWindowShown() {
+    RemoveExportLeftoversLater();
+}
+
+void BeforeProgramEnd() {
+    if (FolderRemovalsRunning())
+        WaitUnderBox("Please wait...", "Removing the export's files...",
+                     [] { return !FolderRemovalsRunning(); });
+    WaitForFolderRemovals();
 }

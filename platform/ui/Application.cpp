@@ -2,6 +2,7 @@
 
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/InputDrop.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEvent>
@@ -52,6 +53,34 @@ void NoteShortcutOverride(QObject* receiver) {
     QWidget* window = receiver->isWidgetType() ? static_cast<QWidget*>(receiver)->window() : nullptr;
     PopupAtShortcutOverride() =
         window && window->windowType() == Qt::Popup && window->isVisible() ? window : nullptr;
+}
+
+int gInputDrops = 0;
+
+bool IsUserInput(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool ClosedOnThisKey(const QWidget* receiver) {
@@ -152,6 +181,9 @@ void TApplicationEvents::DispatchIdle() {
 TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event) {
+    // Qt keeps input away from other windows while a modal dialog stands; that one takes it.
+    if (gInputDrops > 0 && IsUserInput(event) && !QApplication::activeModalWidget())
+        return true;
     try {
         if (event->type() == QEvent::ShortcutOverride)
             NoteShortcutOverride(receiver);
@@ -182,6 +214,14 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event) {
         Application().HandleUnknownException();
     }
     return false;
+}
+
+TUserInputDrop::TUserInputDrop() {
+    ++gInputDrops;
+}
+
+TUserInputDrop::~TUserInputDrop() {
+    --gInputDrops;
 }
 
 void SetOwnMessageLoop(QWidget* window) {

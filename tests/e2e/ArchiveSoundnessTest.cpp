@@ -557,12 +557,22 @@ TEST_F(ArchiveSoundness, LeftoversOfEndedRunsAreRemovedAndARunningProgramsWorkIs
     ExpectSoundArchive(archive_);
     EXPECT_EQ(Hidden(dir_), runningFiles);
 
-    // Once the other program has ended, its leftovers go at the next start.
+    // Once the other program has ended, its leftovers go at the next start; this program's own
+    // export folder goes on its own thread.
     other.Now();
     RemoveExportLeftovers();
+    WaitForFolderRemovals();
     EXPECT_TRUE(Hidden(dir_).empty());
     EXPECT_EQ(exportFolders(), 0);
     EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// The program's start as far as it cleans up: the leftovers go once the main window shows.
+std::string StartProgram() {
+    std::string notice = PrepareStart();
+    AfterMainWindowShown();
+    WaitForFolderRemovals();
+    return notice;
 }
 
 // The folder a failed export keeps is named in its message for the user to look at: it stays at
@@ -610,7 +620,7 @@ TEST_F(ArchiveSoundness, TheFolderAFailureKeptStaysAtTheNextStartAndACrashedRuns
     const std::string profile = ReadFileBytes(kept + "/Profile.txt");
 
     // The start of the program.
-    EXPECT_EQ(PrepareStart(), "");
+    EXPECT_EQ(StartProgram(), "");
     EXPECT_TRUE(fs::is_directory(kept)) << kept;
     EXPECT_EQ(KeptFiles(kept), 2);
     EXPECT_EQ(ReadFileBytes(kept + "/Profile.txt"), profile);
@@ -620,7 +630,7 @@ TEST_F(ArchiveSoundness, TheFolderAFailureKeptStaysAtTheNextStartAndACrashedRuns
     EXPECT_FALSE(fs::exists(crashedArchive));
     EXPECT_TRUE(MarkedKeys().empty());
     // And at every start after it, until the user removes it.
-    EXPECT_EQ(PrepareStart(), "");
+    EXPECT_EQ(StartProgram(), "");
     EXPECT_EQ(KeptFiles(kept), 2);
     fs::remove_all(kept);
 }

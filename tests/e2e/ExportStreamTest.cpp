@@ -202,7 +202,7 @@ TEST_F(ExportStream, AWorkerFailureFailsTheExportWithItsMessage) {
 }
 
 // The worker writes every record, indented, in its order; the export folder goes once the export
-// has ended: when the run is destroyed, or when anyone waits for it.
+// has ended, on a thread of its own.
 TEST_F(ExportStream, EveryRecordIsWrittenIndentedAndTheFolderGoesOnceTheExportEnds) {
     const std::string temp = dir_ + "/tmp";
     fs::create_directories(temp);
@@ -226,6 +226,7 @@ TEST_F(ExportStream, EveryRecordIsWrittenIndentedAndTheFolderGoesOnceTheExportEn
         };
         check(run);
     }
+    WaitForFolderRemovals();
     EXPECT_TRUE(fs::is_empty(temp));
     TScriptedRun run;
     check(run);

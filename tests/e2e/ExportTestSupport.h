@@ -46,6 +46,8 @@ protected:
         archive_ = dir_ + "/" + archiveName_;
     }
     void TearDown() override {
+        // The folders of the test's exports go before the test's own folder does.
+        WaitForFolderRemovals();
         FinalizeFWCommon();
         THostFixture::TearDown();
     }

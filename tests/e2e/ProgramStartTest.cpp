@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -81,6 +82,33 @@ protected:
         }
         xvfb_.reset();
     }
+    // Waits until the program's main window is there, or the time is up.
+    void FindMainWindow(std::chrono::steady_clock::time_point end, Display*& d, Window& main) {
+        while (!main && std::chrono::steady_clock::now() < end) {
+            ASSERT_FALSE(WaitFor(program_, 0ms)) << "the program ended before showing its window";
+            if (!d)
+                d = XOpenDisplay(display_.c_str());
+            if (d)
+                main =
+                    FindWindow(d, DefaultRootWindow(d), "Quorvel Export V5 - Demo Trading Company [Remark: ");
+            if (!main)
+                std::this_thread::sleep_for(200ms);
+        }
+    }
+    // Closes the window as a window manager's close button does, and lets the display go.
+    static void Close(Display* d, Window w) {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = w;
+        close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &close);
+        XFlush(d);
+        XCloseDisplay(d);
+    }
+
     std::optional<TTempFolder> folder_;
     std::string home_;
     std::optional<TVirtualDisplay> xvfb_;
@@ -96,15 +124,7 @@ TEST_F(ProgramStart, MainWindowOnTheDemoCompanyThenACleanEnd) {
     Display* d = nullptr;
     Window main = 0;
     auto end = std::chrono::steady_clock::now() + 120s;
-    while (!main && std::chrono::steady_clock::now() < end) {
-        ASSERT_FALSE(WaitFor(program_, 0ms)) << "the program ended before showing its window";
-        if (!d)
-            d = XOpenDisplay(display_.c_str());
-        if (d)
-            main = FindWindow(d, DefaultRootWindow(d), "Quorvel Export V5 - Demo Trading Company [Remark: ");
-        if (!main)
-            std::this_thread::sleep_for(200ms);
-    }
+    FindMainWindow(end, d, main);
     ASSERT_NE(d, nullptr);
     ASSERT_NE(main, 0u) << "no main window appeared";
     // The window is named as it is made, a moment before it is mapped.
@@ -130,19 +150,32 @@ TEST_F(ProgramStart, MainWindowOnTheDemoCompanyThenACleanEnd) {
     }
 
     // Closing the main window, as a window manager's close button does, ends the program.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = main;
-    close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, main, False, NoEventMask, &close);
-    XFlush(d);
-    XCloseDisplay(d);
+    Close(d, main);
     std::optional<int> status = WaitFor(program_, 60s);
     EXPECT_EQ(status, std::optional<int>(0)) << "the program did not end cleanly";
     program_ = -1;
+}
+
+// A crashed run's folder is removed while the program runs, and is gone once it has ended.
+TEST_F(ProgramStart, ACrashedRunsFolderGoesWhileTheProgramRuns) {
+    const std::string temp = home_ + "/tmp";
+    const std::string leftover = temp + "/qx-export-1-1-AAAAAA";
+    std::filesystem::create_directories(leftover);
+    for (int i = 0; i < 200; ++i)
+        std::ofstream(leftover + "/AR_IV.IV-" + std::to_string(i) + ".C1.xml") << "<rec/>";
+    program_ = Spawn({QX_MAIN_EXE},
+                     {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "XDG_DATA_HOME=" + home_ + "/data",
+                      "XDG_CONFIG_HOME=" + home_ + "/config", "QX_DEMO_DOCUMENTS=60", "TMPDIR=" + temp});
+    ASSERT_GT(program_, 0);
+    Display* d = nullptr;
+    Window main = 0;
+    FindMainWindow(std::chrono::steady_clock::now() + 120s, d, main);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(main, 0u) << "no main window appeared";
+    Close(d, main);
+    EXPECT_EQ(WaitFor(program_, 60s), std::optional<int>(0)) << "the program did not end cleanly";
+    program_ = -1;
+    EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 } // namespace

@@ -14,9 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -100,22 +101,88 @@ bool IsContinuationByte(char c) {
 // Thrown between records when the user pressed Cancel; not an error.
 struct TExportCancelled {};
 
-// The folders of exports that ended, removed on threads of their own so that the end message does
-// not wait for thousands of files to go. Whoever needs them gone waits (WaitForFolderRemovals).
-struct TFolderRemovals {
-    std::mutex Mutex;
-    std::vector<std::thread> Threads;
-    std::atomic<int> Running{0};
+// The folders of exports that ended, and the leftovers of crashed runs, are removed one after
+// the other on a thread of their own, so that no window waits for thousands of files to go. The
+// thread ends when there is nothing left to remove; only the program's end waits for it.
+class TFolderRemovals {
+public:
     ~TFolderRemovals() { Wait(); }
-    void Wait() noexcept {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard lock(Mutex);
-            threads.swap(Threads);
+
+    void Add(const std::function<void()>& job) noexcept {
+        std::unique_lock lock(mutex_);
+        try {
+            jobs_.push_back(job);
+        } catch (const std::exception&) {
+            lock.unlock();
+            job(); // no room to queue it: it is done now
+            return;
         }
-        for (std::thread& t : threads)
-            t.join();
+        if (active_)
+            return;
+        if (worker_.joinable())
+            worker_.join(); // it has left its loop already
+        try {
+            worker_ = std::thread([this] { Run(); });
+            active_ = true;
+        } catch (const std::exception&) {
+            lock.unlock();
+            RunQueuedHere(); // no thread to be had
+        }
     }
+
+    void Wait() noexcept {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !active_; });
+        if (worker_.joinable())
+            worker_.join();
+    }
+
+    bool Running() noexcept {
+        std::lock_guard lock(mutex_);
+        return active_ || !jobs_.empty();
+    }
+
+    void SetHook(std::function<void(const std::string&)> hook) {
+        std::lock_guard lock(mutex_);
+        hook_ = std::move(hook);
+    }
+    std::function<void(const std::string&)> Hook() {
+        std::lock_guard lock(mutex_);
+        return hook_;
+    }
+
+private:
+    // The next job; none once the queue is empty, and then the worker leaves its loop.
+    std::function<void()> Next(bool worker) {
+        std::lock_guard lock(mutex_);
+        if (jobs_.empty()) {
+            if (worker) {
+                active_ = false;
+                idle_.notify_all();
+            }
+            return {};
+        }
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        return job;
+    }
+
+    void Run() noexcept {
+        while (std::function<void()> job = Next(true))
+            job();
+    }
+
+    void RunQueuedHere() noexcept {
+        while (std::function<void()> job = Next(false))
+            job();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> jobs_;
+    std::thread worker_;
+    bool active_ = false; // the worker is in its loop
+    std::function<void(const std::string&)> hook_;
 };
 
 TFolderRemovals& FolderRemovals() {
@@ -123,18 +190,17 @@ TFolderRemovals& FolderRemovals() {
     return removals;
 }
 
+bool RemoveFolder(const std::string& folder) noexcept {
+    if (const auto hook = FolderRemovals().Hook())
+        hook(folder);
+    return DeleteDirectory(folder);
+}
+
 void RemoveFolderLater(const std::string& folder) noexcept {
-    TFolderRemovals& removals = FolderRemovals();
-    ++removals.Running;
     try {
-        std::lock_guard lock(removals.Mutex);
-        removals.Threads.emplace_back([folder, &removals] {
-            DeleteDirectory(folder);
-            --removals.Running;
-        });
+        FolderRemovals().Add([folder] { RemoveFolder(folder); });
     } catch (const std::exception&) {
-        DeleteDirectory(folder); // no thread to be had: the folder goes now
-        --removals.Running;
+        RemoveFolder(folder); // no room for the job
     }
 }
 
@@ -191,11 +257,18 @@ void WaitForFolderRemovals() noexcept {
 }
 
 bool FolderRemovalsRunning() noexcept {
-    return FolderRemovals().Running > 0;
+    return FolderRemovals().Running();
+}
+
+void SetFolderRemovalHook(std::function<void(const std::string& folder)> hook) {
+    FolderRemovals().SetHook(std::move(hook));
+}
+
+void RemoveExportLeftoversLater() noexcept {
+    FolderRemovals().Add([] { RemoveExportLeftovers(); });
 }
 
 int RemoveExportLeftovers() noexcept {
-    WaitForFolderRemovals();
     int removed = 0;
     try {
         const std::string temp = GetTempDir();
@@ -216,7 +289,7 @@ int RemoveExportLeftovers() noexcept {
             }
             ::closedir(dir);
             for (const std::string& path : stale)
-                removed += DeleteDirectory(path) ? 1 : 0;
+                removed += RemoveFolder(path) ? 1 : 0;
         }
     } catch (...) {
         // Leftovers that cannot be looked at now are tried again at the next start.
@@ -224,9 +297,7 @@ int RemoveExportLeftovers() noexcept {
     return removed + RemoveNotedStalePartialArchives();
 }
 
-TExportRun::~TExportRun() {
-    WaitForFolderRemovals();
-}
+TExportRun::~TExportRun() = default;
 
 bool TExportRun::AnyRunning() {
     return gExportRunning;
@@ -243,8 +314,6 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         return result;
     }
     TRunningGuard guard(running_);
-    // The last export's folder is gone before this one begins.
-    WaitForFolderRemovals();
     folder_.clear();
     written_ = 0;
     archive_.clear();

@@ -26,7 +26,7 @@ struct TExportResult {
     std::string Message; // the failure's text; empty otherwise
     // The export folder kept on disk after a failure, renamed "quorvel-export-kept-<date>-<time>"
     // so that it stays until the user removes it; empty otherwise, as the folder is removed once
-    // the export ends (WaitForFolderRemovals).
+    // the export ends (RemoveFolderLater's thread).
     std::string Folder;
     int RecordsWritten = 0; // record files in the folder (Profile.txt not counted)
     // Where the archive is: the chosen name, or a free name beside it when a file appeared or
@@ -60,15 +60,20 @@ inline constexpr const char* SExportRunning = "Another export is running. Please
 // is not under the chosen name, and the records that held characters XML cannot carry.
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName);
 
-// At start-up: the export folders and partial archives of runs that ended without cleaning up
-// (a running program's are left alone, and so is a folder a failure kept for the user), once this
-// program's own ended exports' folders are gone. Returns how many were removed.
+// The export folders and partial archives of runs that ended without cleaning up, also when they
+// were partly removed (a running program's are left alone, and so is a folder a failure kept for
+// the user). Returns how many were removed.
 int RemoveExportLeftovers() noexcept;
-// An export's folder is removed on a thread of its own once the export ends (Execute has returned);
-// this waits until every such folder is gone.
+// The same on the thread that removes the folders of ended exports, after what it has queued.
+void RemoveExportLeftoversLater() noexcept;
+// An export's folder is removed on that thread once the export ends (Execute has returned), and
+// nothing waits for it but this, which returns once everything queued there is done: at the
+// program's end, and in tests.
 void WaitForFolderRemovals() noexcept;
-// Whether an ended export's folder is still being removed.
+// Whether that thread still has something to remove.
 bool FolderRemovalsRunning() noexcept;
+// For tests: called on that thread before each folder goes, so that a test can hold it back.
+void SetFolderRemovalHook(std::function<void(const std::string& folder)> hook);
 
 // Record file names fit the file system's 255 bytes: the part between the first and the last dot
 // is cut in its middle, at a character's boundary, to make room for the rest.
@@ -77,7 +82,7 @@ std::string FitFileName(const std::string& name, size_t limit = 255);
 class TExportRun {
 public:
     TExportRun() = default;
-    virtual ~TExportRun(); // waits until the export's folder is removed
+    virtual ~TExportRun();
     TExportRun(const TExportRun&) = delete;
     TExportRun& operator=(const TExportRun&) = delete;
 

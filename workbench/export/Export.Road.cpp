@@ -65,11 +65,5 @@ std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<T
                       : result.Message + "\nThe files written so far are kept in " + result.Folder);
         break;
     }
-    // A large export's folder may still be going once the message is closed: the wait box says so
-    // rather than leaving a window that does not answer.
-    if (FolderRemovalsRunning()) {
-        TWaitMessageGuard wait("Please wait...", "Removing the export's files...");
-        WaitForFolderRemovals();
-    }
     return result;
 }

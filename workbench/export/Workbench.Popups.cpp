@@ -1,15 +1,19 @@
 #include "workbench/export/Workbench.Popups.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/InputDrop.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,6 +38,14 @@ protected:
 std::unique_ptr<TWaitBox> gWaitBox;
 std::unique_ptr<QWidget> gProgressPopup;
 QProgressBar* gProgressBar = nullptr; // owned by gProgressPopup
+std::optional<TUserInputDrop> gWaitDrop, gPopupDrop;
+
+const int kWaitPollMs = 20;
+
+// Input that came while the program was busy is still pending: it goes now, with the box.
+void DropPendingInput() {
+    QCoreApplication::processEvents();
+}
 
 void CentreAndShow(QWidget* w) {
     w->setFixedSize(300, 80);
@@ -55,6 +67,7 @@ void CentreOnMainForm(QWidget& box) {
 
 void ShowWaitMessage(const std::string& caption, const std::string& text) {
     if (!gWaitBox) {
+        gWaitDrop.emplace();
         gWaitBox = std::make_unique<TWaitBox>();
         CentreAndShow(gWaitBox.get());
     }
@@ -66,6 +79,7 @@ void ShowWaitMessage(const std::string& caption, const std::string& text) {
 
 void ShowProgressPopup(const std::string& caption, int maximum, int position) {
     if (!gProgressPopup) {
+        gPopupDrop.emplace();
         gProgressPopup = std::make_unique<QWidget>(nullptr, kPopupFlags);
         gProgressPopup->setObjectName("ProgressPopup");
         // One bar for the pop-up's whole life, however often it is called.
@@ -81,13 +95,34 @@ void ShowProgressPopup(const std::string& caption, int maximum, int position) {
     QCoreApplication::processEvents();
 }
 
+void WaitUnderBox(const std::string& caption, const std::string& text, const std::function<bool()>& done) {
+    TWaitMessageGuard wait(caption, text);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(kWaitPollMs);
+    if (!done())
+        loop.exec();
+}
+
 void FreeWaitMessage() {
+    if (!gWaitBox)
+        return;
+    DropPendingInput();
     gWaitBox.reset();
+    gWaitDrop.reset();
 }
 
 void FreeProgressPopup() {
+    if (!gProgressPopup)
+        return;
+    DropPendingInput();
     gProgressBar = nullptr;
     gProgressPopup.reset();
+    gPopupDrop.reset();
 }
 
 QWidget* WaitMessageBox() {

@@ -1,6 +1,9 @@
 #pragma once
 // The two stay-on-top pop-ups that ask the user to wait: made on first use, freed by the caller.
+// While either stands, what the user clicks or types is dropped, also what was given while the
+// program was busy and is still pending when the box goes.
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -11,6 +14,10 @@ class QProgressBar;
 void ShowWaitMessage(const std::string& caption, const std::string& text);
 // Shows (making it when needed) the progress pop-up with one bar at the maximum and position.
 void ShowProgressPopup(const std::string& caption, int maximum, int position);
+
+// Shows the wait box with the caption and the text until done answers true, asked every few
+// milliseconds; the windows are painted and timers run meanwhile.
+void WaitUnderBox(const std::string& caption, const std::string& text, const std::function<bool()>& done);
 
 // Puts a box in the middle of the program's main window (of the screen while there is none).
 void CentreOnMainForm(QWidget& box);

@@ -67,10 +67,13 @@ int main(int argc, char** argv) {
                 return 0; // no build number: gated lists stay closed
             }
         };
-        if (!Application().Terminated())
+        if (!Application().Terminated()) {
             mainForm->show();
+            AfterMainWindowShown();
+        }
         exitCode = Application().Run();
         Application().SetMainForm(nullptr);
+        BeforeProgramEnd();
         // The export windows show the module's lists: they go, with the main window, first.
         mainForm.reset();
         dataModule.reset();

@@ -11,6 +11,7 @@
 #include "tests/support/KeyboardNavigation.h"
 #include "tests/support/ScriptedModalService.h"
 #include "workbench/Workbench.Definitions.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/lookups/dmSQLUnit.h"
 #include "workbench/windows/fmARAPSLPHUnit.h"
 #include "workbench/windows/fmFastExportUnit.h"
@@ -109,6 +110,8 @@ protected:
             MakeMain(setup_.Edition);
     }
     void TearDown() override {
+        // The folders of the test's exports go before the test's own folder does.
+        WaitForFolderRemovals();
         Application().SetMainForm(nullptr); // no later test may find a freed main form
         main_.reset();
         dm_.reset();

@@ -135,6 +135,7 @@ protected:
     }
     void TearDown() override {
         FreeWaitMessage();
+        WaitForFolderRemovals();
         FinalizeFWCommon();
         THostFixture::TearDown();
     }
