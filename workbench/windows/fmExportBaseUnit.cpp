@@ -94,8 +94,12 @@ void TfmExportBase::RemoveFromWindowList() noexcept {
 std::optional<TExportResult>
 TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare,
                          const std::string& initialDir) {
-    if (exporting_)
+    if (exporting_) {
+        // Pressed again while this window's own export lets messages through: told as any other
+        // window's Export is, without waiting for the OK.
+        ModalService().ShowNotice(TMsgDlgType::mtInformation, SExportRunning);
         return std::nullopt;
+    }
     exporting_ = true;
     TScopeExit reset([this] { exporting_ = false; });
     TfmMain* main = fmMain();

@@ -112,7 +112,8 @@ TEST_F(ExportFrame, WindowCannotCloseWhileItsExportRuns) {
     EXPECT_FALSE(closedDuring);
     EXPECT_FALSE(nested);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.zip"));
-    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportSucceeded}));
+    // The window's own Export is told as the other window's is.
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportRunning, SExportSucceeded}));
     EXPECT_FALSE(fm->ExportRunning());
     EXPECT_FALSE(SharedZipProgress().isVisible());
 }
