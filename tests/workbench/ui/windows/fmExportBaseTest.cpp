@@ -118,6 +118,42 @@ TEST_F(ExportFrame, WindowCannotCloseWhileItsExportRuns) {
     EXPECT_FALSE(SharedZipProgress().isVisible());
 }
 
+// The main window's close comes through the window system, as a click on its close button: while
+// an export runs, in its report step as in its records, the main window and the export window
+// stay and the export completes; afterwards the main window closes.
+TEST_F(ExportFrame, MainWindowRefusesToCloseWhileAnExportRunsAndClosesAfterwards) {
+    QPointer<TfmTestExport> fm = NewComponent<TfmTestExport>(main_.get());
+    fm->Show();
+    ASSERT_NE(main_->windowHandle(), nullptr);
+    std::vector<std::string> stayed;
+    auto closeMain = [&](const char* step) {
+        main_->windowHandle()->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (main_->isVisible() && fm && fm->isVisible() && fm->SubWindow()->isVisible())
+            stayed.push_back(step);
+    };
+    const std::string archive = dir_ + "/a.zip";
+    script_->AnswerFileDialog(archive);
+    auto result = fm->RunExport([&] {
+        closeMain("report");
+        auto run = std::make_unique<TInnerRun>();
+        run->during = [&] { closeMain("records"); };
+        return run;
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+    EXPECT_EQ(stayed, (std::vector<std::string>{"report", "records"}));
+    EXPECT_TRUE(std::filesystem::exists(archive));
+    const std::string why = "An export is running. Please wait until it has finished.";
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{why, why, SExportSucceeded}));
+
+    main_->windowHandle()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(main_->isVisible());
+    EXPECT_EQ(script_->Texts().size(), 3u);
+}
+
 // Window -> Arrange with more minimised windows than one row of an 800-pixel client area holds.
 TEST_F(ExportFrame, ArrangeLinesMinimisedWindowsUpInRowsInsideTheClientArea) {
     QWidget* area = main_->MDIArea()->viewport();
