@@ -89,18 +89,22 @@ TEST_F(ExportWindowKeys, AltEPressesTheWindowsEnabledExportElseTheMenuOpensFastE
         focus->setFocus();
         QCoreApplication::processEvents();
         TForm* window = main_->ActiveMDIChild();
+        QWidget* target = QApplication::focusWidget(); // a date edit's text box is its edit's
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(window == focus || window->isAncestorOf(focus));
+        ASSERT_TRUE(target && (window == target || window->isAncestorOf(target)));
         auto* edit = qobject_cast<QLineEdit*>(focus);
         const QString text = edit ? edit->text() : QString();
         const size_t dialogs = script_->FileDialogs().size(); // each cancelled: no answer scripted
         const int fastExports = FastExportWindows();
 
-        QTest::keyClick(focus, Qt::Key_E, Qt::AltModifier);
+        QTest::keyClick(target, Qt::Key_E, Qt::AltModifier);
         QCoreApplication::processEvents();
 
         EXPECT_EQ(script_->FileDialogs().size() - dialogs, c.pressesExport ? 1u : 0u);
         EXPECT_EQ(FastExportWindows() - fastExports, c.pressesExport ? 0 : 1);
+        if (c.pressesExport) {
+            EXPECT_EQ(QApplication::focusWidget(), target) << "the menu bar took the focus on Alt's release";
+        }
         if (edit) {
             EXPECT_EQ(edit->text(), text) << "the letter was typed";
         }
