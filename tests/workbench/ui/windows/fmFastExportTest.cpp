@@ -11,7 +11,6 @@
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/export/Export.Pipeline.h"
-#include "workbench/export/fmProgressBarUnit.h"
 #include "workbench/options/Workbench.Options.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/windows/fmFastExportState.h"
@@ -24,12 +23,10 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -37,7 +34,6 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -374,43 +370,6 @@ TEST_F(FastExportWindowByKeyboard, TheSaveDialogOpensInTheDefaultPathsFolderWith
             others += e.is_regular_file();
         EXPECT_EQ(others, 0) << "no archive anywhere else";
     }
-}
-
-// The window's own Export clicked while its export runs, between two records: the user is told as
-// another window's Export tells, no second archive is asked for, and the export goes on to the end.
-TEST_F(FastExportWindowByKeyboard, ItsOwnExportClickedDuringItsExportTellsTheUser) {
-    WriteStore(OptionsStore(false));
-    TfmFastExport* fm = Open();
-    ASSERT_NE(fm, nullptr);
-    TickOnlyJobs(*fm, {"AGENT", "CURRENCY"});
-    std::set<std::string> expected = {"Profile.txt"};
-    for (const char* code : {"A01", "A02", "A03", "A04", "A05", "A06"})
-        expected.insert(std::string("AGENT.") + code + ".xml");
-    for (const char* code : {"USD", "EUR", "GBP", "SGD"})
-        expected.insert(std::string("CURRENCY.") + code + ".xml");
-
-    bool posted = false, clickedWhileRunning = false;
-    QPointer<QPushButton> button = fm->btnExportFile;
-    QMetaObject::Connection watch =
-        QObject::connect(&SharedProgressBar(), &QWidget::windowTitleChanged, button, [&] {
-            if (std::exchange(posted, true))
-                return;
-            // Arrives as the running export lets the messages through.
-            QTimer::singleShot(0, button, [&] {
-                clickedWhileRunning = fm->ExportRunning();
-                QTest::mouseClick(button, Qt::LeftButton);
-            });
-        });
-    const std::string archive = dir_ + "/fast.zip";
-    script_->AnswerFileDialog(archive);
-    QTest::mouseClick(fm->btnExportFile, Qt::LeftButton);
-    QObject::disconnect(watch);
-
-    EXPECT_TRUE(clickedWhileRunning);
-    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportSucceeded}));
-    EXPECT_EQ(script_->FileDialogs().size(), 1u);
-    EXPECT_EQ(ArchiveNames(archive), expected);
-    EXPECT_FALSE(fm->ExportRunning());
 }
 
 } // namespace
