@@ -2,8 +2,10 @@
 
 #include "platform/ui/AppEvents.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/InputDrop.h"
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,7 +13,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
-
 
 #include <algorithm>
 #include <utility>
@@ -86,6 +87,35 @@ bool IsUserInput(const QEvent* event) {
 bool ClosedOnThisKey(const QWidget* receiver) {
     QPointer<QWidget> popup = std::exchange(PopupAtShortcutOverride(), nullptr);
     return popup && receiver->window() == popup && !popup->isVisible();
+}
+
+// The child window's button an Alt+letter's shortcut override found: the frame's menu does not
+// get the letter, and the button is pressed when that key's press arrives instead of the focused
+// control getting it.
+struct TPendingMnemonic {
+    QPointer<QObject> receiver;
+    QPointer<QAbstractButton> button;
+    int key = 0;
+};
+
+TPendingMnemonic& PendingMnemonic() {
+    static TPendingMnemonic pending;
+    return pending;
+}
+
+bool NoteChildMnemonic(QObject* receiver, QKeyEvent& key) {
+    QAbstractButton* button =
+        receiver->isWidgetType() ? ChildMnemonicButton(static_cast<QWidget*>(receiver), key) : nullptr;
+    PendingMnemonic() = {receiver, button, key.key()};
+    if (!button)
+        return false;
+    key.accept();
+    return true;
+}
+
+QAbstractButton* TakeChildMnemonic(QObject* receiver, const QKeyEvent& key) {
+    TPendingMnemonic pending = std::exchange(PendingMnemonic(), {});
+    return pending.receiver == receiver && pending.key == key.key() ? pending.button.data() : nullptr;
 }
 
 std::vector<TApplicationEvents*>& Components() {
@@ -185,8 +215,11 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event) {
     if (gInputDrops > 0 && IsUserInput(event) && !QApplication::activeModalWidget())
         return true;
     try {
-        if (event->type() == QEvent::ShortcutOverride)
+        if (event->type() == QEvent::ShortcutOverride) {
             NoteShortcutOverride(receiver);
+            if (NoteChildMnemonic(receiver, *static_cast<QKeyEvent*>(event)))
+                return true;
+        }
         if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
             !ClosedOnThisKey(static_cast<QWidget*>(receiver)) &&
             !InOwnMessageLoop(static_cast<QWidget*>(receiver))) {
@@ -206,6 +239,12 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event) {
                 if (TApplicationEvents::DispatchMessage(msg))
                     return true;
             }
+            if (QAbstractButton* button = TakeChildMnemonic(receiver, *key)) {
+                button->click();
+                return true;
+            }
+            if (HandleMDIKey(static_cast<QWidget*>(receiver), *key))
+                return true;
         }
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

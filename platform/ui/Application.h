@@ -2,7 +2,8 @@
 // The application object: title, main form, termination, pending messages, the current hint and
 // the standard error box. It installs the message hook that turns Qt's key events, system-menu
 // commands and posted messages into TMsg for the application-events components before the target
-// widget sees them.
+// widget sees them; keys they leave go on to the MDI frame's own keys (Ctrl+F4, Ctrl+F6) and an
+// Alt+letter to the active MDI child's button before the frame's menu.
 
 #include "platform/ui/Messages.h"
 

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -459,6 +460,47 @@ void TForm::keyPressEvent(QKeyEvent* event) {
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+// ---- MDI keys
+
+namespace {
+
+// The MDI frame whose client holds receiver; null for other windows (dialogs, pop-ups).
+TForm* FrameOf(QWidget* receiver) {
+    auto* frame = receiver ? dynamic_cast<TForm*>(receiver->window()) : nullptr;
+    return frame && frame->MDIArea() ? frame : nullptr;
+}
+
+} // namespace
+
+bool HandleMDIKey(QWidget* receiver, const QKeyEvent& key) {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier ||
+        (key.key() != Qt::Key_F4 && key.key() != Qt::Key_F6))
+        return false;
+    TForm* frame = FrameOf(receiver);
+    TForm* child = frame ? frame->ActiveMDIChild() : nullptr;
+    if (!child)
+        return false;
+    if (key.key() == Qt::Key_F4)
+        child->Close();
+    else
+        frame->MDIArea()->activateNextSubWindow();
+    return true;
+}
+
+QAbstractButton* ChildMnemonicButton(QWidget* receiver, const QKeyEvent& key) {
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return nullptr;
+    TForm* frame = FrameOf(receiver);
+    TForm* child = frame ? frame->ActiveMDIChild() : nullptr;
+    if (!child || (child != receiver && !child->isAncestorOf(receiver)))
+        return nullptr;
+    const QKeySequence letter(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key.key())));
+    for (QPushButton* button : child->findChildren<QPushButton*>())
+        if (button->isVisible() && button->isEnabled() && QKeySequence::mnemonic(button->text()) == letter)
+            return button;
+    return nullptr;
 }
 
 // ---- screen

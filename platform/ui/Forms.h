@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
+class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -146,6 +148,16 @@ private:
     QPointer<QPushButton> cancelButton_;
     std::unique_ptr<TSystemMenu> systemMenu_;
 };
+
+// The keys of an MDI frame that the message hook hands over before the focused control sees them,
+// as the system's MDI accelerators: Ctrl+F4 closes the frame's active child as its close button
+// does, Ctrl+F6 activates the next child. True when the key was taken; receiver is the widget the
+// key is for.
+bool HandleMDIKey(QWidget* receiver, const QKeyEvent& key);
+// The push button that Alt+letter presses in the active MDI child holding receiver: shown, enabled
+// and underlined with that letter. A child's own button comes before the frame's menu, which keeps
+// the letter elsewhere. Null when there is none.
+QAbstractButton* ChildMnemonicButton(QWidget* receiver, const QKeyEvent& key);
 
 // Cursors as the program names them.
 enum TCursor : int { crDefault = 0, crHourGlass = -11, crSQLWait = -17 };

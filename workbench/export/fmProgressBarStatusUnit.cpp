@@ -23,6 +23,9 @@ TfrmProgress::TfrmProgress(TComponent* owner) : TForm(owner, TFormStyle::fsNorma
     BtnOk = new QPushButton("&Cancel", Client());
     BtnOk->setObjectName("BtnOk");
     BtnOk->setGeometry(112, 42, 75, 25);
+    // A stray Enter or Space must not end a long export: only a click or Escape cancels.
+    BtnOk->setFocusPolicy(Qt::NoFocus);
+    SetCancelButton(BtnOk);
     QObject::connect(BtnOk, &QPushButton::clicked, [this] { BtnOkClick(); });
     FormCreate();
 }

@@ -21,6 +21,9 @@ TfmProgressBar::TfmProgressBar(TComponent* owner) : TForm(owner, TFormStyle::fsS
     BtnCancel->setObjectName("BtnCancel");
     BtnCancel->setGeometry(112, 45, 75, 25);
     BtnCancel->setEnabled(false);
+    // A stray Enter or Space must not end a long export: only a click or Escape cancels.
+    BtnCancel->setFocusPolicy(Qt::NoFocus);
+    SetCancelButton(BtnCancel);
     QObject::connect(BtnCancel, &QPushButton::clicked, [this] { cancel_ = true; });
 }
 

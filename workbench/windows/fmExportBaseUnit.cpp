@@ -94,13 +94,22 @@ void TfmExportBase::RemoveFromWindowList() noexcept {
 std::optional<TExportResult>
 TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare,
                          const std::string& initialDir) {
-    if (exporting_)
+    if (RefuseWhileExporting())
         return std::nullopt;
     exporting_ = true;
     TScopeExit reset([this] { exporting_ = false; });
     TfmMain* main = fmMain();
     return RunExportRoad(prepare, MakeExportFeedback(SharedProgressBar(), SharedZipProgress()),
                          main ? main->ProfileLine() : std::string(), initialDir);
+}
+
+bool TfmExportBase::RefuseWhileExporting() {
+    if (!exporting_)
+        return false;
+    // Pressed again while this window's own export lets messages through: told as any other
+    // window's Export is, without waiting for the OK.
+    ModalService().ShowNotice(TMsgDlgType::mtInformation, SExportRunning);
+    return true;
 }
 
 void TfmExportBase::WndProc(const TMsg& msg) {

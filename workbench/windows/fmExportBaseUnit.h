@@ -53,6 +53,9 @@ public:
     std::optional<TExportResult> RunExport(const std::function<std::unique_ptr<TExportRun>()>& prepare,
                                            const std::string& initialDir = {});
 
+    // True, with the notice another window's Export gets, while this window's export runs.
+    bool RefuseWhileExporting();
+
     // What a report takes of a frame's choice: key lines in the V5 edition, a selection packet in the
     // others.
     static std::string SelectionTextOf(TfrRecordSelector& frame, const std::string& edition);

@@ -12,7 +12,9 @@
 #include "platform/version/VersionBlock.h"
 #include "workbench/Workbench.Definitions.h"
 #include "workbench/Workbench.Helpers.h"
+#include "workbench/export/Export.Pipeline.h"
 #include "workbench/windows/fmAboutUnit.h"
+#include "workbench/windows/fmExportBaseUnit.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -26,6 +28,8 @@ namespace {
 inline constexpr const char* HostProgIDName = "Quorvel.BizApp";
 inline constexpr const char* LoginMessage = "Please Login the Quorvel First";
 inline constexpr const char* OptionsStoreName = "Common/QuorvelExportOptions";
+inline constexpr const char* kCloseWhileExporting =
+    "An export is running. Please wait until it has finished.";
 
 std::map<TExportWindowKind, TExportWindowFactory>& ExportWindows() {
     static std::map<TExportWindowKind, TExportWindowFactory> map;
@@ -74,6 +78,7 @@ TfmMain::TfmMain(TComponent* owner, const std::string& edition)
     resize(1024, 720);
     setWindowState(windowState() | Qt::WindowMaximized);
     CreateControls();
+    OnCloseQuery = [this] { return FormCloseQuery(); };
     // An error of the creation step is shown and leaves the window as far as it got.
     try {
         FormCreate();
@@ -351,6 +356,21 @@ void TfmMain::actCloseAllExecute() {
     std::vector<TForm*> children = MDIChildren();
     for (size_t i = children.size(); i-- > 0;)
         children[i]->Close();
+}
+
+bool TfmMain::ExportRunning() const {
+    for (TForm* child : MDIChildren())
+        if (auto* window = dynamic_cast<TfmExportBase*>(child); window && window->ExportRunning())
+            return true;
+    return TExportRun::AnyRunning();
+}
+
+bool TfmMain::FormCloseQuery() {
+    if (!ExportRunning())
+        return true;
+    // The click came in while the export let messages through: waiting for the OK would hold it up.
+    ModalService().ShowNotice(TMsgDlgType::mtInformation, kCloseWhileExporting);
+    return false;
 }
 
 void TfmMain::actExitExecute() {

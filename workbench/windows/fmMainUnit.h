@@ -87,6 +87,11 @@ public:
     void actFastExportExecute();
     void dxbb_STItemClick();
 
+    // Closing would take the export windows with it: refused, with a notice, while one exports.
+    bool FormCloseQuery();
+    // True while an export window's export road or any export run is going.
+    bool ExportRunning() const;
+
     std::string BuildProfileLine() const { return profileLine_; }
     void UpdateLockIndicators();
     // Runs proc under the SQL-wait cursor and puts the default cursor back afterwards, unless the

@@ -173,7 +173,7 @@ std::unique_ptr<TExportRun> TfmMaintain::ExportRecords() {
 }
 
 void TfmMaintain::btnGetFileClick() {
-    if (ExportRunning())
+    if (RefuseWhileExporting())
         return;
     try {
         // A store that cannot be read ends the click before anything else; the road reads the

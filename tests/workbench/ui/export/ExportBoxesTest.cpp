@@ -9,9 +9,11 @@
 #include "framework/FWCommon.h"
 #include "platform/ui/Application.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/support/KeyboardNavigation.h"
 #include "tests/support/ScriptedModalService.h"
 #include "tests/support/TempFolder.h"
 
+#include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -19,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -339,6 +343,67 @@ TEST_F(ExportRoad, CancelInTheRecordBoxStopsTheExport) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->Outcome, TExportOutcome::Completed) << second->Message;
     EXPECT_GT(Marked(), marked);
+}
+
+// A stray Enter or Space on the shown record box or zip box while an export runs leaves it going;
+// Escape there and a click on Cancel stop it. Keyboard navigation is on, as in the program.
+TEST_F(ExportRoad, OnlyEscapeOrAClickOnCancelStopsAnExportFromItsBoxes) {
+    TKeyboardNavigationOn keys;
+    // The key reaches the control with the focus in the active box, else the box itself.
+    auto key = [](Qt::Key k) {
+        return [k](TForm& box, QPushButton&) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && box.isAncestorOf(focus) ? focus : &box, k);
+        };
+    };
+    auto click = [](TForm&, QPushButton& cancel) { QTest::mouseClick(&cancel, Qt::LeftButton); };
+    struct TCase {
+        const char* what;
+        bool zipBox;
+        std::function<void(TForm& box, QPushButton& cancel)> input;
+        TExportOutcome outcome;
+    } cases[] = {
+        {"Enter in the record box", false, key(Qt::Key_Return), TExportOutcome::Completed},
+        {"Space in the record box", false, key(Qt::Key_Space), TExportOutcome::Completed},
+        {"Escape in the record box", false, key(Qt::Key_Escape), TExportOutcome::Cancelled},
+        {"a click on the record box's Cancel", false, click, TExportOutcome::Cancelled},
+        {"Enter in the zip box", true, key(Qt::Key_Return), TExportOutcome::Completed},
+        {"Space in the zip box", true, key(Qt::Key_Space), TExportOutcome::Completed},
+        {"Escape in the zip box", true, key(Qt::Key_Escape), TExportOutcome::Cancelled},
+        {"a click on the zip box's Cancel", true, click, TExportOutcome::Cancelled},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        TScopedModalScript script;
+        script->AnswerFileDialog(archive_);
+        TExportFeedback fb = MakeExportFeedback(records_, zip_);
+        bool given = false;
+        auto give = [&](TForm& box, QPushButton& cancel) {
+            if (std::exchange(given, true))
+                return;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+            c.input(box, cancel);
+        };
+        auto recordProgress = fb.RecordProgress;
+        fb.RecordProgress = [&](const std::string& caption, int maximum, int position) {
+            recordProgress(caption, maximum, position);
+            if (!c.zipBox)
+                give(records_, *records_.BtnCancel);
+        };
+        auto zipProgress = fb.ZipProgress;
+        fb.ZipProgress = [&](double p, TZipProgressPhase phase, bool& cancel) {
+            if (c.zipBox && phase == TZipProgressPhase::Process)
+                give(zip_, *zip_.BtnOk);
+            zipProgress(p, phase, cancel);
+        };
+        auto result = RunExportRoad([&] { return Prepare(); }, fb, "Demo");
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(given);
+        EXPECT_EQ(result->Outcome, c.outcome) << result->Message;
+        EXPECT_EQ(std::filesystem::exists(archive_), c.outcome == TExportOutcome::Completed);
+        std::filesystem::remove(archive_);
+    }
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "tests/support/TempFolder.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/export/Export.Pipeline.h"
+#include "workbench/export/fmProgressBarUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
 #include "workbench/windows/fmARAPSLPHUnit.h"
+#include "workbench/windows/fmExportBaseUnit.h"
 #include "workbench/windows/fmFastExportUnit.h"
 #include "workbench/windows/fmGLUnit.h"
 #include "workbench/windows/fmMainUnit.h"
@@ -22,8 +24,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -461,6 +465,58 @@ TEST_P(FailedExports, CancelledDialogRunsNothingAndAHostFailureWritesNoArchiveAn
 INSTANTIATE_TEST_SUITE_P(Each, FailedExports, ::testing::ValuesIn(FailureRows),
                          [](const ::testing::TestParamInfo<TFailureRow>& info) {
                              return TestName(std::string(info.param.Window->Name) + "_" + info.param.Failing);
+                         });
+
+// A window's own Export clicked again while its export runs, between two records: the user is told
+// as another window's Export tells, no second archive is asked for, and the export goes on to the end.
+struct TWindowRow {
+    const TExportWindowDescription* Window;
+};
+
+void PrintTo(const TWindowRow& row, std::ostream* os) {
+    *os << row.Window->Name;
+}
+
+class OwnExportAgain : public TSharedScenario<TWindowRow> {};
+
+TEST_P(OwnExportAgain, ClickedDuringItsExportTellsTheUserAndTheExportCompletes) {
+    TForm* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    GetParam().Window->ChooseSeveral(fm);
+    QPointer<QPushButton> button = GetParam().Window->ExportButton(fm);
+    ASSERT_NE(button, nullptr);
+    bool posted = false, clickedWhileRunning = false;
+    QMetaObject::Connection watch =
+        QObject::connect(&SharedProgressBar(), &QWidget::windowTitleChanged, button, [&] {
+            if (std::exchange(posted, true))
+                return;
+            // Arrives as the running export lets the messages through.
+            QTimer::singleShot(0, button, [&] {
+                clickedWhileRunning = As<TfmExportBase>(fm).ExportRunning();
+                QTest::mouseClick(button, Qt::LeftButton);
+            });
+        });
+    const std::string archive = dir_ + "/again.zip";
+    script_->AnswerFileDialog(archive);
+    ClickExport(fm);
+    QObject::disconnect(watch);
+
+    EXPECT_TRUE(clickedWhileRunning);
+    ASSERT_EQ(script_->Shown().size(), 2u);
+    EXPECT_EQ(script_->Shown()[0].Text, SExportRunning);
+    EXPECT_EQ(script_->Shown()[1].Type, TMsgDlgType::mtInformation) << script_->Shown()[1].Text;
+    EXPECT_EQ(script_->FileDialogs().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(archive));
+    EXPECT_FALSE(As<TfmExportBase>(fm).ExportRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, OwnExportAgain,
+                         ::testing::Values(TWindowRow{&DocumentsWindow}, TWindowRow{&GLWindow},
+                                           TWindowRow{&MastersWindow}, TWindowRow{&MasterFilesWindow},
+                                           TWindowRow{&StockItemWindow}, TWindowRow{&StockBOMWindow},
+                                           TWindowRow{&FastExportWindow}),
+                         [](const ::testing::TestParamInfo<TWindowRow>& info) {
+                             return TestName(info.param.Window->Name);
                          });
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "workbench/windows/fmExportBaseUnit.h"
 
+#include "framework/App.Events.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Bars.h"
+#include "tests/support/KeyboardNavigation.h"
 #include "tests/support/MdiTestSupport.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
 #include "workbench/export/fmProgressBarStatusUnit.h"
@@ -48,6 +50,20 @@ protected:
             during();
         WriteRecordFile("one.xml", "<a/>");
     }
+};
+
+// A dispatcher command that takes its key.
+class TTakeKey : public TInterfacedObject, public IAppCommand {
+    QX_CLASS(TTakeKey, TInterfacedObject, IAppCommand)
+public:
+    explicit TTakeKey(int* taken) : taken_(taken) {}
+    bool Execute() override {
+        ++*taken_;
+        return true;
+    }
+
+private:
+    int* taken_;
 };
 
 // No window's command is registered: the frame stands on its own.
@@ -112,9 +128,104 @@ TEST_F(ExportFrame, WindowCannotCloseWhileItsExportRuns) {
     EXPECT_FALSE(closedDuring);
     EXPECT_FALSE(nested);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/b.zip"));
-    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportSucceeded}));
+    // The window's own Export is told as the other window's is.
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{SExportRunning, SExportRunning, SExportSucceeded}));
     EXPECT_FALSE(fm->ExportRunning());
     EXPECT_FALSE(SharedZipProgress().isVisible());
+}
+
+// The main window's close comes through the window system, as a click on its close button: while
+// an export runs, in its report step as in its records, the main window and the export window
+// stay and the export completes; afterwards the main window closes.
+TEST_F(ExportFrame, MainWindowRefusesToCloseWhileAnExportRunsAndClosesAfterwards) {
+    QPointer<TfmTestExport> fm = NewComponent<TfmTestExport>(main_.get());
+    fm->Show();
+    ASSERT_NE(main_->windowHandle(), nullptr);
+    std::vector<std::string> stayed;
+    auto closeMain = [&](const char* step) {
+        main_->windowHandle()->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (main_->isVisible() && fm && fm->isVisible() && fm->SubWindow()->isVisible())
+            stayed.push_back(step);
+    };
+    const std::string archive = dir_ + "/a.zip";
+    script_->AnswerFileDialog(archive);
+    auto result = fm->RunExport([&] {
+        closeMain("report");
+        auto run = std::make_unique<TInnerRun>();
+        run->during = [&] { closeMain("records"); };
+        return run;
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+    EXPECT_EQ(stayed, (std::vector<std::string>{"report", "records"}));
+    EXPECT_TRUE(std::filesystem::exists(archive));
+    const std::string why = "An export is running. Please wait until it has finished.";
+    EXPECT_EQ(script_->Texts(), (std::vector<std::string>{why, why, SExportSucceeded}));
+
+    main_->windowHandle()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(main_->isVisible());
+    EXPECT_EQ(script_->Texts().size(), 3u);
+}
+
+// Ctrl+F6 activates the next window, Ctrl+F4 closes the active one as its close button does,
+// refused while its export runs; a command registered for Ctrl+F4 with the dispatcher comes first.
+TEST_F(ExportFrame, CtrlF4ClosesTheActiveWindowAndCtrlF6ActivatesTheNext) {
+    TKeyboardNavigationOn keys;
+    QPointer<TfmTestExport> a = NewComponent<TfmTestExport>(main_.get());
+    QPointer<TfmTestExport> b = NewComponent<TfmTestExport>(main_.get());
+    QPointer<TfmTestExport> c = NewComponent<TfmTestExport>(main_.get());
+    for (TfmTestExport* fm : {a.data(), b.data(), c.data()})
+        fm->Show();
+    // The keys reach the window the user works in.
+    auto press = [&](Qt::Key key) {
+        QWidget* active = main_->ActiveMDIChild();
+        ASSERT_NE(active, nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && active->isAncestorOf(focus) ? focus : active, key, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    ASSERT_EQ(main_->ActiveMDIChild(), c.data());
+    press(Qt::Key_F6);
+    EXPECT_EQ(main_->ActiveMDIChild(), a.data());
+    press(Qt::Key_F6);
+    EXPECT_EQ(main_->ActiveMDIChild(), b.data());
+    press(Qt::Key_F4);
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(main_->MDIChildren().size(), 2u);
+
+    int taken = 0;
+    IPtr<IAppCommand> command = MakeAs<IAppCommand, TTakeKey>(&taken);
+    TAppEvents::Register(command, "OnMessage.%d.Ctrl.%d", 256, 115);
+    TForm* before = main_->ActiveMDIChild();
+    press(Qt::Key_F4);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(main_->MDIChildren().size(), 2u);
+    EXPECT_EQ(main_->ActiveMDIChild(), before);
+    TAppEvents::Unregister(command);
+
+    a->BringToFront();
+    script_->AnswerFileDialog(dir_ + "/a.zip");
+    bool stayed = false;
+    auto result = a->RunExport([&] {
+        auto run = std::make_unique<TInnerRun>();
+        run->during = [&] {
+            a->BringToFront();
+            press(Qt::Key_F4);
+            stayed = !a.isNull() && a->isVisible();
+        };
+        return run;
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(a.isNull());
+    a->BringToFront();
+    press(Qt::Key_F4);
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(main_->MDIChildren().size(), 1u);
 }
 
 // Window -> Arrange with more minimised windows than one row of an 800-pixel client area holds.
