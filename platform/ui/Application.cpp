@@ -4,11 +4,14 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QWidget>
 
 
@@ -57,6 +60,34 @@ void NoteShortcutOverride(QObject* receiver) {
 bool ClosedOnThisKey(const QWidget* receiver) {
     QPointer<QWidget> popup = std::exchange(PopupAtShortcutOverride(), nullptr);
     return popup && receiver->window() == popup && !popup->isVisible();
+}
+
+// The choice under a wheel that it would change although the user did not click into it: a combo
+// box or a spin box without the focus. The date edit and the lookup combo are text boxes, which
+// leave the wheel to the window anyway.
+QWidget* UnfocusedChoiceUnder(QWidget* widget) {
+    for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+            const QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == w || w->isAncestorOf(focus)) ? nullptr : w;
+        }
+    return nullptr;
+}
+
+// Hands a wheel over such a choice to the widget under it, which may scroll, before Qt would give
+// the choice the focus for it.
+bool PassWheelOver(QWidget* choice, QWheelEvent& wheel) {
+    QWidget* under = choice->parentWidget();
+    if (!under) {
+        wheel.ignore();
+        return false;
+    }
+    QWheelEvent passed(under->mapFromGlobal(wheel.globalPosition()), wheel.globalPosition(),
+                       wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(), wheel.modifiers(),
+                       wheel.phase(), wheel.inverted(), wheel.source());
+    const bool handled = QCoreApplication::sendEvent(under, &passed);
+    wheel.setAccepted(passed.isAccepted());
+    return handled;
 }
 
 std::vector<TApplicationEvents*>& Components() {
@@ -155,6 +186,9 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event) {
     try {
         if (event->type() == QEvent::ShortcutOverride)
             NoteShortcutOverride(receiver);
+        if (event->type() == QEvent::Wheel && receiver->isWidgetType())
+            if (QWidget* choice = UnfocusedChoiceUnder(static_cast<QWidget*>(receiver)))
+                return PassWheelOver(choice, *static_cast<QWheelEvent*>(event));
         if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
             !ClosedOnThisKey(static_cast<QWidget*>(receiver)) &&
             !InOwnMessageLoop(static_cast<QWidget*>(receiver))) {
