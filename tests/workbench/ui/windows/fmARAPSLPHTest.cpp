@@ -200,13 +200,14 @@ TEST_F(DocumentsWindow, AToDateTypedOrEditedReachesTheReportAsShown) {
         const char* name;
         std::function<void(TDateEdit*)> edit;
         std::string sent;
+        TDateTime given;
     } cases[] = {
         {"typed over",
          [&](TDateEdit* to) {
              QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
              QTest::keyClicks(to, QString::fromStdString("31/12/" + std::to_string(year)));
          },
-         "31/12/" + std::to_string(year)},
+         "31/12/" + std::to_string(year), EncodeDate(year, 12, 31)},
         {"its year edited",
          [&](TDateEdit* to) {
              QTest::keyClick(to, Qt::Key_End);
@@ -214,7 +215,7 @@ TEST_F(DocumentsWindow, AToDateTypedOrEditedReachesTheReportAsShown) {
                  QTest::keyClick(to, Qt::Key_Backspace);
              QTest::keyClicks(to, QString::number(year + 1));
          },
-         "30/11/" + std::to_string(year + 1)},
+         "30/11/" + std::to_string(year + 1), EncodeDate(year + 1, 11, 30)},
     };
     TfmARAPSLPH* fm = Open("AR");
     ASSERT_NE(fm, nullptr);
@@ -238,6 +239,7 @@ TEST_F(DocumentsWindow, AToDateTypedOrEditedReachesTheReportAsShown) {
         THostDiagnostics::Instance().ClearCalls();
         WithHostLog([&] { QTest::mouseClick(fm->btnExportFile, Qt::LeftButton); });
         EXPECT_EQ(SentValue("DateTo"), c.sent);
+        EXPECT_EQ(fm->frDateSelector->GetDateTo(), c.given);
         ExpectZipDialogAndSuccess();
     }
 }
