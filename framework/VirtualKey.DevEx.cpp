@@ -2,6 +2,8 @@
 
 #include "framework/VirtualKey.DevEx.h"
 
+#include "platform/ui/DateEdit.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -37,8 +39,8 @@ void TVK_Handler_TcxCustomInnerTextEdit::ControlWantsKey(QWidget* control, bool&
 void TVK_Handler_TcxPopupEditPopupWindow::ControlWantsKey(QWidget* control, bool& skip) {
     // The calendar stands in a popup window whose parent is the edit that dropped it down.
     QWidget* popup = control->window();
-    auto* edit = qobject_cast<QDateTimeEdit*>(popup ? popup->parentWidget() : nullptr);
-    if (!edit)
+    QWidget* edit = popup ? popup->parentWidget() : nullptr;
+    if (!qobject_cast<QDateTimeEdit*>(edit) && !qobject_cast<TDateEdit*>(edit))
         return;
     skip = IsInplaceEditor(edit);
     // The calendar's activation is what a click on the day does: the edit takes the date and the
@@ -47,7 +49,8 @@ void TVK_Handler_TcxPopupEditPopupWindow::ControlWantsKey(QWidget* control, bool
         emit calendar->activated(calendar->selectedDate());
     if (popup->isVisible())
         popup->close();
-    edit->selectAll();
+    // Both edits have the slot.
+    QMetaObject::invokeMethod(edit, "selectAll");
     QCoreApplication::processEvents();
 }
 

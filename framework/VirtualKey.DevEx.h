@@ -34,7 +34,7 @@ public:
     static void ControlWantsKey(QWidget* control, bool& skip);
 };
 
-// A drop-down edit (the date edit with its calendar).
+// A date-time box with its drop-down calendar (the program's own date edit is a line edit).
 class TVK_Handler_TcxCustomDropDownInnerEdit : public TVK_Handler {
     QX_CLASS(TVK_Handler_TcxCustomDropDownInnerEdit, TVK_Handler)
 public:

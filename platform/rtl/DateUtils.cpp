@@ -655,6 +655,55 @@ bool TryStrToTime(std::string_view s, TDateTime& value, const TFormatSettings& s
     return true;
 }
 
+std::optional<TDateTime> ReadTypedDate(std::string_view text, TDateTime today) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    size_t pos = 0;
+    // A run of digits, its value and its length; 0 digits when none stands there.
+    auto digits = [&](int& value) {
+        const size_t start = pos;
+        value = 0;
+        while (pos < text.size() && pos - start < 5 && text[pos] >= '0' && text[pos] <= '9')
+            value = value * 10 + (text[pos++] - '0');
+        return pos - start;
+    };
+    auto separator = [&] {
+        if (pos < text.size() && (text[pos] == '/' || text[pos] == '-' || text[pos] == '.')) {
+            ++pos;
+            return true;
+        }
+        return false;
+    };
+    int year, month, day;
+    DecodeDate(today, year, month, day);
+    const int todayYear = year;
+    const size_t dayDigits = digits(day);
+    if (dayDigits < 1 || dayDigits > 2)
+        return std::nullopt;
+    if (separator() && pos < text.size()) {
+        const size_t monthDigits = digits(month);
+        if (monthDigits < 1 || monthDigits > 2)
+            return std::nullopt;
+        if (separator() && pos < text.size()) {
+            const size_t yearDigits = digits(year);
+            if (yearDigits == 2) {
+                const int first = todayYear - 50;
+                year += first - first % 100;
+                if (year < first)
+                    year += 100;
+            } else if (yearDigits != 4) {
+                return std::nullopt;
+            }
+        }
+    }
+    TDateTime date;
+    if (pos != text.size() || !TryEncodeDate(year, month, day, date))
+        return std::nullopt;
+    return date;
+}
+
 TDateTime StrToTime(std::string_view s, const TFormatSettings& settings) {
     TDateTime t;
     if (!TryStrToTime(s, t, settings))

@@ -78,6 +78,11 @@ TDateTime StrToDate(std::string_view s, const TFormatSettings& settings = Format
 bool TryStrToDate(std::string_view s, TDateTime& value, const TFormatSettings& settings = FormatSettings);
 TDateTime StrToDateDef(std::string_view s, TDateTime defaultValue,
                        const TFormatSettings& settings = FormatSettings);
+// A date as a user types it into a date edit: the day and the month of one or two digits, then the
+// year of four digits or of two (in the hundred years that begin fifty years before today's year),
+// with "/", "-" or "." between them. What is left off at the end (the year, or the month and the
+// year) is today's. Nothing when the text is no such date or names a day that does not exist.
+std::optional<TDateTime> ReadTypedDate(std::string_view text, TDateTime today);
 TDateTime StrToTime(std::string_view s, const TFormatSettings& settings = FormatSettings);
 bool TryStrToTime(std::string_view s, TDateTime& value, const TFormatSettings& settings = FormatSettings);
 TDateTime StrToDateTime(std::string_view s, const TFormatSettings& settings = FormatSettings);

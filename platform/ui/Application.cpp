@@ -7,11 +7,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -118,6 +121,34 @@ QAbstractButton* TakeChildMnemonic(QObject* receiver, const QKeyEvent& key) {
     return pending.receiver == receiver && pending.key == key.key() ? pending.button.data() : nullptr;
 }
 
+// The choice under a wheel that it would change although the user did not click into it: a combo
+// box or a spin box without the focus. The date edit and the lookup combo are text boxes, which
+// leave the wheel to the window anyway.
+QWidget* UnfocusedChoiceUnder(QWidget* widget) {
+    for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+            const QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == w || w->isAncestorOf(focus)) ? nullptr : w;
+        }
+    return nullptr;
+}
+
+// Hands a wheel over such a choice to the widget under it, which may scroll, before Qt would give
+// the choice the focus for it.
+bool PassWheelOver(QWidget* choice, QWheelEvent& wheel) {
+    QWidget* under = choice->parentWidget();
+    if (!under) {
+        wheel.ignore();
+        return false;
+    }
+    QWheelEvent passed(under->mapFromGlobal(wheel.globalPosition()), wheel.globalPosition(),
+                       wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(), wheel.modifiers(),
+                       wheel.phase(), wheel.inverted(), wheel.source());
+    const bool handled = QCoreApplication::sendEvent(under, &passed);
+    wheel.setAccepted(passed.isAccepted());
+    return handled;
+}
+
 std::vector<TApplicationEvents*>& Components() {
     static std::vector<TApplicationEvents*> list;
     return list;
@@ -220,6 +251,9 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event) {
             if (NoteChildMnemonic(receiver, *static_cast<QKeyEvent*>(event)))
                 return true;
         }
+        if (event->type() == QEvent::Wheel && receiver->isWidgetType())
+            if (QWidget* choice = UnfocusedChoiceUnder(static_cast<QWidget*>(receiver)))
+                return PassWheelOver(choice, *static_cast<QWheelEvent*>(event));
         if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
             !ClosedOnThisKey(static_cast<QWidget*>(receiver)) &&
             !InOwnMessageLoop(static_cast<QWidget*>(receiver))) {

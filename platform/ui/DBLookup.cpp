@@ -204,15 +204,12 @@ bool TLookupCombo::eventFilter(QObject* watched, QEvent* event) {
     if (watched == popupView_->Table() && event->type() == QEvent::KeyPress) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         int key = keyEvent->key();
-        if (IsDropDownKey(*keyEvent)) {
-            CloseUp(false);
-            return true;
-        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             CloseUp(true);
             return true;
         }
-        if (key == Qt::Key_Escape && popupView_->SearchText().empty()) {
+        // Escape clears a search being typed in the list before it closes the list.
+        if (IsCloseUpKey(*keyEvent) && (key != Qt::Key_Escape || popupView_->SearchText().empty())) {
             CloseUp(false);
             return true;
         }

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -189,12 +188,7 @@ public:
             break;
         }
         case TContentEditor::Date: {
-            auto* edit = new QDateEdit(parent);
-            edit->setDisplayFormat("dd/MM/yyyy");
-            edit->setCalendarPopup(true);
-            edit->setMinimumDate(QDate(100, 1, 1));
-            edit->setSpecialValueText(" ");
-            w = edit;
+            w = new TDateEdit(parent);
             break;
         }
         case TContentEditor::String:
@@ -256,7 +250,7 @@ public:
             static_cast<QSpinBox*>(editor)->setValue(IntegerFromContent(content).value_or(0));
             break;
         case TContentEditor::Date:
-            TfrDateSelector::SetEditDate(*static_cast<QDateEdit*>(editor), DateFromContent(content));
+            TfrDateSelector::SetEditDate(*static_cast<TDateEdit*>(editor), DateFromContent(content));
             break;
         case TContentEditor::String:
         case TContentEditor::Memo:
@@ -282,7 +276,7 @@ public:
             break;
         }
         case TContentEditor::Date: {
-            TDateTime value = TfrDateSelector::EditDate(*static_cast<QDateEdit*>(editor));
+            TDateTime value = TfrDateSelector::EditDate(*static_cast<TDateEdit*>(editor));
             // Content that is no date is left alone unless a date is chosen.
             if (DateFromContent(content) != value)
                 changed = DateContent(value);

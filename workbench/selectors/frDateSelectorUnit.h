@@ -5,11 +5,11 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Variants.h"
+#include "platform/ui/DateEdit.h"
 
 #include <QWidget>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 
 class TfrDateSelector : public QWidget, public TComponent {
@@ -18,8 +18,8 @@ public:
     explicit TfrDateSelector(TComponent* owner = nullptr, QWidget* parent = nullptr);
 
     QCheckBox* edSelectDate() const { return edSelectDate_; }
-    QDateEdit* edDateFrom() const { return edDateFrom_; }
-    QDateEdit* edDateTo() const { return edDateTo_; }
+    TDateEdit* edDateFrom() const { return edDateFrom_; }
+    TDateEdit* edDateTo() const { return edDateTo_; }
 
     bool IsDateSelected() const;
     TDateTime GetDateFrom() const;
@@ -30,10 +30,10 @@ public:
     // The date the edits' Today button sets: the window's working date; 0 for the system's date.
     void SetWorkingDate(TDateTime value) { workingDate_ = value; }
 
-    // The value an edit holds: its date serial, or NullDate when empty. A date being typed in the
-    // edit is taken in first.
-    static TDateTime EditDate(QDateEdit& edit);
-    static void SetEditDate(QDateEdit& edit, TDateTime value);
+    // The value an edit holds: its date serial, or NullDate when empty. A text typed in the edit is
+    // read first.
+    static TDateTime EditDate(TDateEdit& edit);
+    static void SetEditDate(TDateEdit& edit, TDateTime value);
 
     void edSelectDateChange();
     // Leaving From (or entering To): an empty To takes the From date.
@@ -43,11 +43,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TDateTime Get(QDateEdit& edit) const;
+    TDateTime Get(TDateEdit& edit) const;
 
     QCheckBox* edSelectDate_;
-    QDateEdit* edDateFrom_;
+    TDateEdit* edDateFrom_;
     QLabel* LblTo_;
-    QDateEdit* edDateTo_;
+    TDateEdit* edDateTo_;
     TDateTime workingDate_ = 0;
 };

@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -33,7 +32,7 @@ TfmDocumentExportBase::TfmDocumentExportBase(TComponent* owner, const TLayout& l
     edDocType->setGeometry(90, 10, 214, 23);
     frDateSelector = NewComponent<TfrDateSelector>(this, client);
     frDateSelector->setObjectName("frDateSelector");
-    frDateSelector->setGeometry(8, 38, 296, 50);
+    frDateSelector->setGeometry(8, 38, frDateSelector->width(), 50);
     frRSDocNo = PlaceSelector(NewComponent<TfrDocNoSelector>(this, client), "frRSDocNo", "DocNo", 8, 92);
 
     cxCBStatus = new QCheckBox(layout.StatusCaption, client);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrids.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TabOrder.h"
 #include "workbench/Workbench.Checked.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -24,14 +24,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
 const char* const SEnterBothDates = "Please enter both the From and the To date first.";
-
-// Day 0 of the date serials.
-const QDate SerialEpoch(1899, 12, 30);
 
 // The date cells: a date editor that posts at once on dated jobs, nothing to edit on the others.
 class TJobDateDelegate : public QStyledItemDelegate {
@@ -43,34 +40,51 @@ public:
         int row = form_.gvGrid->DataSetRowOf(index.row());
         if (form_.gvGridDATEFROMGetProperties(row) != TJobDateEditor::cxERDate)
             return nullptr;
-        auto* edit = new QDateEdit(parent);
+        auto* edit = new TDateEdit(parent);
         edit->setObjectName("cxERDate");
-        edit->setDisplayFormat("dd/MM/yyyy");
-        edit->setCalendarPopup(true);
+        TfmFastExport* form = &form_;
+        edit->Today = [form] { return form->WorkingDate(); };
+        // A date typed and read or picked is the job's at once, not when the editor closes.
+        auto* self = const_cast<TJobDateDelegate*>(this);
+        edit->OnDateChanged = [self, edit] { emit self->commitData(edit); };
         return edit;
     }
 
+    // The editor shows the date whole, with its drop-down button, where the cell is narrower.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override {
+        QRect rect = option.rect;
+        rect.setWidth(std::max(rect.width(), editor->sizeHint().width()));
+        editor->setGeometry(rect);
+    }
+
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* edit = qobject_cast<QDateEdit*>(editor);
+        auto* edit = qobject_cast<TDateEdit*>(editor);
         TField* field = Field(index);
         if (!edit || !field)
             return;
         const TCell& cell = form_.cdsMain.RecordCell(form_.gvGrid->DataSetRowOf(index.row()), field->Index());
-        TDateTime value = CellIsNull(cell) ? 0 : std::get<TDateTime>(cell);
-        edit->setDate(SerialEpoch.addDays(static_cast<qint64>(std::floor(value))));
+        edit->SetDate(CellIsNull(cell) ? NullDate : std::get<TDateTime>(cell));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-        auto* edit = qobject_cast<QDateEdit*>(editor);
+        auto* edit = qobject_cast<TDateEdit*>(editor);
         TField* field = Field(index);
         int row = form_.gvGrid->DataSetRowOf(index.row());
         if (!edit || !field || row < 0)
             return;
+        const TDateTime value = edit->Date();
         TClientDataSet& ds = form_.cdsMain;
+        const TCell& cell = ds.RecordCell(row, field->Index());
+        if (CellIsNull(cell) ? value == NullDate : value == std::get<TDateTime>(cell))
+            return;
         try {
             ds.SetRecNo(row + 1);
             ds.Edit();
-            field->SetAsDateTime(static_cast<TDateTime>(SerialEpoch.daysTo(edit->date())));
+            if (value == NullDate)
+                field->Clear();
+            else
+                field->SetAsDateTime(value);
             ds.Post();
         } catch (const std::exception& e) {
             if (ds.State() == TDataSetState::dsEdit)

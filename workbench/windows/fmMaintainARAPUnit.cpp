@@ -19,7 +19,6 @@
 #include "workbench/windows/fmMaintainARAPState.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -59,7 +58,7 @@ TfmMaintainARAP::TfmMaintainARAP(TComponent* owner) : TfmExportBase(owner) {
 
     frDateSelector = NewComponent<TfrDateSelector>(this, client);
     frDateSelector->setObjectName("frDateSelector");
-    frDateSelector->setGeometry(8, 190, 296, 50);
+    frDateSelector->setGeometry(8, 190, frDateSelector->width(), 50);
     TfrDateSelector::SetEditDate(*frDateSelector->edDateFrom(), NullDate);
     TfrDateSelector::SetEditDate(*frDateSelector->edDateTo(), NullDate);
     frDateSelector->SetDateSelected(false);

@@ -11,9 +11,7 @@
 #include "workbench/windows/fmMainUnit.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFont>
-#include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -33,12 +31,7 @@ TfmMaintain::TfmMaintain(TComponent* owner) : TfmExportBase(owner) {
     QWidget* client = Client();
     frDateSelector = NewComponent<TfrDateSelector>(this, client);
     frDateSelector->setObjectName("frDateSelector");
-    frDateSelector->setGeometry(0, 0, 277, kDateFrameHeight);
-    // The window is narrow: the two dates close up so that both stay in sight.
-    frDateSelector->edDateFrom()->setGeometry(63, 1, 95, 21);
-    if (auto* to = frDateSelector->findChild<QLabel*>("LblTo"))
-        to->move(163, 4);
-    frDateSelector->edDateTo()->setGeometry(178, 1, 95, 21);
+    frDateSelector->setGeometry(0, 0, frDateSelector->width(), kDateFrameHeight);
     frDateSelector->hide();
 
     ExportFilesListBox = new QListWidget(client);
@@ -73,8 +66,9 @@ TfmMaintain::TfmMaintain(TComponent* owner) : TfmExportBase(owner) {
     const int height = stockDocs ? 247 : 220;
     const int listTop = stockDocs ? kDateFrameHeight : 0;
     const int listHeight = stockDocs ? 118 : 145;
-    // The window widens where the list's entries need it; Export stays in the middle.
-    const int width = std::max(designWidth, ListWidthFor(listHeight) + 8);
+    // The window widens where the list's entries or the dates need it; Export stays in the middle.
+    const int width =
+        std::max({designWidth, ListWidthFor(listHeight) + 8, stockDocs ? frDateSelector->width() + 8 : 0});
     const int shift = (width - designWidth) / 2;
     ExportFilesListBox->setGeometry(0, listTop, width - 8, listHeight);
     if (stockDocs) {

@@ -15,7 +15,6 @@
 #include "workbench/windows/fmSTItemState.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFont>
 #include <QMdiSubWindow>
 #include <QPushButton>

@@ -162,6 +162,67 @@ TEST(StrToDateTest, ReadsByTheShortDateOrder) {
     }
 }
 
+TEST(ReadTypedDateTest, ReadsWhatAUserTypesIntoADateEdit) {
+    struct Case {
+        const char* text;
+        int y, m, d;        // y 0: refused
+        int todayMonth = 3; // today is the 20th of this month in 2026
+    } cases[] = {
+        {"31/12/2027", 2027, 12, 31},
+        {"31-12-2026", 2026, 12, 31},
+        {"31.12.2026", 2026, 12, 31},
+        {"5/3/2026", 2026, 3, 5},
+        {" 05/03/2026 ", 2026, 3, 5},
+        {"29/02/2028", 2028, 2, 29},
+        // Two-digit years: the hundred years from 1976.
+        {"31/12/26", 2026, 12, 31},
+        {"1/1/80", 1980, 1, 1},
+        {"1/1/76", 1976, 1, 1},
+        {"1/1/75", 2075, 1, 1},
+        {"1/1/00", 2000, 1, 1},
+        {"1/1/0050", 50, 1, 1}, // four digits stand as typed
+        // A partial date is completed as today.
+        {"9", 2026, 3, 9},
+        {"9/", 2026, 3, 9},
+        {"31/12", 2026, 12, 31},
+        {"31/12/", 2026, 12, 31},
+        {"31-1", 2026, 1, 31},
+        // No such date, or no date at all.
+        {"31/02/2026", 0, 0, 0},
+        {"29/02/2027", 0, 0, 0},
+        {"00/01/2026", 0, 0, 0},
+        {"15/13/2026", 0, 0, 0},
+        {"15/00/2026", 0, 0, 0},
+        {"1/1/0000", 0, 0, 0},
+        {"31", 2026, 3, 31},
+        {"31", 0, 0, 0, 4}, // there is no 31 April
+        {"31122026", 0, 0, 0},
+        {"15/01/202", 0, 0, 0},
+        {"1/1/2", 0, 0, 0},
+        {"1/1/202", 0, 0, 0},
+        {"1/1/20261", 0, 0, 0},
+        {"123/1/2026", 0, 0, 0},
+        {"1/123/2026", 0, 0, 0},
+        {"15//2026", 0, 0, 0},
+        {"/12/2026", 0, 0, 0},
+        {"15/01/2026x", 0, 0, 0},
+        {"15 01 2026", 0, 0, 0},
+        {"1,1,2026", 0, 0, 0},
+        {"", 0, 0, 0},
+        {"99999999999/1/2026", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<TDateTime> read = ReadTypedDate(c.text, EncodeDate(2026, c.todayMonth, 20));
+        if (c.y == 0) {
+            EXPECT_FALSE(read.has_value()) << DateToStr(read.value_or(0));
+        } else {
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(*read, EncodeDate(c.y, c.m, c.d));
+        }
+    }
+}
+
 TEST(StrToDateTimeTest, ReadsDateAndTimeParts) {
     TFormatSettings fs;
     struct Case {

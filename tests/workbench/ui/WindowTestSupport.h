@@ -27,9 +27,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -189,6 +192,21 @@ inline void ChooseFromMenu(QWidget* main, const QString& menu, const QString& en
             return;
         }
     FAIL() << "no entry " << entry.toStdString();
+}
+
+// Notches of the mouse wheel (up when positive) over the middle of a widget, delivered to what
+// stands there as the system delivers it: spontaneous, through the application's message hook.
+inline void WheelOver(QWidget* widget, int notches) {
+    const QPoint at = widget->rect().center();
+    QWidget* under = widget->childAt(at) ? widget->childAt(at) : widget;
+    const QPointF local = under->mapFrom(widget, at);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(under, &wheel);
+        QCoreApplication::processEvents();
+    }
 }
 
 // Ticks only these Fast Export jobs.

@@ -24,7 +24,6 @@
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -233,7 +232,7 @@ TEST_F(OptionsWindow, EachRowEditsItsContentWithItsTypesEditor) {
     } cases[] = {
         {0, "cxEditRepositoryString", [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w) != nullptr; }},
         {1, "cxEditRepositoryInteger", [](QWidget* w) { return qobject_cast<QSpinBox*>(w) != nullptr; }},
-        {2, "cxEditRepositoryDate", [](QWidget* w) { return qobject_cast<QDateEdit*>(w) != nullptr; }},
+        {2, "cxEditRepositoryDate", [](QWidget* w) { return qobject_cast<TDateEdit*>(w) != nullptr; }},
         {3, "cxEditRepositoryIcon",
          [](QWidget* w) { return w->findChild<QToolButton*>("btnLoad") != nullptr; }},
         {4, "cxEditRepositoryJPG",
@@ -264,7 +263,7 @@ TEST_F(OptionsWindow, EachRowEditsItsContentWithItsTypesEditor) {
     CloseEditor(*fm, spin, TfmOptions::ColCONTENT, true);
     EXPECT_EQ(ReadOptionText(file_, "Copies"), "7");
 
-    auto* date = qobject_cast<QDateEdit*>(OpenEditor(*fm, 2, TfmOptions::ColCONTENT));
+    auto* date = qobject_cast<TDateEdit*>(OpenEditor(*fm, 2, TfmOptions::ColCONTENT));
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(TfrDateSelector::EditDate(*date), EncodeDate(2026, 1, 5));
     TfrDateSelector::SetEditDate(*date, EncodeDate(2027, 3, 4));
@@ -971,9 +970,8 @@ TEST_F(OptionsWindow, NumberAndDateCellEditorsKeepUpDownAndEnterWithKeyNavigatio
     EXPECT_EQ(ReadOptionText(file_, "Copies"), "3");
 
     QWidget* date = OpenEditor(*fm, 1, TfmOptions::ColCONTENT);
-    ASSERT_NE(qobject_cast<QDateEdit*>(date), nullptr);
+    ASSERT_NE(qobject_cast<TDateEdit*>(date), nullptr);
     date->setFocus();
-    static_cast<QDateEdit*>(date)->setCurrentSection(QDateTimeEdit::DaySection);
     QApplication::processEvents();
     press(date, Qt::Key_Up);
     ASSERT_EQ(QApplication::focusWidget(), date) << "an arrow closed the editor";

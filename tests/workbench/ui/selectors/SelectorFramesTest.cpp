@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -314,6 +313,10 @@ TEST_F(TSelectorDialogTest, TheListDropsDownOnF4AndAltDownAndOneClickOrEnterPick
          "A-1\r\n"},
         {"F4, F4 again", [&] { press(combo.Edit(), Qt::Key_F4); }, [&] { press(table, Qt::Key_F4); },
          "A-1\r\n"},
+        {"F4, Alt+Up", [&] { press(combo.Edit(), Qt::Key_F4); },
+         [&] { press(table, Qt::Key_Up, Qt::AltModifier); }, "A-1\r\n"},
+        {"Alt+Down, Alt+Down again", [&] { press(combo.Edit(), Qt::Key_Down, Qt::AltModifier); },
+         [&] { press(table, Qt::Key_Down, Qt::AltModifier); }, "A-1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,7 +482,7 @@ TEST(DateSelector, GettersSettersAndTheEmptyTo) {
 
     frame->SetDateFrom(march5 + 0.75);
     EXPECT_EQ(frame->GetDateFrom(), march5);
-    EXPECT_EQ(frame->edDateFrom()->date(), QDate(2026, 3, 5));
+    EXPECT_EQ(frame->edDateFrom()->text(), "05/03/2026");
     EXPECT_EQ(frame->GetDateTo(), 0);
     frame->edDateFromExit();
     EXPECT_EQ(frame->GetDateTo(), march5);
@@ -502,9 +505,10 @@ TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
     frame->SetWorkingDate(march20);
     window->Show();
     // The drop-down button stands at the edit's right end.
-    auto dropDown = [](QDateEdit* edit, const char* button) {
-        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(edit->width() - 6, edit->height() / 2));
+    auto dropDown = [](TDateEdit* edit, const char* button) {
+        QWidget* under = edit->childAt(edit->width() - 6, edit->height() / 2);
+        ASSERT_EQ(under, edit->DropDownButton());
+        QTest::mouseClick(under, Qt::LeftButton);
         auto* b = edit->findChild<QPushButton*>(button);
         ASSERT_NE(b, nullptr);
         ASSERT_TRUE(b->isVisible());
@@ -514,16 +518,21 @@ TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
     struct Case {
         const char* name;
         bool to; // else From
-        std::function<void(QDateEdit*)> act;
+        std::function<void(TDateEdit*)> act;
         TDateTime expected; // the getter's value; 0 for an empty edit
     } cases[] = {
-        {"Clear on From", false, [&](QDateEdit* e) { dropDown(e, "btnClear"); }, 0},
-        {"Clear on To", true, [&](QDateEdit* e) { dropDown(e, "btnClear"); }, 0},
-        {"Today on From", false, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
-        {"Today on To", true, [&](QDateEdit* e) { dropDown(e, "btnToday"); }, march20},
-        {"Delete in To", true, [](QDateEdit* e) { QTest::keyClick(e, Qt::Key_Delete); }, 0},
+        {"Clear on From", false, [&](TDateEdit* e) { dropDown(e, "btnClear"); }, 0},
+        {"Clear on To", true, [&](TDateEdit* e) { dropDown(e, "btnClear"); }, 0},
+        {"Today on From", false, [&](TDateEdit* e) { dropDown(e, "btnToday"); }, march20},
+        {"Today on To", true, [&](TDateEdit* e) { dropDown(e, "btnToday"); }, march20},
+        {"Delete on the whole To", true,
+         [](TDateEdit* e) {
+             QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(e, Qt::Key_Delete);
+         },
+         0},
         {"erased From", false,
-         [](QDateEdit* e) {
+         [](TDateEdit* e) {
              QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
              QTest::keyClick(e, Qt::Key_Backspace);
          },
@@ -533,7 +542,7 @@ TEST(DateSelector, TheDropDownsClearAndTodayAndTheDeleteKeySetTheEdits) {
         SCOPED_TRACE(c.name);
         frame->SetDateFrom(march5);
         frame->SetDateTo(march5 + 10);
-        QDateEdit* edit = c.to ? frame->edDateTo() : frame->edDateFrom();
+        TDateEdit* edit = c.to ? frame->edDateTo() : frame->edDateFrom();
         c.act(edit);
         EXPECT_EQ(c.to ? frame->GetDateTo() : frame->GetDateFrom(), c.expected);
         EXPECT_EQ(TfrDateSelector::EditDate(*edit), c.expected == 0 ? NullDate : c.expected);
@@ -573,20 +582,21 @@ protected:
         QCoreApplication::processEvents();
     }
     // Clicks into the edit's text, as a user does to start typing there.
-    static void ClickInto(QDateEdit* edit) {
+    static void ClickInto(TDateEdit* edit) {
         const QPoint at(8, edit->height() / 2);
-        QWidget* text = edit->childAt(at);
-        ASSERT_NE(text, nullptr);
-        QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, text->mapFrom(edit, at));
+        ASSERT_EQ(edit->childAt(at), nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, at);
         QCoreApplication::processEvents();
     }
     // The drop-down button stands at the edit's right end.
-    static void ClickDropDown(QDateEdit* edit) {
-        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(edit->width() - 6, edit->height() / 2));
+    static void ClickDropDown(TDateEdit* edit) {
+        QWidget* under = edit->childAt(edit->width() - 6, edit->height() / 2);
+        ASSERT_EQ(under, edit->DropDownButton());
+        QTest::mouseClick(under, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
-    static QWidget* Popup(QDateEdit* edit) { return edit->calendarWidget()->window(); }
+    static QWidget* Popup(TDateEdit* edit) { return edit->Calendar()->window(); }
+    static TDateTime Serial(QDate date) { return static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(date)); }
 
     TForm form;
     TfrDateSelector* frame = nullptr;
@@ -594,16 +604,16 @@ protected:
 };
 
 TEST_F(DateEdits, TheDropDownShowsTheLastWeekOfASixWeekMonthWholeAndItsDaysArePickedWithTheMouse) {
-    QDateEdit* edit = frame->edDateFrom();
+    TDateEdit* edit = frame->edDateFrom();
     const QDate picks[] = {QDate(2019, 9, 30), QDate(2026, 12, 28), QDate(2026, 12, 29), QDate(2026, 12, 30),
                            QDate(2026, 12, 31)};
     for (const QDate& pick : picks) {
         SCOPED_TRACE(pick.toString(Qt::ISODate).toStdString());
-        edit->setDate(QDate(pick.year(), pick.month(), 1));
+        TfrDateSelector::SetEditDate(*edit, Serial(QDate(pick.year(), pick.month(), 1)));
         ClickDropDown(edit);
         QWidget* popup = Popup(edit);
         ASSERT_TRUE(popup->isVisible());
-        auto* view = edit->calendarWidget()->findChild<QTableView*>();
+        auto* view = edit->Calendar()->findChild<QTableView*>();
         ASSERT_NE(view, nullptr);
         // The day's cell in the month's last rows (the first rows may hold the month before).
         QModelIndex cell;
@@ -636,12 +646,12 @@ TEST_F(DateEdits, TheDropDownShowsTheLastWeekOfASixWeekMonthWholeAndItsDaysArePi
         QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(popup, at));
         QCoreApplication::processEvents();
         EXPECT_FALSE(popup->isVisible());
-        EXPECT_EQ(edit->date(), pick);
+        EXPECT_EQ(TfrDateSelector::EditDate(*edit), Serial(pick));
     }
 }
 
 TEST_F(DateEdits, AltDownAndF4DropTheCalendarDownAndPlainDownMovesOn) {
-    QDateEdit* edit = frame->edDateFrom();
+    TDateEdit* edit = frame->edDateFrom();
     struct Case {
         const char* name;
         Qt::Key key;
@@ -663,7 +673,7 @@ TEST_F(DateEdits, AltDownAndF4DropTheCalendarDownAndPlainDownMovesOn) {
         EXPECT_EQ(popup->isVisible(), c.dropsDown);
         if (c.dropsDown) {
             EXPECT_EQ(QApplication::focusWidget()->window(), popup) << "the calendar takes the keys";
-            EXPECT_EQ(edit->calendarWidget()->selectedDate(), QDate(2026, 12, 1));
+            EXPECT_EQ(edit->Calendar()->selectedDate(), QDate(2026, 12, 1));
             Press(Qt::Key_Escape);
             EXPECT_FALSE(popup->isVisible());
         } else {
@@ -676,41 +686,41 @@ TEST_F(DateEdits, AltDownAndF4DropTheCalendarDownAndPlainDownMovesOn) {
 TEST_F(DateEdits, ADateTypedIsKeptAndAWholeDateTypedOverTheSelectionReplacesIt) {
     struct Case {
         const char* name;
-        std::function<void(QDateEdit*)> before; // leaves the focus in the edit
+        std::function<void(TDateEdit*)> before; // leaves the focus in the edit
         const char* typed;
         QDate expected;
     } cases[] = {
-        {"into an empty edit", [](QDateEdit* e) { ClickInto(e); }, "01/12/2026", QDate(2026, 12, 1)},
+        {"into an empty edit", [](TDateEdit* e) { ClickInto(e); }, "01/12/2026", QDate(2026, 12, 1)},
         {"after Clear",
-         [](QDateEdit* e) {
+         [](TDateEdit* e) {
              ClickDropDown(e);
-             QTest::mouseClick(e->calendarWidget()->findChild<QPushButton*>("btnClear"), Qt::LeftButton);
+             QTest::mouseClick(e->findChild<QPushButton*>("btnClear"), Qt::LeftButton);
              ClickInto(e);
          },
          "01/12/2026", QDate(2026, 12, 1)},
         {"after Delete",
-         [](QDateEdit* e) {
+         [](TDateEdit* e) {
              ClickInto(e);
              Press(Qt::Key_Delete);
          },
          "31/12/2026", QDate(2026, 12, 31)},
-        {"a day and month of one digit", [](QDateEdit* e) { ClickInto(e); }, "5/3/2026", QDate(2026, 3, 5)},
+        {"a day and month of one digit", [](TDateEdit* e) { ClickInto(e); }, "5/3/2026", QDate(2026, 3, 5)},
         {"over the whole date selected",
-         [](QDateEdit* e) {
-             e->setDate(QDate(2026, 3, 5));
+         [](TDateEdit* e) {
+             TfrDateSelector::SetEditDate(*e, Serial(QDate(2026, 3, 5)));
              ClickInto(e);
              Press(Qt::Key_A, Qt::ControlModifier);
          },
          "31/10/2019", QDate(2019, 10, 31)},
         {"into a date reached with Tab",
-         [this](QDateEdit* e) {
-             e->setDate(QDate(2026, 3, 5));
+         [this](TDateEdit* e) {
+             TfrDateSelector::SetEditDate(*e, Serial(QDate(2026, 3, 5)));
              frame->edSelectDate()->setFocus();
              Press(Qt::Key_Tab);
          },
          "01/12/2026", QDate(2026, 12, 1)},
     };
-    QDateEdit* edit = frame->edDateFrom();
+    TDateEdit* edit = frame->edDateFrom();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TfrDateSelector::SetEditDate(*edit, NullDate);
@@ -719,13 +729,13 @@ TEST_F(DateEdits, ADateTypedIsKeptAndAWholeDateTypedOverTheSelectionReplacesIt) 
         Type(c.typed);
         Press(Qt::Key_Tab);
         EXPECT_NE(QApplication::focusWidget(), edit);
-        EXPECT_EQ(edit->date(), c.expected) << edit->text().toStdString();
+        EXPECT_EQ(TfrDateSelector::EditDate(*edit), Serial(c.expected)) << edit->text().toStdString();
         EXPECT_EQ(edit->text(), c.expected.toString("dd/MM/yyyy"));
     }
 }
 
 TEST_F(DateEdits, AnEmptyEditDropsDownAtTheWorkingDatesMonthAndStaysEmptyUntilADayIsPicked) {
-    QDateEdit* edit = frame->edDateTo();
+    TDateEdit* edit = frame->edDateTo();
     struct Case {
         const char* name;
         std::function<void()> dropDown;
@@ -741,7 +751,7 @@ TEST_F(DateEdits, AnEmptyEditDropsDownAtTheWorkingDatesMonthAndStaysEmptyUntilAD
         SCOPED_TRACE(c.name);
         TfrDateSelector::SetEditDate(*edit, NullDate);
         c.dropDown();
-        QCalendarWidget* calendar = edit->calendarWidget();
+        QCalendarWidget* calendar = edit->Calendar();
         ASSERT_TRUE(Popup(edit)->isVisible());
         EXPECT_EQ(calendar->yearShown(), 2026);
         EXPECT_EQ(calendar->monthShown(), 3);

@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -37,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -212,37 +212,99 @@ TEST_F(DocumentsWindow, ADocumentDatedInTheYear1IsExportedLikeAnyOther) {
     ExpectZipDialogAndSuccess();
 }
 
-// A To date typed over the window's own, on a day its month does not have, reaches the report as
-// typed: the user clicks into To, selects it all, types the date, moves on with Tab and clicks Export.
-TEST_F(DocumentsWindow, AToDateTypedOverAnotherReachesTheReportAsTyped) {
+// A To date typed over the window's own, on a day its month does not have, or edited where it
+// stands, reaches the report as the edit shows it: the user clicks into To, edits it, moves on with
+// Tab and clicks Export.
+TEST_F(DocumentsWindow, AToDateTypedOrEditedReachesTheReportAsShown) {
     WriteStore(OptionsStore(false));
     const int year = YearOf(main_->WorkingDate());
-    const std::string typed = "31/12/" + std::to_string(year);
+    struct Case {
+        const char* name;
+        std::function<void(TDateEdit*)> edit;
+        std::string sent;
+        TDateTime given;
+    } cases[] = {
+        {"typed over",
+         [&](TDateEdit* to) {
+             QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(to, QString::fromStdString("31/12/" + std::to_string(year)));
+         },
+         "31/12/" + std::to_string(year), EncodeDate(year, 12, 31)},
+        {"its year edited",
+         [&](TDateEdit* to) {
+             QTest::keyClick(to, Qt::Key_End);
+             for (int i = 0; i < 4; ++i)
+                 QTest::keyClick(to, Qt::Key_Backspace);
+             QTest::keyClicks(to, QString::number(year + 1));
+         },
+         "30/11/" + std::to_string(year + 1), EncodeDate(year + 1, 11, 30)},
+    };
     TfmARAPSLPH* fm = Open("AR");
     ASSERT_NE(fm, nullptr);
-    fm->edDocType->setCurrentIndex(0);
-    fm->frDateSelector->SetDateFrom(EncodeDate(year, 1, 1));
-    fm->frDateSelector->SetDateTo(EncodeDate(year, 11, 30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fm->edDocType->setCurrentIndex(0);
+        fm->frDateSelector->SetDateFrom(EncodeDate(year, 1, 1));
+        fm->frDateSelector->SetDateTo(EncodeDate(year, 11, 30));
+        QApplication::setActiveWindow(main_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+        TDateEdit* to = fm->frDateSelector->edDateTo();
+        QTest::mouseClick(to, Qt::LeftButton, Qt::NoModifier, QPoint(8, to->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), to);
+        c.edit(to);
+        QTest::keyClick(to, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), to);
+        EXPECT_EQ(to->text().toStdString(), c.sent);
+        script_->Clear();
+        script_->AnswerFileDialog(dir_ + "/typed.zip");
+        THostDiagnostics::Instance().ClearCalls();
+        WithHostLog([&] { QTest::mouseClick(fm->btnExportFile, Qt::LeftButton); });
+        EXPECT_EQ(SentValue("DateTo"), c.sent);
+        EXPECT_EQ(fm->frDateSelector->GetDateTo(), c.given);
+        ExpectZipDialogAndSuccess();
+    }
+}
+
+// A user scrolling over the window changes nothing in it: the wheel over a date edit or a combo
+// that does not have the focus leaves its date, the type and the lookup list as they were. A combo
+// that has the focus takes the wheel as usual.
+TEST_F(DocumentsWindow, TheWheelChangesOnlyTheControlThatHasTheFocus) {
+    WriteStore(OptionsStore(false));
+    TfmARAPSLPH* fm = Open("AR");
+    ASSERT_NE(fm, nullptr);
+    ASSERT_GE(fm->edDocType->count(), 3);
+    fm->edDocType->setCurrentIndex(1);
+    fm->frDateSelector->SetDateFrom(EncodeDate(2026, 6, 15));
+    fm->frDateSelector->SetDateTo(EncodeDate(2026, 6, 30));
     QApplication::setActiveWindow(main_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
-    QDateEdit* to = fm->frDateSelector->edDateTo();
-    const QPoint at(8, to->height() / 2);
-    QWidget* text = to->childAt(at);
-    ASSERT_NE(text, nullptr);
-    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, text->mapFrom(to, at));
-    ASSERT_EQ(QApplication::focusWidget(), to);
-    QTest::keyClick(to, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(to, QString::fromStdString(typed));
-    QTest::keyClick(to, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-    ASSERT_NE(QApplication::focusWidget(), to);
-    script_->Clear();
-    script_->AnswerFileDialog(dir_ + "/typed.zip");
-    THostDiagnostics::Instance().ClearCalls();
-    WithHostLog([&] { QTest::mouseClick(fm->btnExportFile, Qt::LeftButton); });
-    EXPECT_EQ(SentValue("DateTo"), typed);
-    EXPECT_EQ(fm->frDateSelector->GetDateTo(), EncodeDate(year, 12, 31));
-    ExpectZipDialogAndSuccess();
+    fm->btnExportFile->setFocus();
+    const std::string docNo = fm->frRSDocNo->edCode()->Text();
+    const struct {
+        const char* name;
+        QWidget* over;
+    } cases[] = {
+        {"From", fm->frDateSelector->edDateFrom()},
+        {"To", fm->frDateSelector->edDateTo()},
+        {"document type", fm->edDocType},
+        {"document numbers", fm->frRSDocNo->edCode()},
+    };
+    for (const auto& c : cases)
+        for (int notches : {2, -2}) {
+            SCOPED_TRACE(std::string(c.name) + (notches > 0 ? " up" : " down"));
+            THostDiagnostics::Instance().ClearCalls();
+            WithHostLog([&] { WheelOver(c.over, notches); });
+            EXPECT_EQ(QApplication::focusWidget(), fm->btnExportFile) << "the wheel took the focus";
+            EXPECT_EQ(fm->frDateSelector->GetDateFrom(), EncodeDate(2026, 6, 15));
+            EXPECT_EQ(fm->frDateSelector->GetDateTo(), EncodeDate(2026, 6, 30));
+            EXPECT_EQ(fm->edDocType->currentIndex(), 1);
+            EXPECT_EQ(fm->frRSDocNo->edCode()->Text(), docNo);
+            EXPECT_TRUE(THostDiagnostics::Instance().Calls().empty()) << "the lookup list was loaded again";
+        }
+    fm->edDocType->setFocus();
+    WheelOver(fm->edDocType, -1);
+    EXPECT_EQ(fm->edDocType->currentIndex(), 2);
 }
 
 // The window as the SE edition's program has it: the edition it reads when an export starts.

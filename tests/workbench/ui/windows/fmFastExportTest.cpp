@@ -17,8 +17,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -154,12 +155,11 @@ TEST_F(FastExportWindow, DateCellsEditOnlyOnDatedJobs) {
             EXPECT_EQ(index.data().toString().toStdString(), "");
             continue;
         }
-        auto* edit = qobject_cast<QDateEdit*>(editor.get());
+        auto* edit = qobject_cast<TDateEdit*>(editor.get());
         ASSERT_NE(edit, nullptr);
         delegate->setEditorData(edit, index);
-        EXPECT_EQ(edit->date(),
-                  QDate(1899, 12, 30).addDays(static_cast<qint64>(LastDayOfMonth(main_->WorkingDate()))));
-        edit->setDate(QDate(2025, 5, 17));
+        EXPECT_EQ(edit->Date(), LastDayOfMonth(main_->WorkingDate()));
+        edit->SetDate(EncodeDate(2025, 5, 17));
         delegate->setModelData(edit, grid.Table()->model(), index);
         EXPECT_DOUBLE_EQ(DateOf(*fm, c.biz, "DATETO"), EncodeDate(2025, 5, 17));
         EXPECT_EQ(fm->cdsMain.State(), TDataSetState::dsBrowse);
@@ -310,6 +310,114 @@ protected:
         SetVirtualKeysEnabled(true);
     }
 };
+
+// A job's own date, typed or picked in its cell, is the job's at once and its export's range.
+TEST_F(FastExportWindowByKeyboard, ADateTypedOrPickedInAJobsCellIsTheJobsAndItsExportUsesIt) {
+    TfmFastExport* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    fm->BringToFront();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+    const int year = YearOf(main_->WorkingDate());
+    const TDateTime held = FirstDayOfMonth(main_->WorkingDate());
+    const TDateTime march15 = EncodeDate(year, 3, 15);
+    QTableView* table = fm->gvGrid->Table();
+    const int column = fm->gvGrid->ColumnIndex("gvGridDATEFROM");
+    auto cell = [&](const std::string& biz, int col) {
+        const QModelIndex index = table->model()->index(fm->gvGrid->ShownRowOf(RowOf(*fm, biz)), col);
+        table->scrollTo(index);
+        return index;
+    };
+    auto shown = [](TDateTime d) {
+        return QDate(1899, 12, 30).addDays(static_cast<qint64>(d)).toString("dd/MM/yyyy").toStdString();
+    };
+    auto editor = [&]() { return qobject_cast<TDateEdit*>(QApplication::focusWidget()); };
+    auto typeMarch15 = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString("15/03/%1").arg(year));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> edit; // in the open editor; leaves the new date in the cell
+    } cases[] = {
+        {"typed, Enter",
+         [&] {
+             typeMarch15();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         }},
+        {"typed, Tab",
+         [&] {
+             typeMarch15();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         }},
+        {"typed, another row clicked",
+         [&] {
+             typeMarch15();
+             const QModelIndex other = cell("AGENT", fm->gvGrid->ColumnIndex("gvGridDESCRIPTION"));
+             QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(other).center());
+         }},
+        {"picked in the calendar",
+         [&] {
+             TDateEdit* edit = editor();
+             ASSERT_NE(edit, nullptr);
+             TfrDateSelector::SetEditDate(*edit, EncodeDate(year, 3, 1));
+             QTest::keyClick(edit, Qt::Key_F4);
+             ASSERT_TRUE(edit->DroppedDown());
+             auto* view = edit->Calendar()->findChild<QTableView*>();
+             ASSERT_NE(view, nullptr);
+             QModelIndex day;
+             for (int row = 1; row < view->model()->rowCount() && !day.isValid(); ++row)
+                 for (int col = 0; col < view->model()->columnCount(); ++col)
+                     if (view->model()->index(row, col).data().toInt() == 15)
+                         day = view->model()->index(row, col);
+             ASSERT_TRUE(day.isValid());
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(day).center());
+             EXPECT_FALSE(edit->DroppedDown());
+             // Posted at once, while the editor is still open.
+             EXPECT_DOUBLE_EQ(DateOf(*fm, "ST_AJ", "DATEFROM"), march15);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fm->cdsMain.Locate("BIZOBJECT", "ST_AJ");
+        fm->cdsMain.Edit();
+        fm->cdsMain.FieldByName("DATEFROM")->SetAsDateTime(held);
+        fm->cdsMain.Post();
+        const QModelIndex from = cell("ST_AJ", column);
+        const QPoint at = table->visualRect(from).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        TDateEdit* edit = editor();
+        ASSERT_NE(edit, nullptr) << "no date editor opened";
+        EXPECT_EQ(edit->objectName().toStdString(), "cxERDate");
+        // The date shows whole beside the drop-down button.
+        EXPECT_EQ(edit->text().toStdString(), shown(held));
+        EXPECT_GE(edit->width(), edit->sizeHint().width());
+        c.edit();
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(DateOf(*fm, "ST_AJ", "DATEFROM"), march15);
+        EXPECT_EQ(fm->cdsMain.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(cell("ST_AJ", column).data().toString().toStdString(), shown(march15));
+    }
+    if (TDateEdit* open = editor())
+        QTest::keyClick(open, Qt::Key_Escape);
+
+    // The export reads the job's range from the date posted.
+    TickOnlyJobs(*fm, {"ST_AJ"});
+    script_->AnswerFileDialog(dir_ + "/job.zip");
+    THostDiagnostics::Instance().ClearCalls();
+    WithHostLog([&] { QTest::mouseClick(fm->btnExportFile, Qt::LeftButton); });
+    EXPECT_EQ(script_->Texts().back(), SExportSucceeded);
+    bool listed = false;
+    for (const THostCall& call : THostDiagnostics::Instance().Calls())
+        for (const std::string& arg : call.args)
+            if (arg.find("ST_AJ") != std::string::npos && arg.find("BETWEEN") != std::string::npos) {
+                EXPECT_NE(arg.find(QuotedUSDate(march15)), std::string::npos) << arg;
+                listed = true;
+            }
+    EXPECT_TRUE(listed) << "no listing of the job was asked for";
+}
 
 // The window proposes the current folder; the default path's own folder wins over it, so the
 // archive goes where the option says and not into the folder the dialog was last in.

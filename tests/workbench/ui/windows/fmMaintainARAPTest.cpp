@@ -14,7 +14,6 @@
 #include "workbench/windows/fmMaintainARAPState.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiSubWindow>

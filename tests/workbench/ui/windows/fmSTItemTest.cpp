@@ -11,7 +11,6 @@
 #include "workbench/windows/fmSTItemState.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolButton>
