@@ -9,6 +9,7 @@
 
 #include "platform/rtl/DateUtils.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -800,6 +801,10 @@ public:
         Member("BuildNo",
                [this](const TVariantArgs&) { return Variant(int32_t(session_->settings.buildNo)); });
         Member("DBManager", [this](const TVariantArgs&) { return Obj(dbManager_); });
+        // The open company's file, so that no export takes its place.
+        Member("CompanyFile", [this](const TVariantArgs&) {
+            return Variant(std::filesystem::absolute(session_->db->Path()).string());
+        });
         Member("BizObjects", [this](const TVariantArgs&) { return Obj(bizObjects_); });
         Member("RptObjects", [this](const TVariantArgs&) { return Obj(rptObjects_); });
     }
