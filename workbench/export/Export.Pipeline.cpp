@@ -53,7 +53,8 @@ const std::string kExportFolderPrefix = "qx-export-";
 const std::string kKeptFolderPrefix = "quorvel-export-kept-";
 const int kMaxKeptNames = 100;
 // A kept folder that could not be renamed keeps its own name and bears this mark instead, so that
-// the sweep leaves it too. Writing the mark fails only where the sweep could not empty the folder.
+// the sweep leaves it too. Where the mark cannot be written, the sweep cannot empty the folder
+// either: both write in it.
 const std::string kKeptMark = ".quorvel-export-kept";
 
 bool BearsKeptMark(const std::string& folder) {
