@@ -821,7 +821,7 @@ TEST_F(ArchiveSoundness, AFailureKeepsItsFolderOnlyForARecordsFileAndTheNextStar
         fs::create_directories(temp);
         TEnvGuard tmp("TMPDIR", temp);
         if (c.namesTaken) {
-            for (std::time_t t = std::time(nullptr), end = t + 5; t < end; ++t) {
+            for (std::time_t t = std::time(nullptr), end = t + 20; t < end; ++t) {
                 std::tm local{};
                 ::localtime_r(&t, &local);
                 char stamp[32];

@@ -227,7 +227,8 @@ TEST_F(ExportRoad, ReportFailureShowsErrorAndFreesWaitBox) {
 
 // A folder at the chosen name, or a link to one, can take no archive, and neither can a folder in
 // which no file can be created: the road says so, naming the archive and the cause, before the
-// report runs, so nothing is asked of the host, written or marked.
+// report runs, so nothing but the company's file is asked of the host, and nothing is written or
+// marked.
 TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
     namespace fs = std::filesystem;
     const std::string temp = dir_ + "/tmp";
