@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -74,8 +75,11 @@ std::string CreateTempFolder(std::string_view prefix) {
     // mkdtemp names and creates the folder in one step, so no other process can take the name
     // between the two.
     std::string name = TempPath(prefix) + "XXXXXX";
-    if (!::mkdtemp(name.data()))
-        throw Exception("Failed to create temporary folder.");
+    if (!::mkdtemp(name.data())) {
+        const int error = errno;
+        throw Exception(
+            Format("Failed to create temporary folder. \"%s\": %s", GetTempDir(), std::strerror(error)));
+    }
     return name;
 }
 

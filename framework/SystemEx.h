@@ -20,7 +20,8 @@ std::string GetTempDir();
 // full name, or an empty text when none could be made.
 std::string MakeTempFileName(std::string_view prefix);
 // Creates a new folder, readable by the user alone, in the temporary folder in one step and returns
-// its full name without a trailing delimiter. Raises "Failed to create temporary folder.".
+// its full name without a trailing delimiter. Raises "Failed to create temporary folder." with the
+// temporary folder and the system's cause.
 std::string CreateTempFolder(std::string_view prefix);
 // Deletes the folder's entries and subfolders and then the folder; ignores what it cannot delete
 // and tells whether the folder is gone. Symbolic links are removed, never followed; dot-named

@@ -9,6 +9,7 @@
 
 #include "platform/rtl/DateUtils.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -801,6 +802,10 @@ public:
         Member("BuildNo",
                [this](const TVariantArgs&) { return Variant(int32_t(session_->settings.buildNo)); });
         Member("DBManager", [this](const TVariantArgs&) { return Obj(dbManager_); });
+        // The open company's file, so that no export takes its place; absolute as opened, since the
+        // caller's folder is not the server's.
+        Member("CompanyFile", [file = std::filesystem::absolute(session->db->Path()).string()](
+                                  const TVariantArgs&) { return Variant(file); });
         Member("BizObjects", [this](const TVariantArgs&) { return Obj(bizObjects_); });
         Member("RptObjects", [this](const TVariantArgs&) { return Obj(rptObjects_); });
     }

@@ -179,6 +179,19 @@ bool ReplaceTarget(const std::string& partial, const std::string& target, const 
                            target, kept));
 }
 
+// An empty file under a partial archive's name beside target; returns its path.
+std::string MakePartialFile(const std::string& target) {
+    const fs::path path(target);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string pattern = TempNameBeside((folder / ("." + path.filename().string())).string(),
+                                         "." + ProcessOwnerTag() + ".XXXXXX");
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw EZipError(Format("Could not create archive \"%s\": %s", target, ErrnoText(errno)));
+    ::close(fd);
+    return pattern;
+}
+
 bool OwnedRegularFile(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
@@ -187,8 +200,10 @@ bool OwnedRegularFile(const std::string& path) {
 } // namespace
 
 TArchiveTarget ReadArchiveTarget(const std::string& path) {
+    // A link is what stands at the name, whether it leads anywhere or not: a rename replaces the
+    // link, never the file it points to.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT)
             return {};
         throw EZipError(Format("Could not look at \"%s\": %s", path, ErrnoText(errno)));
@@ -207,6 +222,8 @@ TArchiveTarget ReadChosenTarget(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw WriteError(path, EISDIR);
+    // A folder that takes no file fails now, not once every record is written.
+    ::unlink(MakePartialFile(path).c_str());
     return ReadArchiveTarget(path);
 }
 
@@ -268,14 +285,7 @@ bool OwnerRunning(std::string_view tag) {
 }
 
 std::string CreatePartialArchive(const std::string& target) {
-    const fs::path path(target);
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string pattern = TempNameBeside((folder / ("." + path.filename().string())).string(),
-                                         "." + ProcessOwnerTag() + ".XXXXXX");
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw EZipError(Format("Could not create archive \"%s\": %s", target, ErrnoText(errno)));
-    ::close(fd);
+    const std::string pattern = MakePartialFile(target);
     // Without its note a crash would leave the file to the sweep of its own folder alone.
     std::ofstream note(NoteOf(pattern), std::ios::binary | std::ios::trunc);
     note << AbsolutePath(pattern);

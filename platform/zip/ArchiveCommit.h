@@ -21,7 +21,8 @@
 #include <string>
 #include <string_view>
 
-// What stood at a path when it was looked at: nothing, or one file as it was then.
+// What stood at a path when it was looked at: nothing, or one file as it was then. A symbolic link
+// is that file itself, also when it leads nowhere.
 struct TArchiveTarget {
     bool Exists = false;
     dev_t Device = 0;
@@ -35,7 +36,8 @@ struct TArchiveTarget {
 // Raises EZipError when the path cannot be looked at (other than it being absent).
 TArchiveTarget ReadArchiveTarget(const std::string& path);
 // The same for the name chosen for an archive, which also raises when a folder stands there (or a
-// link to one): no archive can take its place.
+// link to one), as no archive can take its place, and when no file can be created in its folder
+// ("Could not create archive "<path>": <the system's cause>").
 TArchiveTarget ReadChosenTarget(const std::string& path);
 
 // The n-th name beside path: "name~n.ext" ("name~n" without an extension), the name cut short

@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -786,10 +787,147 @@ TEST_F(ArchiveSoundness, AListingTooLargeForAnArchiveWithoutZip64IsRefusedBefore
     EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
     EXPECT_NE(r.Message.find("65535 records"), std::string::npos) << r.Message;
     EXPECT_NE(r.Message.find("Zip64"), std::string::npos) << r.Message;
-    EXPECT_EQ(KeptFiles(r.Folder), 1) << "only Profile.txt";
+    // Profile.txt alone is no file for the user to look at: no folder is kept.
+    EXPECT_EQ(r.Folder, "");
+    WaitForFolderRemovals();
+    EXPECT_TRUE(fs::is_empty(dir_ + "/tmp"));
     EXPECT_FALSE(fs::exists(archive_));
     EXPECT_TRUE(MarkedKeys().empty());
-    fs::remove_all(r.Folder);
+}
+
+// A failed export keeps its folder only when it holds a record's file, and then under a name the
+// next start leaves, also when every kept name for that second is taken; a failure before the
+// first record keeps nothing. Each export runs in a program of its own that ends before the start.
+TEST_F(ArchiveSoundness, AFailureKeepsItsFolderOnlyForARecordsFileAndTheNextStartLeavesIt) {
+    const std::string listing = Listing();
+    WriteFileBytes(dir_ + "/file", "a file");
+    TReadOnlyFolder readOnly(dir_ + "/ro");
+    enum class TFault { FirstRecord, SecondRecord, FolderTakesNoFile };
+    struct {
+        const char* what;
+        TFault fault;
+        std::string archive;
+        bool namesTaken; // every kept name for the next seconds is another's already
+        std::string message;
+        int kept; // files in the kept folder; 0: no folder kept
+    } cases[] = {
+        {"the host fails at the first record", TFault::FirstRecord, archive_, false, "host went away", 0},
+        {"the archive's folder is a file", TFault::FolderTakesNoFile, dir_ + "/file/out.zip", false,
+         "Could not create archive \"" + dir_ + "/file/out.zip\": Not a directory", 0},
+        {"the archive's folder is read-only", TFault::FolderTakesNoFile, dir_ + "/ro/out.zip", false,
+         "Could not create archive \"" + dir_ + "/ro/out.zip\": " + readOnly.Cause(), 0},
+        {"the host fails at the second record", TFault::SecondRecord, archive_, false, "host went away", 2},
+        // Profile.txt, the record, and the mark that keeps the folder under its own name.
+        {"... and every kept name is taken", TFault::SecondRecord, archive_, true, "host went away", 3},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.archive == dir_ + "/ro/out.zip" && !readOnly.Ready()) {
+            std::printf("Skipped the read-only folder: %s.\n", readOnly.Why().c_str());
+            continue;
+        }
+        const std::string temp = dir_ + "/tmp" + std::to_string(++n);
+        fs::create_directories(temp);
+        TEnvGuard tmp("TMPDIR", temp);
+        if (c.namesTaken) {
+            for (std::time_t t = std::time(nullptr), end = t + 20; t < end; ++t) {
+                std::tm local{};
+                ::localtime_r(&t, &local);
+                char stamp[32];
+                std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+                const std::string name = temp + "/quorvel-export-kept-" + stamp;
+                for (int k = 1; k <= 100; ++k)
+                    fs::create_directory(k == 1 ? name : name + "~" + std::to_string(k));
+            }
+        }
+        const std::set<std::string> taken = [&] {
+            std::set<std::string> names;
+            for (const auto& e : fs::directory_iterator(temp))
+                names.insert(e.path().string());
+            return names;
+        }();
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe[0]);
+            if (c.fault != TFault::FolderTakesNoFile)
+                THostDiagnostics::Instance().FailOn("BizObject.Open", c.fault == TFault::FirstRecord ? 1 : 2,
+                                                    "host went away");
+            TListingExport run(app_, listing, Options());
+            const TExportResult r = run.Execute(c.archive);
+            // A folder that goes is gone before the program ends.
+            WaitForFolderRemovals();
+            const std::string told = r.Folder + "\n" + r.Message;
+            (void)!::write(pipe[1], told.data(), told.size());
+            ::_exit(r.Outcome == TExportOutcome::Failed ? 0 : 1);
+        }
+        ::close(pipe[1]);
+        std::string told;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            told.append(buffer, static_cast<size_t>(got));
+        ::close(pipe[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+        const std::string folder = told.substr(0, told.find('\n'));
+        EXPECT_EQ(told.substr(told.find('\n') + 1), c.message);
+        // What the export left beside the names that were there before it.
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(temp))
+            if (e.is_directory() && !taken.count(e.path().string()))
+                left.push_back(e.path().string());
+        if (c.kept == 0) {
+            EXPECT_EQ(folder, "");
+            EXPECT_TRUE(left.empty()) << left.front();
+        } else {
+            ASSERT_EQ(left, std::vector<std::string>{folder});
+            EXPECT_EQ(folder.rfind(temp + (c.namesTaken ? "/qx-export-" : "/quorvel-export-kept-"), 0), 0u)
+                << folder;
+            EXPECT_EQ(KeptFiles(folder), c.kept);
+            // The next start, and the one after it, leave the folder the message named.
+            EXPECT_EQ(StartProgram(), "");
+            EXPECT_EQ(StartProgram(), "");
+            ASSERT_TRUE(fs::is_directory(folder)) << folder;
+            EXPECT_EQ(KeptFiles(folder), c.kept);
+        }
+        EXPECT_FALSE(fs::exists(c.archive));
+        EXPECT_TRUE(MarkedKeys().empty());
+    }
+}
+
+// A temporary folder that takes no export folder: the export fails before anything is written,
+// naming the folder and the system's cause.
+TEST_F(ArchiveSoundness, AnUnusableTemporaryFolderIsNamedWithItsCause) {
+    WriteFileBytes(dir_ + "/file", "a file");
+    TReadOnlyFolder readOnly(dir_ + "/ro");
+    struct {
+        std::string tmpdir;
+        std::string cause;
+    } cases[] = {
+        {dir_ + "/missing", "No such file or directory"},
+        {dir_ + "/file", "Not a directory"},
+        {dir_ + "/ro", readOnly.Cause()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir);
+        if (c.tmpdir == dir_ + "/ro" && !readOnly.Ready()) {
+            std::printf("Skipped the read-only temporary folder: %s.\n", readOnly.Why().c_str());
+            continue;
+        }
+        TEnvGuard tmp("TMPDIR", c.tmpdir);
+        const TExportResult r = ExportTo(archive_);
+        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+        EXPECT_EQ(r.Message, "Failed to create temporary folder. \"" + c.tmpdir + "\": " + c.cause);
+        EXPECT_EQ(r.Folder, "");
+        EXPECT_FALSE(fs::exists(archive_));
+        EXPECT_TRUE(Hidden(dir_).empty()) << Hidden(dir_).front();
+        EXPECT_TRUE(MarkedKeys().empty());
+    }
+    EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+    EXPECT_EQ(ReadFileBytes(dir_ + "/file"), "a file");
 }
 
 } // namespace

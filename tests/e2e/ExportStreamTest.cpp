@@ -103,6 +103,11 @@ TEST_F(ExportStream, StoppedAnywhereLeavesNoArchiveAndMarksNothing) {
             EXPECT_TRUE(r.Folder.empty());
             continue;
         }
+        // A failure at the first record leaves no record's file to keep.
+        if (c.stop == TStop::HostFails && c.at == 1) {
+            EXPECT_EQ(r.Folder, "");
+            continue;
+        }
         ASSERT_FALSE(r.Folder.empty());
         if (c.stop == TStop::HostFails) {
             EXPECT_NE(r.Message.find("host went away"), std::string::npos) << r.Message;
@@ -188,11 +193,14 @@ TEST_F(ExportStream, AWorkerFailureFailsTheExportWithItsMessage) {
         for (const auto& e : fs::directory_iterator(fs::path(archive_).parent_path()))
             beside += e.path() != archive_;
         EXPECT_EQ(beside, 0);
-        ASSERT_FALSE(r.Folder.empty());
         if (folderGone) {
-            EXPECT_NE(r.Message.find(r.Folder), std::string::npos) << r.Message;
+            // The folder is not there to keep: the message names where the file was to go.
+            EXPECT_EQ(r.Folder, "");
+            EXPECT_NE(r.Message.find(moved.substr(0, moved.size() - 6) + "/rec."), std::string::npos)
+                << r.Message;
             fs::remove_all(moved);
         } else {
+            ASSERT_FALSE(r.Folder.empty());
             // Profile.txt and the records before the malformed one, written in their order.
             EXPECT_EQ(KeptFiles(r.Folder), c.at);
             EXPECT_FALSE(fs::exists(r.Folder + "/rec." + std::to_string(c.at) + ".xml"));

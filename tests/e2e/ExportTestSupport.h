@@ -157,8 +157,8 @@ inline std::map<std::string, std::string> ExpectArchiveOf(const TExportResult& r
 }
 
 // A run a fault stopped: no archive. A cancel keeps no folder; a failure tells why (naming the
-// cause where one is given) and keeps its folder with Profile.txt and the records written before
-// it, for the caller to look at and remove.
+// cause where one is given) and keeps its folder only for the records written before it, with
+// Profile.txt, for the caller to look at and remove.
 inline void ExpectStopped(const TExportResult& r, const std::string& archive, bool cancelled,
                           const char* cause = nullptr) {
     EXPECT_FALSE(std::filesystem::exists(archive));
@@ -172,7 +172,10 @@ inline void ExpectStopped(const TExportResult& r, const std::string& archive, bo
     if (cause) {
         EXPECT_NE(r.Message.find(cause), std::string::npos) << r.Message;
     }
-    EXPECT_TRUE(std::filesystem::exists(r.Folder + "/Profile.txt")) << r.Folder;
+    if (!r.Folder.empty()) {
+        EXPECT_TRUE(std::filesystem::exists(r.Folder + "/Profile.txt")) << r.Folder;
+        EXPECT_GE(KeptFiles(r.Folder), 2) << "no record's file in " << r.Folder;
+    }
 }
 
 // The lines a Python script prints for an archive it reads with its own zipfile and xml.etree, so

@@ -247,8 +247,14 @@ TEST_F(StockBOMExport, FailureOrCancelLeavesNoArchiveAndMarksNothing) {
             EXPECT_EQ(r.Folder, "");
         } else {
             EXPECT_FALSE(r.Message.empty());
+            // Malformed XML fails the first record: no record's file, no folder kept.
+            if (fault == TListingFault::Malformed) {
+                EXPECT_EQ(r.Folder, "");
+                continue;
+            }
             ASSERT_FALSE(r.Folder.empty());
             EXPECT_TRUE(std::filesystem::exists(r.Folder + "/Profile.txt"));
+            EXPECT_GE(KeptFiles(r.Folder), 2);
             std::filesystem::remove_all(r.Folder);
         }
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,16 +63,35 @@ TEST_F(SystemExTempTest, CreateTempFolderMakesFreshPrivateFolders) {
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(fs::file_size(file), 0u);
     EXPECT_EQ(fs::path(file).filename().string().rfind("pre", 0), 0u);
+}
 
-    // A temporary folder that cannot be written to.
-    TEnvGuard missing("TMPDIR", (root_ + "/missing").c_str());
-    try {
-        CreateTempFolder("");
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Failed to create temporary folder.");
+// A temporary folder that takes no new folder: the error names it and gives the system's cause.
+TEST_F(SystemExTempTest, AnUnusableTemporaryFolderIsNamedWithTheCause) {
+    Touch(root_ + "/file");
+    TReadOnlyFolder readOnly(root_ + "/ro");
+    struct {
+        std::string tmpdir;
+        std::string cause;
+    } cases[] = {
+        {root_ + "/missing", "No such file or directory"},
+        {root_ + "/file", "Not a directory"},
+        {root_ + "/ro", readOnly.Cause()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir);
+        if (c.tmpdir == root_ + "/ro" && !readOnly.Ready()) {
+            std::printf("Skipped the read-only temporary folder: %s.\n", readOnly.Why().c_str());
+            continue;
+        }
+        TEnvGuard tmp("TMPDIR", c.tmpdir);
+        try {
+            CreateTempFolder("qx-");
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Failed to create temporary folder. \"" + c.tmpdir + "\": " + c.cause);
+        }
+        EXPECT_EQ(MakeTempFileName(""), "");
     }
-    EXPECT_EQ(MakeTempFileName(""), "");
 }
 
 TEST_F(SystemExTempTest, DeleteDirectoryRemovesTheTreeButNeverFollowsLinks) {

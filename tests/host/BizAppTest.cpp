@@ -3,9 +3,10 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrHelpers.h"
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +62,20 @@ TEST_F(THost, StartUpMembers) {
     TAutoObject other = App();
     EXPECT_FALSE(other.Get("IsLogin").AsBoolean());
     EXPECT_EQ(other.Get("BuildNo").AsInteger(), 448);
+}
+
+// The company's file by its full name, also when the setting names it from the folder the host
+// started in, which need not be the caller's.
+TEST_F(THost, CompanyFileIsTheOpenCompanysFullName) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(db_).parent_path());
+    THostSettings s = CurrentHostSettings();
+    s.companyDatabase = std::filesystem::path(db_).filename().string();
+    SetHostSettings(s);
+    TAutoObject app = App();
+    std::filesystem::current_path("/");
+    EXPECT_EQ(app.Get("CompanyFile").AsString(), db_);
+    std::filesystem::current_path(before);
 }
 
 TEST_F(THost, ReportListingFollowsItsParameters) {

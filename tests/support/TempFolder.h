@@ -2,7 +2,13 @@
 // A private temporary folder and an environment variable set for one scope: what many tests need
 // before they can write a file or point the program at a folder of their own.
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -14,7 +20,8 @@
 class TTempFolder {
 public:
     explicit TTempFolder(std::string_view prefix = "qx") {
-        std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        std::string templ =
+            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (!::mkdtemp(templ.data()))
             throw std::runtime_error("cannot make a temporary folder below " +
                                      std::filesystem::temp_directory_path().string());
@@ -23,8 +30,8 @@ public:
     ~TTempFolder() {
         std::error_code ec;
         // A test may have taken rights away to make a write fail; give them back first.
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
             if (it->is_directory(ec) && !it->is_symlink(ec))
@@ -66,4 +73,41 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// A folder at path in which no file can be created, for as long as the helper lives: an empty
+// read-only file system mounted there, or, where the test may not mount one, a folder without
+// write rights. Root ignores those rights, so Ready() is false then and Why() says why.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const std::string& path) : path_(path) {
+        std::filesystem::create_directories(path);
+        if (::mount("tmpfs", path.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
+            mounted_ = true;
+        } else if (::geteuid() != 0) {
+            chmodded_ = ::chmod(path.c_str(), 0555) == 0;
+        } else {
+            why_ = std::string("no read-only file system can be mounted here (") + std::strerror(errno) +
+                   ") and root writes into any folder";
+        }
+    }
+    ~TReadOnlyFolder() {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+        if (chmodded_)
+            ::chmod(path_.c_str(), 0755);
+    }
+    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+
+    bool Ready() const { return mounted_ || chmodded_; }
+    // The system's text for a file refused there.
+    const char* Cause() const { return mounted_ ? "Read-only file system" : "Permission denied"; }
+    const std::string& Why() const { return why_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+    bool chmodded_ = false;
+    std::string why_;
 };

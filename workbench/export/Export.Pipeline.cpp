@@ -11,6 +11,7 @@
 #include "workbench/Workbench.Helpers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,10 +53,25 @@ const std::string kExportFolderPrefix = "qx-export-";
 // does not take: "quorvel-export-kept-<date>-<time>", numbered "~2", "~3", ... when that is taken.
 const std::string kKeptFolderPrefix = "quorvel-export-kept-";
 const int kMaxKeptNames = 100;
+// A kept folder that could not be renamed keeps its own name and bears this mark instead, so that
+// the sweep leaves it too. Where the mark cannot be written, the sweep cannot empty the folder
+// either: both write in it.
+const std::string kKeptMark = ".quorvel-export-kept";
+
+bool BearsKeptMark(const std::string& folder) {
+    struct stat st {};
+    return ::lstat((folder + "/" + kKeptMark).c_str(), &st) == 0;
+}
 
 // Renames the folder of a failed export so that it stays until the user removes it; answers its
-// path, the old one when it cannot be renamed.
+// path, the old one, marked, when it cannot be renamed.
 std::string KeepFolder(const std::string& folder) noexcept {
+    const auto keepInPlace = [&folder] {
+        const int fd = ::open((folder + "/" + kKeptMark).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        return folder;
+    };
     try {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -70,17 +86,34 @@ std::string KeepFolder(const std::string& folder) noexcept {
             if (::mkdir(kept.c_str(), 0700) != 0) {
                 if (errno == EEXIST)
                     continue;
-                return folder;
+                return keepInPlace();
             }
             if (::rename(folder.c_str(), kept.c_str()) == 0)
                 return kept;
             ::rmdir(kept.c_str());
-            return folder;
+            return keepInPlace();
         }
     } catch (...) {
         // Kept under its own name then.
     }
-    return folder;
+    return keepInPlace();
+}
+
+// Profile.txt alone is nothing for the user to look at: a folder is kept only for a record's file.
+bool HoldsRecordFile(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != ".." && name != "Profile.txt") {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 // Control characters cannot stand in an entry name; bytes that are not UTF-8 become U+FFFD.
@@ -284,7 +317,7 @@ int RemoveExportLeftovers() noexcept {
                 struct stat st {};
                 const std::string path = temp + "/" + name;
                 if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-                    !tag.empty() && !OwnerRunning(tag))
+                    !tag.empty() && !OwnerRunning(tag) && !BearsKeptMark(path))
                     stale.push_back(path);
             }
             ::closedir(dir);
@@ -324,7 +357,6 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     });
     try {
         folder_ = CreateTempFolder(kExportFolderPrefix + ProcessOwnerTag() + "-");
-        result.Folder = folder_;
         OpenArchive(archiveName);
         const std::string profile = profileLine_ + "\r\n";
         SaveStringToFile(profile, folder_ + "/Profile.txt");
@@ -358,12 +390,17 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         result.Outcome = TExportOutcome::Cancelled;
         return result;
     } catch (const std::exception& e) {
-        // The folder stays with what was written so far, for the user to look at; the archive was
-        // not put in place.
+        // The folder stays with the records written so far, for the user to look at; the archive
+        // was not put in place.
         FinishFilesAfterFailure();
         zip_.reset();
         result.Message = e.what();
-        if (!folder_.empty()) {
+        result.Folder.clear();
+        if (folder_.empty())
+            return result;
+        if (!HoldsRecordFile(folder_)) {
+            RemoveFolderLater(folder_);
+        } else {
             result.Folder = KeepFolder(folder_);
             // The failure may name a file in it.
             if (result.Folder != folder_)

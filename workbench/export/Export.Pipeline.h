@@ -24,9 +24,10 @@ enum class TExportOutcome { Completed, Cancelled, Failed };
 struct TExportResult {
     TExportOutcome Outcome = TExportOutcome::Failed;
     std::string Message; // the failure's text; empty otherwise
-    // The export folder kept on disk after a failure, renamed "quorvel-export-kept-<date>-<time>"
-    // so that it stays until the user removes it; empty otherwise, as the folder is removed once
-    // the export ends (RemoveFolderLater's thread).
+    // The export folder kept on disk after a failure that wrote a record's file, renamed
+    // "quorvel-export-kept-<date>-<time>" so that it stays until the user removes it (or, when no
+    // such name can be had, marked under its own name so that the start's sweep leaves it); empty
+    // otherwise, as the folder is removed once the export ends (RemoveFolderLater's thread).
     std::string Folder;
     int RecordsWritten = 0; // record files in the folder (Profile.txt not counted)
     // Where the archive is: the chosen name, or a free name beside it when a file appeared or

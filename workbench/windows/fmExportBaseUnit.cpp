@@ -100,7 +100,7 @@ TfmExportBase::RunExport(const std::function<std::unique_ptr<TExportRun>()>& pre
     TScopeExit reset([this] { exporting_ = false; });
     TfmMain* main = fmMain();
     return RunExportRoad(prepare, MakeExportFeedback(SharedProgressBar(), SharedZipProgress()),
-                         main ? main->ProfileLine() : std::string(), initialDir);
+                         main ? main->ProfileLine() : std::string(), initialDir, bizApp_);
 }
 
 bool TfmExportBase::RefuseWhileExporting() {

@@ -166,6 +166,92 @@ TEST_F(ArchiveCommitTest, ReplacesOnlyTheFileThatWasChosen) {
     }
 }
 
+// A link at the chosen name is what the user agreed to replace, whether it leads anywhere or not:
+// the archive takes the link's place and the file it points to stays. A link that appears later is
+// another program's, kept as it is.
+TEST_F(ArchiveCommitTest, ALinkAtTheChosenNameIsReadAsALink) {
+    struct {
+        const char* what;
+        const char* linkAtChoice; // where the link at the chosen name points; null: nothing there
+        bool linkAppears;         // a dangling link is put there after the choice
+        const char* committedAs;
+    } cases[] = {
+        {"a dangling link is replaced", "nowhere.zip", false, "a.zip"},
+        {"a link to a file is replaced, the file kept", "real.zip", false, "a.zip"},
+        {"a dangling link that appeared is kept", nullptr, true, "a~2.zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        WriteFile(out_ / "real.zip", "the real one");
+        const fs::path target = out_ / "a.zip";
+        if (c.linkAtChoice)
+            fs::create_symlink(c.linkAtChoice, target);
+        const TArchiveTarget chosen = ReadChosenTarget(target.string());
+        EXPECT_EQ(chosen.Exists, c.linkAtChoice != nullptr);
+        const std::string partial = CreatePartialArchive(target.string());
+        WriteFile(partial, "ours");
+        if (c.linkAppears)
+            fs::create_symlink("theirs.zip", target);
+
+        const std::string committed = CommitArchive(partial, target.string(), chosen);
+        EXPECT_EQ(committed, (out_ / c.committedAs).string());
+        EXPECT_FALSE(fs::is_symlink(committed));
+        EXPECT_EQ(ReadFile(committed), "ours");
+        EXPECT_EQ(ReadFile(out_ / "real.zip"), "the real one");
+        EXPECT_FALSE(fs::exists(out_ / "nowhere.zip"));
+        if (c.linkAppears) {
+            EXPECT_TRUE(fs::is_symlink(target));
+            EXPECT_EQ(fs::read_symlink(target), "theirs.zip");
+        }
+        EXPECT_TRUE(Hidden().empty()) << Hidden().front();
+    }
+}
+
+// A name no archive can take is refused when it is chosen, with the system's cause, and nothing is
+// left in its folder: a folder there, or a folder that takes no file.
+TEST_F(ArchiveCommitTest, TheChosenNameIsRefusedWhereNoArchiveCanBeCreated) {
+    WriteFile(root_ / "file", "a file");
+    fs::create_directories(out_ / "folder.zip");
+    fs::create_directory_symlink(out_ / "folder.zip", out_ / "link.zip");
+    TReadOnlyFolder readOnly((root_ / "ro").string());
+    struct {
+        fs::path name;
+        std::string message;
+    } cases[] = {
+        {out_ / "folder.zip",
+         "Could not write archive \"" + (out_ / "folder.zip").string() + "\": Is a directory"},
+        {out_ / "link.zip",
+         "Could not write archive \"" + (out_ / "link.zip").string() + "\": Is a directory"},
+        {root_ / "file" / "a.zip",
+         "Could not create archive \"" + (root_ / "file" / "a.zip").string() + "\": Not a directory"},
+        {root_ / "missing" / "a.zip", "Could not create archive \"" + (root_ / "missing" / "a.zip").string() +
+                                          "\": No such file or directory"},
+        {root_ / "ro" / "a.zip",
+         "Could not create archive \"" + (root_ / "ro" / "a.zip").string() + "\": " + readOnly.Cause()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.string());
+        if (c.name.parent_path() == root_ / "ro" && !readOnly.Ready()) {
+            std::printf("Skipped the read-only folder: %s.\n", readOnly.Why().c_str());
+            continue;
+        }
+        try {
+            ReadChosenTarget(c.name.string());
+            ADD_FAILURE() << "not refused";
+        } catch (const EZipError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(Listing(out_), (std::vector<std::string>{"folder.zip", "link.zip"}));
+    EXPECT_TRUE(fs::is_empty(out_ / "folder.zip"));
+    EXPECT_TRUE(fs::is_empty(temp_));
+    // Where a file can be created, nothing is left of the trial either.
+    EXPECT_FALSE(ReadChosenTarget((out_ / "a.zip").string()).Exists);
+    EXPECT_EQ(Listing(out_), (std::vector<std::string>{"folder.zip", "link.zip"}));
+}
+
 // A file put at the target after it was checked, just before the archive takes the name.
 TEST_F(ArchiveCommitTest, AFileThatAppearsInTheLastMomentIsNeverReplaced) {
     enum class TIntrusion { None, Replaced, Removed, Appeared };

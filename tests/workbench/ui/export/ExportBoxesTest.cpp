@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -229,8 +230,10 @@ TEST_F(ExportRoad, ReportFailureShowsErrorAndFreesWaitBox) {
     EXPECT_FALSE(std::filesystem::exists(archive_));
 }
 
-// A folder at the chosen name, or a link to one, can take no archive: the road says so, naming it,
-// before the report runs, so nothing is asked of the host, written or marked.
+// A folder at the chosen name, or a link to one, can take no archive, and neither can a folder in
+// which no file can be created: the road says so, naming the archive and the cause, before the
+// report runs, so nothing but the company's file is asked of the host, and nothing is written or
+// marked.
 TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
     namespace fs = std::filesystem;
     const std::string temp = dir_ + "/tmp";
@@ -239,6 +242,8 @@ TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
     fs::create_directories(dir_ + "/taken.zip");
     WriteFileBytes(dir_ + "/taken.zip/theirs.txt", "theirs");
     fs::create_directory_symlink(dir_ + "/taken.zip", dir_ + "/link.zip");
+    WriteFileBytes(dir_ + "/file", "a file");
+    TReadOnlyFolder readOnly(dir_ + "/ro");
     const auto listing = [](const std::string& folder) {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(folder))
@@ -249,11 +254,25 @@ TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
     const int64_t marked = Marked();
     THostDiagnostics& host = THostDiagnostics::Instance();
     host.SetLogging(true);
-    for (const char* name : {"taken.zip", "link.zip"}) {
-        SCOPED_TRACE(name);
-        const std::string chosen = dir_ + "/" + name;
+    struct {
+        std::string chosen;
+        std::string message;
+    } cases[] = {
+        {dir_ + "/taken.zip", "Could not write archive \"" + dir_ + "/taken.zip\": Is a directory"},
+        {dir_ + "/link.zip", "Could not write archive \"" + dir_ + "/link.zip\": Is a directory"},
+        {dir_ + "/ro/a.zip", "Could not create archive \"" + dir_ + "/ro/a.zip\": " + readOnly.Cause()},
+        {dir_ + "/file/a.zip", "Could not create archive \"" + dir_ + "/file/a.zip\": Not a directory"},
+        {dir_ + "/gone/a.zip",
+         "Could not create archive \"" + dir_ + "/gone/a.zip\": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        if (c.chosen == dir_ + "/ro/a.zip" && !readOnly.Ready()) {
+            std::printf("Skipped the read-only folder: %s.\n", readOnly.Why().c_str());
+            continue;
+        }
         TScopedModalScript script;
-        script->AnswerFileDialog(chosen);
+        script->AnswerFileDialog(c.chosen);
         host.ClearCalls();
         bool prepared = false;
         auto result = RunExportRoad(
@@ -261,13 +280,15 @@ TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
                 prepared = true;
                 return Prepare();
             },
-            MakeExportFeedback(records_, zip_), "Demo");
+            MakeExportFeedback(records_, zip_), "Demo", {}, app_);
         EXPECT_FALSE(result);
         EXPECT_FALSE(prepared);
-        EXPECT_TRUE(host.Calls().empty()) << host.Calls().front().member;
+        // Only the company's file is asked for.
+        ASSERT_EQ(host.Calls().size(), 1u);
+        EXPECT_EQ(host.Calls()[0].member, "BizApp.CompanyFile");
         ASSERT_EQ(script->Shown().size(), 1u);
         EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
-        EXPECT_EQ(script->Shown()[0].Text, "Could not write archive \"" + chosen + "\": Is a directory");
+        EXPECT_EQ(script->Shown()[0].Text, c.message);
         EXPECT_EQ(WaitMessageBox(), nullptr);
         EXPECT_TRUE(fs::is_empty(temp)) << "no export folder, no note";
         EXPECT_EQ(listing(dir_), before) << "no partial archive";
@@ -276,29 +297,131 @@ TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
     }
 }
 
-// A failed export keeps its folder under a name that says so, and the error names it where the
-// start of the program will leave it.
+// The open company's file is never the archive, whatever name leads to it: the export is refused
+// before the report, saying so, and the company stays as it was and keeps answering. A copy of it
+// is just a file the user agreed to replace.
+TEST_F(ExportRoad, TheOpenCompanysFileIsRefusedBeforeTheReport) {
+    namespace fs = std::filesystem;
+    const std::string out = dir_ + "/out";
+    fs::create_directories(out);
+    const std::string file = out + "/company.zip";
+    fs::copy_file(db_, file);
+    THostSettings settings;
+    settings.companyDatabase = file;
+    SetHostSettings(settings);
+    const TAutoObject company = App();
+    const std::string bytes = ReadFileBytes(file);
+    fs::create_symlink("company.zip", out + "/other.zip");
+    fs::create_hard_link(file, out + "/hard.zip");
+    fs::copy_file(file, out + "/copy.zip");
+    const std::string refusal = "Could not write archive \"%s\": it is the open company's own file%s. Choose "
+                                "another name; the company is left as it is.";
+    const std::string alsoNamed = " \"" + file + "\"";
+    struct {
+        std::string chosen;
+        bool refused;
+    } cases[] = {
+        {file, true},
+        {out + "/other.zip", true},
+        {out + "/hard.zip", true},
+        {out + "/../out/company.zip", true},
+        {out + "/copy.zip", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        TScopedModalScript script;
+        script->AnswerFileDialog(c.chosen);
+        bool prepared = false;
+        auto result = RunExportRoad(
+            [&] {
+                prepared = true;
+                return Prepare();
+            },
+            MakeExportFeedback(records_, zip_), "Demo", {}, company);
+        EXPECT_EQ(ReadFileBytes(file), bytes);
+        EXPECT_NE(company.Get("DBManager")
+                      .Call("Execute", {"SELECT CompanyName FROM SY_PROFILE"})
+                      .AsString()
+                      .find("Demo"),
+                  std::string::npos);
+        if (!c.refused) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+            EXPECT_EQ(ReadFileBytes(c.chosen).substr(0, 2), "PK");
+            continue;
+        }
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(prepared);
+        ASSERT_EQ(script->Shown().size(), 1u);
+        EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
+        EXPECT_EQ(script->Shown()[0].Text,
+                  Format(refusal, c.chosen, c.chosen == file ? std::string() : alsoNamed));
+        EXPECT_EQ(fs::read_symlink(out + "/other.zip"), "company.zip");
+        EXPECT_EQ(ReadFileBytes(out + "/hard.zip"), bytes);
+    }
+}
+
+// A link at the chosen name, also one that leads nowhere, is what the user agreed to replace: the
+// archive takes its place under that name, the end message says nothing of a file that appeared,
+// and the file a link points to stays.
+TEST_F(ExportRoad, ALinkAtTheChosenNameIsReplacedByTheArchive) {
+    namespace fs = std::filesystem;
+    WriteFileBytes(dir_ + "/real.zip", "the real one");
+    for (const char* pointsTo : {"nowhere.zip", "real.zip"}) {
+        SCOPED_TRACE(pointsTo);
+        fs::remove(archive_);
+        fs::create_symlink(pointsTo, archive_);
+        Exec("UPDATE AR_IV SET UDF_Exported='F'");
+        TScopedModalScript script;
+        script->AnswerFileDialog(archive_);
+        auto result =
+            RunExportRoad([&] { return Prepare(); }, MakeExportFeedback(records_, zip_), "Demo", {}, app_);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+        EXPECT_EQ(result->Archive, archive_);
+        EXPECT_EQ(script->Texts(), std::vector<std::string>{SExportSucceeded});
+        EXPECT_FALSE(fs::is_symlink(archive_));
+        EXPECT_EQ(ReadFileBytes(archive_).substr(0, 2), "PK");
+        EXPECT_FALSE(fs::exists(dir_ + "/road~2.zip"));
+        EXPECT_FALSE(fs::exists(dir_ + "/nowhere.zip"));
+        EXPECT_EQ(ReadFileBytes(dir_ + "/real.zip"), "the real one");
+        EXPECT_GT(Marked(), 0);
+    }
+}
+
+// A failed export that wrote a record's file keeps its folder under a name that says so, and the
+// error names it where the start of the program will leave it. One that failed at its first record
+// keeps no folder and speaks of no files.
 TEST_F(ExportRoad, AFailedExportNamesTheFolderItKeeps) {
     namespace fs = std::filesystem;
     const std::string temp = dir_ + "/tmp";
     fs::create_directories(temp);
     TEnvGuard tmp("TMPDIR", temp);
-    const int64_t marked = Marked();
-    TScopedModalScript script;
-    script->AnswerFileDialog(archive_);
-    THostDiagnostics::Instance().FailOn("BizObject.Open", 1, "host went away");
-    auto result = RunExportRoad([&] { return Prepare(); }, MakeExportFeedback(records_, zip_), "Demo");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->Outcome, TExportOutcome::Failed);
-    EXPECT_EQ(result->Folder.rfind(temp + "/quorvel-export-kept-", 0), 0u) << result->Folder;
-    EXPECT_TRUE(fs::exists(result->Folder + "/Profile.txt")) << result->Folder;
-    ASSERT_EQ(script->Shown().size(), 1u);
-    EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
-    EXPECT_EQ(script->Shown()[0].Text,
-              "host went away\nThe files written so far are kept in " + result->Folder);
-    EXPECT_FALSE(fs::exists(archive_));
-    EXPECT_EQ(Marked(), marked);
-    fs::remove_all(result->Folder);
+    Exec("UPDATE AR_IV SET UDF_Exported='F'");
+    for (const int failingOpen : {1, 2}) {
+        SCOPED_TRACE(failingOpen);
+        TScopedModalScript script;
+        script->AnswerFileDialog(archive_);
+        THostDiagnostics::Instance().FailOn("BizObject.Open", failingOpen, "host went away");
+        auto result = RunExportRoad([&] { return Prepare(); }, MakeExportFeedback(records_, zip_), "Demo");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Outcome, TExportOutcome::Failed);
+        ASSERT_EQ(script->Shown().size(), 1u);
+        EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
+        if (failingOpen == 1) {
+            EXPECT_EQ(result->Folder, "");
+            EXPECT_EQ(script->Shown()[0].Text, "host went away");
+            EXPECT_TRUE(fs::is_empty(temp));
+        } else {
+            EXPECT_EQ(result->Folder.rfind(temp + "/quorvel-export-kept-", 0), 0u) << result->Folder;
+            EXPECT_TRUE(fs::exists(result->Folder + "/Profile.txt")) << result->Folder;
+            EXPECT_EQ(script->Shown()[0].Text,
+                      "host went away\nThe files written so far are kept in " + result->Folder);
+            fs::remove_all(result->Folder);
+        }
+        EXPECT_FALSE(fs::exists(archive_));
+        EXPECT_EQ(Marked(), 0);
+    }
 }
 
 // Cancel in the record box while the records are written, clicked on the shown box: the export

@@ -4,6 +4,7 @@
 #include "framework/App.Events.h"
 #include "framework/FileCtrlEx.h"
 #include "framework/VirtualKey.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/StrHelpers.h"
 #include "tests/support/TempFolder.h"
 #include "tests/workbench/ui/WindowTestSupport.h"
@@ -368,7 +369,7 @@ struct TFailureRow {
     const char* Failing; // the host member that fails, at its Call-th call
     int Call;
     bool BeforeTheRecords; // the failure comes before any record is read
-    bool KeepsFolder;      // the failure comes after the export folder was made
+    bool KeepsFolder;      // the failure comes after a record's file was written
 };
 
 void PrintTo(const TFailureRow& row, std::ostream* os) {
@@ -382,11 +383,11 @@ const TFailureRow FailureRows[] = {
     {&StockItemWindow, "BizObject.Open", 2, false, true},
     {&StockItemWindow, "CalculateReport", 1, true, false},
     {&MastersWindow, "BizObject.Open", 2, false, true},
-    {&MastersWindow, "Select", 1, true, true},
+    {&MastersWindow, "Select", 1, true, false},
     {&MasterFilesWindow, "BizObject.Open", 2, false, true},
     {&FastExportWindow, "BizObject.Open", 2, false, true},
-    // The second job's listing, after the first job's files.
-    {&FastExportWindow, "DBManager.Execute", 2, false, true},
+    // The second job's listing; the first job lists no record here, so no folder is kept.
+    {&FastExportWindow, "DBManager.Execute", 2, false, false},
 };
 
 class FailedExports : public TSharedScenario<TFailureRow> {
@@ -467,8 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Each, FailedExports, ::testing::ValuesIn(FailureRows),
                              return TestName(std::string(info.param.Window->Name) + "_" + info.param.Failing);
                          });
 
-// A window's own Export clicked again while its export runs, between two records: the user is told
-// as another window's Export tells, no second archive is asked for, and the export goes on to the end.
+// The shared scenarios that take every export window.
 struct TWindowRow {
     const TExportWindowDescription* Window;
 };
@@ -477,6 +477,12 @@ void PrintTo(const TWindowRow& row, std::ostream* os) {
     *os << row.Window->Name;
 }
 
+const TWindowRow EveryWindow[] = {{&DocumentsWindow}, {&GLWindow},      {&StockBOMWindow},
+                                  {&StockItemWindow}, {&MastersWindow}, {&MasterFilesWindow},
+                                  {&FastExportWindow}};
+
+// A window's own Export clicked again while its export runs, between two records: the user is told
+// as another window's Export tells, no second archive is asked for, and the export goes on to the end.
 class OwnExportAgain : public TSharedScenario<TWindowRow> {};
 
 TEST_P(OwnExportAgain, ClickedDuringItsExportTellsTheUserAndTheExportCompletes) {
@@ -510,11 +516,47 @@ TEST_P(OwnExportAgain, ClickedDuringItsExportTellsTheUserAndTheExportCompletes) 
     EXPECT_FALSE(As<TfmExportBase>(fm).ExportRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, OwnExportAgain,
-                         ::testing::Values(TWindowRow{&DocumentsWindow}, TWindowRow{&GLWindow},
-                                           TWindowRow{&MastersWindow}, TWindowRow{&MasterFilesWindow},
-                                           TWindowRow{&StockItemWindow}, TWindowRow{&StockBOMWindow},
-                                           TWindowRow{&FastExportWindow}),
+INSTANTIATE_TEST_SUITE_P(Each, OwnExportAgain, ::testing::ValuesIn(EveryWindow),
+                         [](const ::testing::TestParamInfo<TWindowRow>& info) {
+                             return TestName(info.param.Window->Name);
+                         });
+
+// The open company's file chosen as the archive: every window refuses it before its report, asks
+// the host for nothing but the company's file, and leaves the company as it was.
+class CompanyFileAsArchive : public TSharedScenario<TWindowRow> {};
+
+TEST_P(CompanyFileAsArchive, IsRefusedBeforeTheReport) {
+    TEnvGuard tmp("TMPDIR", dir_);
+    TForm* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    Window().ChooseSeveral(fm);
+    const std::vector<std::string> flags = Column(Window().FlagsSql);
+    const std::string bytes = ReadFileBytes(db_);
+    const auto files = [this] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+            names.insert(e.path().string());
+        return names;
+    };
+    const std::set<std::string> before = files();
+    auto& host = THostDiagnostics::Instance();
+    script_->AnswerFileDialog(db_);
+    WithHostLog([&] { ClickExport(fm); });
+    ASSERT_EQ(host.Calls().size(), 1u) << host.Calls().back().member;
+    EXPECT_EQ(host.Calls()[0].member, "BizApp.CompanyFile");
+    ASSERT_EQ(script_->Shown().size(), 1u);
+    EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(script_->Shown()[0].Text, "Could not write archive \"" + db_ +
+                                            "\": it is the open company's own file. Choose another name; the "
+                                            "company is left as it is.");
+    EXPECT_EQ(ReadFileBytes(db_), bytes);
+    EXPECT_EQ(Column(Window().FlagsSql), flags);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(script_->Unexpected(), 0);
+    EXPECT_FALSE(TExportRun::AnyRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, CompanyFileAsArchive, ::testing::ValuesIn(EveryWindow),
                          [](const ::testing::TestParamInfo<TWindowRow>& info) {
                              return TestName(info.param.Window->Name);
                          });
