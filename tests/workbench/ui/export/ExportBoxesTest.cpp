@@ -411,6 +411,8 @@ TEST_F(ExportRoad, AFailedExportNamesTheFolderItKeeps) {
         if (failingOpen == 1) {
             EXPECT_EQ(result->Folder, "");
             EXPECT_EQ(script->Shown()[0].Text, "host went away");
+            // The folder holding no record goes on the removals' thread.
+            WaitForFolderRemovals();
             EXPECT_TRUE(fs::is_empty(temp));
         } else {
             EXPECT_EQ(result->Folder.rfind(temp + "/quorvel-export-kept-", 0), 0u) << result->Folder;
