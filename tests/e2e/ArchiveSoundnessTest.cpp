@@ -568,6 +568,38 @@ TEST_F(ArchiveSoundness, LeftoversOfEndedRunsAreRemovedAndARunningProgramsWorkIs
     EXPECT_TRUE(fs::is_empty(temp));
 }
 
+// Runs an export that fails in a program of its own, which ends as the program does once its
+// folders are removed. Answers the kept folder and the message, as "folder\nmessage"; empty when
+// the export did not fail.
+std::string FailedExportInAnotherProgram(const std::function<TExportResult()>& exportRun) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return "";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        const TExportResult r = exportRun();
+        WaitForFolderRemovals();
+        const std::string told = r.Folder + "\n" + r.Message;
+        (void)!::write(pipe[1], told.data(), told.size());
+        ::_exit(r.Outcome == TExportOutcome::Failed ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<size_t>(got));
+    ::close(pipe[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the export did not fail: " << told;
+        return "";
+    }
+    return told;
+}
+
 // The program's start as far as it cleans up: the leftovers go once the main window shows.
 std::string StartProgram() {
     std::string notice = PrepareStart();
@@ -591,27 +623,11 @@ TEST_F(ArchiveSoundness, TheFolderAFailureKeptStaysAtTheNextStartAndACrashedRuns
     ASSERT_FALSE(Hidden(dir_).empty()) << "the crashed run left its partial archive";
 
     // The failing export runs in a program of its own, which ends before the next start.
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
+    const std::string told = FailedExportInAnotherProgram([&] {
         THostDiagnostics::Instance().FailOn("BizObject.Open", 2, "host went away");
         TListingExport run(app_, listing, Options());
-        const TExportResult r = run.Execute(archive_);
-        const std::string told = r.Folder + "\n" + r.Message;
-        (void)!::write(pipe[1], told.data(), told.size());
-        ::_exit(r.Outcome == TExportOutcome::Failed ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string told;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        told.append(buffer, static_cast<size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+        return run.Execute(archive_);
+    });
     const std::string kept = told.substr(0, told.find('\n'));
     EXPECT_NE(told.find("host went away"), std::string::npos) << told;
     // A name that says whose it is and when it was kept.
@@ -847,31 +863,13 @@ TEST_F(ArchiveSoundness, AFailureKeepsItsFolderOnlyForARecordsFileAndTheNextStar
                 names.insert(e.path().string());
             return names;
         }();
-        int pipe[2];
-        ASSERT_EQ(::pipe(pipe), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipe[0]);
+        const std::string told = FailedExportInAnotherProgram([&] {
             if (c.fault != TFault::FolderTakesNoFile)
                 THostDiagnostics::Instance().FailOn("BizObject.Open", c.fault == TFault::FirstRecord ? 1 : 2,
                                                     "host went away");
             TListingExport run(app_, listing, Options());
-            const TExportResult r = run.Execute(c.archive);
-            // A folder that goes is gone before the program ends.
-            WaitForFolderRemovals();
-            const std::string told = r.Folder + "\n" + r.Message;
-            (void)!::write(pipe[1], told.data(), told.size());
-            ::_exit(r.Outcome == TExportOutcome::Failed ? 0 : 1);
-        }
-        ::close(pipe[1]);
-        std::string told;
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-            told.append(buffer, static_cast<size_t>(got));
-        ::close(pipe[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+            return run.Execute(c.archive);
+        });
         const std::string folder = told.substr(0, told.find('\n'));
         EXPECT_EQ(told.substr(told.find('\n') + 1), c.message);
         // What the export left beside the names that were there before it.
