@@ -172,6 +172,8 @@ struct TBizState {
     TPacketTable master;     // one row while open
     TPacketTable detail;     // documents: the lines
     std::vector<bool> dirty; // master columns changed since Edit
+    // The master row as it was loaded, before any change of this client.
+    std::vector<std::optional<std::string>> loaded;
     // Where the open record lives: the object's own table, or a document posted to it.
     const TTableDef* recordTable = nullptr;
 
@@ -437,12 +439,42 @@ private:
         state_->master = std::move(master);
         state_->detail = std::move(detail);
         state_->dirty.assign(state_->master.fields.size(), false);
+        state_->loaded = state_->master.rows[0].values;
         state_->open = true;
         loadedKeyColumn_ = col.name;
         loadedKey_ = key;
     }
 
     void Reload() { Load(loadedKeyColumn_, loadedKey_); }
+
+    // Whether the company holds the open record otherwise than it was loaded: another program
+    // changed or removed it, or one of its lines.
+    bool ChangedSinceLoad() {
+        const TTableDef& table = state_->RecordTable();
+        const TColumnDef& keyCol = Column(table, table.keyField);
+        const std::string& key = *state_->loaded[static_cast<size_t>(state_->FieldIndex(keyCol.name))];
+        TStatement stmt = Db().Prepare("SELECT * FROM " + QuoteIdent(table.name) + " WHERE " +
+                                       QuoteIdent(keyCol.name) + " = ?");
+        if (keyCol.type == TColumnType::Integer)
+            stmt.Bind(1, StrToInt64(key));
+        else
+            stmt.Bind(1, key);
+        const TPacketTable now = Db().Query(stmt);
+        if (now.rows.size() != 1 || now.rows[0].values != state_->loaded)
+            return true;
+        if (table.detailTable.empty())
+            return false;
+        TStatement lines = Db().Prepare("SELECT * FROM " + QuoteIdent(table.detailTable) +
+                                        " WHERE DocKey = ? ORDER BY Seq, DtlKey");
+        lines.Bind(1, StrToInt64(*state_->loaded[0]));
+        const TPacketTable nowLines = Db().Query(lines);
+        if (nowLines.rows.size() != state_->detail.rows.size())
+            return true;
+        for (size_t i = 0; i < nowLines.rows.size(); ++i)
+            if (nowLines.rows[i].values != state_->detail.rows[i].values)
+                return true;
+        return false;
+    }
 
     Variant Save() {
         state_->RequireOpen();
@@ -463,6 +495,17 @@ private:
             columns.push_back(&col);
         }
         if (!sets.empty()) {
+            // The check and the write are one transaction, so that no other program's change
+            // between them is saved over.
+            Db().Exec("BEGIN IMMEDIATE");
+            bool committed = false;
+            TScopeExit rollback([&] {
+                if (!committed)
+                    sqlite3_exec(Db().Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            });
+            if (ChangedSinceLoad())
+                throw Exception(
+                    Format("%s: the record was changed by another program since it was opened", Name()));
             const TTableDef& table = state_->RecordTable();
             const TColumnDef& keyCol = Column(table, table.keyField);
             TStatement stmt = Db().Prepare("UPDATE " + QuoteIdent(table.name) + " SET " + sets + " WHERE " +
@@ -485,6 +528,8 @@ private:
             else
                 stmt.Bind(index, key);
             stmt.Step();
+            Db().Exec("COMMIT");
+            committed = true;
         }
         state_->editing = false;
         Reload();

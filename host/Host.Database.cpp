@@ -196,6 +196,11 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
             throw Exception(Format("Could not open company database %s: %s", path, why));
         }
     }
+    // Readers of the company are never locked out by the host's writes, and a commit is no sync of
+    // its own: a power loss may undo the last commits, never the file's soundness. A file whose
+    // mode cannot change now (another program holds it) keeps the one it has.
+    sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     db->Upgrade();
     Registry()[key] = db;
     return db;
