@@ -413,8 +413,8 @@ private:
         for (const TTableDef* table : tables_) {
             if (!table->HasColumn(col.name))
                 continue;
-            TStatement stmt = Db().Prepare("SELECT * FROM " + QuoteIdent(table->name) + " WHERE " +
-                                           QuoteIdent(col.name) + " = ?" + Scope(" AND "));
+            TStatement stmt = Db().PrepareCached("SELECT * FROM " + QuoteIdent(table->name) + " WHERE " +
+                                                 QuoteIdent(col.name) + " = ?" + Scope(" AND "));
             if (col.type == TColumnType::Integer)
                 stmt.Bind(1, number);
             else
@@ -430,8 +430,8 @@ private:
             throw Exception(Format("%s: no record with %s '%s'", Name(), col.name, key));
         TPacketTable detail;
         if (!found->detailTable.empty()) {
-            TStatement lines = Db().Prepare("SELECT * FROM " + QuoteIdent(found->detailTable) +
-                                            " WHERE DocKey = ? ORDER BY Seq, DtlKey");
+            TStatement lines = Db().PrepareCached("SELECT * FROM " + QuoteIdent(found->detailTable) +
+                                                  " WHERE DocKey = ? ORDER BY Seq, DtlKey");
             lines.Bind(1, StrToInt64(*master.rows[0].values[0]));
             detail = Db().Query(lines);
         }
@@ -453,8 +453,8 @@ private:
         const TTableDef& table = state_->RecordTable();
         const TColumnDef& keyCol = Column(table, table.keyField);
         const std::string& key = *state_->loaded[static_cast<size_t>(state_->FieldIndex(keyCol.name))];
-        TStatement stmt = Db().Prepare("SELECT * FROM " + QuoteIdent(table.name) + " WHERE " +
-                                       QuoteIdent(keyCol.name) + " = ?");
+        TStatement stmt = Db().PrepareCached("SELECT * FROM " + QuoteIdent(table.name) + " WHERE " +
+                                             QuoteIdent(keyCol.name) + " = ?");
         if (keyCol.type == TColumnType::Integer)
             stmt.Bind(1, StrToInt64(key));
         else
@@ -464,8 +464,8 @@ private:
             return true;
         if (table.detailTable.empty())
             return false;
-        TStatement lines = Db().Prepare("SELECT * FROM " + QuoteIdent(table.detailTable) +
-                                        " WHERE DocKey = ? ORDER BY Seq, DtlKey");
+        TStatement lines = Db().PrepareCached("SELECT * FROM " + QuoteIdent(table.detailTable) +
+                                              " WHERE DocKey = ? ORDER BY Seq, DtlKey");
         lines.Bind(1, StrToInt64(*state_->loaded[0]));
         const TPacketTable nowLines = Db().Query(lines);
         if (nowLines.rows.size() != state_->detail.rows.size())
@@ -497,7 +497,7 @@ private:
         if (!sets.empty()) {
             // The check and the write are one transaction, so that no other program's change
             // between them is saved over.
-            Db().Exec("BEGIN IMMEDIATE");
+            Db().PrepareCached("BEGIN IMMEDIATE").Step();
             bool committed = false;
             TScopeExit rollback([&] {
                 if (!committed)
@@ -508,8 +508,8 @@ private:
                     Format("%s: the record was changed by another program since it was opened", Name()));
             const TTableDef& table = state_->RecordTable();
             const TColumnDef& keyCol = Column(table, table.keyField);
-            TStatement stmt = Db().Prepare("UPDATE " + QuoteIdent(table.name) + " SET " + sets + " WHERE " +
-                                           QuoteIdent(keyCol.name) + " = ?");
+            TStatement stmt = Db().PrepareCached("UPDATE " + QuoteIdent(table.name) + " SET " + sets +
+                                                 " WHERE " + QuoteIdent(keyCol.name) + " = ?");
             int index = 1;
             for (size_t i = 0; i < values.size(); ++i, ++index) {
                 if (!values[i])
@@ -528,7 +528,7 @@ private:
             else
                 stmt.Bind(index, key);
             stmt.Step();
-            Db().Exec("COMMIT");
+            Db().PrepareCached("COMMIT").Step();
             committed = true;
         }
         state_->editing = false;
@@ -603,8 +603,8 @@ private:
             if (!table->HasColumn(col.name))
                 continue;
             TStatement stmt =
-                Db().Prepare("SELECT " + QuoteIdent(keyCol.name) + " FROM " + QuoteIdent(table->name) +
-                             " WHERE " + QuoteIdent(col.name) + " = ?" + Scope(" AND ") + " LIMIT 1");
+                Db().PrepareCached("SELECT " + QuoteIdent(keyCol.name) + " FROM " + QuoteIdent(table->name) +
+                                   " WHERE " + QuoteIdent(col.name) + " = ?" + Scope(" AND ") + " LIMIT 1");
             stmt.Bind(1, VarToStr(value));
             BindScope(stmt, 2);
             if (!stmt.Step())

@@ -113,6 +113,17 @@ std::string FloatText(double v) {
 
 } // namespace
 
+void TStatementRelease::operator()(sqlite3_stmt* stmt) const {
+    if (!inUse) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    std::lock_guard guard(*lock);
+    *inUse = false;
+}
+
 void TStatement::Bind(int index, std::string_view text) {
     sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -259,6 +270,8 @@ void TCompanyDatabase::Upgrade() {
 }
 
 TCompanyDatabase::~TCompanyDatabase() {
+    for (auto& [sql, cached] : cache_)
+        sqlite3_finalize(cached.stmt);
     sqlite3_close_v2(db_);
 }
 
@@ -280,6 +293,29 @@ TStatement TCompanyDatabase::Prepare(const std::string& sql) {
     if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
         Fail("Invalid SQL");
     return TStatement(stmt);
+}
+
+TStatement TCompanyDatabase::PrepareCached(const std::string& sql) {
+    {
+        std::lock_guard guard(cacheLock_);
+        auto it = cache_.find(sql);
+        if (it != cache_.end() && !it->second.inUse) {
+            it->second.inUse = true;
+            return TStatement(it->second.stmt, &it->second.inUse, &cacheLock_);
+        }
+        if (it == cache_.end()) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                   &stmt, nullptr) != SQLITE_OK)
+                Fail("Invalid SQL");
+            TCached& cached = cache_[sql];
+            cached.stmt = stmt;
+            cached.inUse = true;
+            return TStatement(stmt, &cached.inUse, &cacheLock_);
+        }
+    }
+    // Still in use further up: a statement of its own.
+    return Prepare(sql);
 }
 
 TStatement TCompanyDatabase::PrepareReadOnly(const std::string& callerSql) {

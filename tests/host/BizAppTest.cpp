@@ -1,5 +1,6 @@
 #include "HostTestSupport.h"
 
+#include "host/Host.Database.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrHelpers.h"
 
@@ -388,6 +389,26 @@ TEST_F(THost, SaveRefusesARecordAnotherProgramChangedSinceItWasOpened) {
             EXPECT_NE(Column("SELECT DocAmt || DESCRIPTION FROM SL_IV WHERE DocKey = " + key)[0], before);
         }
     }
+}
+
+TEST_F(THost, ACachedStatementIsNeverSharedWhileInUseAndComesBackReset) {
+    std::shared_ptr<TCompanyDatabase> db = TCompanyDatabase::Open(db_);
+    const std::vector<std::string> keys = Column("SELECT DocKey FROM SL_IV ORDER BY DocKey");
+    const std::vector<std::string> numbers = Column("SELECT DocNo FROM SL_IV ORDER BY DocKey");
+    ASSERT_GE(keys.size(), 2u);
+    const std::string sql = "SELECT DocNo FROM SL_IV WHERE DocKey = ?";
+    for (int round = 0; round < 2; ++round) {
+        TStatement outer = db->PrepareCached(sql);
+        outer.Bind(1, StrToInt64(keys[0]));
+        ASSERT_TRUE(outer.Step());
+        TStatement inner = db->PrepareCached(sql);
+        inner.Bind(1, StrToInt64(keys[1]));
+        ASSERT_TRUE(inner.Step());
+        EXPECT_EQ(outer.Text(0), numbers[0]);
+        EXPECT_EQ(inner.Text(0), numbers[1]);
+    }
+    // Without its last bindings: a null key finds nothing.
+    EXPECT_FALSE(db->PrepareCached(sql).Step());
 }
 
 TEST_F(THost, SelectAnswersTheRequestedColumns) {
