@@ -223,10 +223,16 @@ TEST_F(StatusPass, ARecordChangedAfterItsFileWasWrittenStaysUnmarkedUntilTheNext
     }
 }
 
-TEST_F(StatusPass, ManyChangedRecordsAreCountedAndTheFirstNamed) {
+class StatusPassOfManyRecords : public StatusPass {
+protected:
+    // Enough invoices for a pass that lasts a while.
+    StatusPassOfManyRecords() { company_.documents = 37 * 300; }
+};
+
+TEST_F(StatusPassOfManyRecords, ManyChangedRecordsAreCountedAndTheFirstTenNamed) {
     const TMarkingWindow& w = kWindows[0];
     const std::vector<std::string> numbers = Column("SELECT DocNo FROM AR_IV ORDER BY DocNo");
-    ASSERT_GE(numbers.size(), 3u);
+    ASSERT_GT(numbers.size(), 10u);
     THooks hooks;
     hooks.BeforeFirstMark = [&] { Exec("UPDATE AR_IV SET DESCRIPTION = DESCRIPTION || ' (revised)'"); };
     TExportResult r = Export(w, kPlain, hooks);
@@ -234,8 +240,9 @@ TEST_F(StatusPass, ManyChangedRecordsAreCountedAndTheFirstNamed) {
     EXPECT_TRUE(Marked(w).empty());
     EXPECT_EQ(r.RecordsLeftUnmarked, static_cast<int>(numbers.size()));
     std::string named;
-    for (const std::string& n : numbers)
-        named += (named.empty() ? "" : ", ") + n;
+    for (size_t i = 0; i < 10; ++i)
+        named += numbers[i] + ", ";
+    named += "...";
     EXPECT_EQ(ExportEndMessage(r, archive_),
               std::string(SExportSucceeded) + "\n" + std::to_string(numbers.size()) +
                   " records changed after their files were written, so they were not marked as exported; "
@@ -317,14 +324,8 @@ TEST_F(StatusPass, OtherProgramsReadTheCompanyWhileTheMarksAreSaved) {
     }
 }
 
-class StatusPassKill : public StatusPass {
-protected:
-    // Enough invoices for a pass that lasts a while.
-    StatusPassKill() { company_.documents = 37 * 300; }
-};
-
 // Kills a child export with status at a random moment of its status pass.
-TEST_F(StatusPassKill, AKillDuringThePassLeavesASoundCompanyWhoseMarksAreAllInTheArchive) {
+TEST_F(StatusPassOfManyRecords, AKillDuringThePassLeavesASoundCompanyWhoseMarksAreAllInTheArchive) {
     const std::string listing = AllInvoicesListing();
     std::mt19937 random(std::random_device{}());
     for (int kill = 0; kill < 3; ++kill) {
