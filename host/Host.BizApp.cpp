@@ -172,8 +172,10 @@ struct TBizState {
     TPacketTable master;     // one row while open
     TPacketTable detail;     // documents: the lines
     std::vector<bool> dirty; // master columns changed since Edit
-    // The master row as it was loaded, before any change of this client.
+    // The master row as it was loaded, before any change of this client, and what had been
+    // written to the file before it was read.
     std::vector<std::optional<std::string>> loaded;
+    TCompanyDatabase::TWriteMark loadedMark;
     // Where the open record lives: the object's own table, or a document posted to it.
     const TTableDef* recordTable = nullptr;
 
@@ -408,6 +410,7 @@ private:
         int64_t number = 0;
         if (col.type == TColumnType::Integer && !TryStrToInt64(Trim(key), number))
             throw Exception(Format("%s: %s '%s' is not a number", Name(), col.name, key));
+        const TCompanyDatabase::TWriteMark mark = Db().WriteMark();
         TPacketTable master;
         const TTableDef* found = nullptr;
         for (const TTableDef* table : tables_) {
@@ -440,6 +443,7 @@ private:
         state_->detail = std::move(detail);
         state_->dirty.assign(state_->master.fields.size(), false);
         state_->loaded = state_->master.rows[0].values;
+        state_->loadedMark = mark;
         state_->open = true;
         loadedKeyColumn_ = col.name;
         loadedKey_ = key;
@@ -447,9 +451,8 @@ private:
 
     void Reload() { Load(loadedKeyColumn_, loadedKey_); }
 
-    // Whether the company holds the open record otherwise than it was loaded: another program
-    // changed or removed it, or one of its lines.
-    bool ChangedSinceLoad() {
+    // The open record's master row as the company holds it now.
+    TPacketTable StoredMaster() {
         const TTableDef& table = state_->RecordTable();
         const TColumnDef& keyCol = Column(table, table.keyField);
         const std::string& key = *state_->loaded[static_cast<size_t>(state_->FieldIndex(keyCol.name))];
@@ -459,7 +462,17 @@ private:
             stmt.Bind(1, StrToInt64(key));
         else
             stmt.Bind(1, key);
-        const TPacketTable now = Db().Query(stmt);
+        return Db().Query(stmt);
+    }
+
+    // Whether the company holds the open record otherwise than it was loaded: another program
+    // changed or removed it, or one of its lines.
+    bool ChangedSinceLoad() {
+        // Nothing was written since the record was read: it is as it was.
+        if (Db().WriteMark() == state_->loadedMark)
+            return false;
+        const TTableDef& table = state_->RecordTable();
+        const TPacketTable now = StoredMaster();
         if (now.rows.size() != 1 || now.rows[0].values != state_->loaded)
             return true;
         if (table.detailTable.empty())
@@ -528,8 +541,19 @@ private:
             else
                 stmt.Bind(index, key);
             stmt.Step();
+            // The record as stored now; its lines are as they were loaded, as checked above.
+            TPacketTable master = StoredMaster();
+            if (master.rows.size() != 1)
+                throw Exception(Format("%s: the saved record is gone", Name()));
+            const TCompanyDatabase::TWriteMark mark = Db().WriteMark();
             Db().PrepareCached("COMMIT").Step();
             committed = true;
+            state_->master = std::move(master);
+            state_->dirty.assign(state_->master.fields.size(), false);
+            state_->loaded = state_->master.rows[0].values;
+            state_->loadedMark = mark;
+            state_->editing = false;
+            return Variant();
         }
         state_->editing = false;
         Reload();

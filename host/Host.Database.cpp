@@ -318,6 +318,15 @@ TStatement TCompanyDatabase::PrepareCached(const std::string& sql) {
     return Prepare(sql);
 }
 
+TCompanyDatabase::TWriteMark TCompanyDatabase::WriteMark() {
+    TStatement stmt = PrepareCached("PRAGMA data_version");
+    TWriteMark mark;
+    if (stmt.Step())
+        mark.Others = stmt.Int(0);
+    mark.Own = sqlite3_total_changes64(db_);
+    return mark;
+}
+
 TStatement TCompanyDatabase::PrepareReadOnly(const std::string& callerSql) {
     const std::string sql = NormaliseDateLiterals(callerSql);
     sqlite3_stmt* raw = nullptr;

@@ -71,6 +71,14 @@ public:
     // (no ATTACH, PRAGMA, transactions or writes). Raises with a clear message otherwise.
     TStatement PrepareReadOnly(const std::string& sql);
 
+    // What has been written to the file so far, by other connections and by this one: while it
+    // stays the same, nothing was changed.
+    struct TWriteMark {
+        int64_t Others = -1, Own = -1;
+        bool operator==(const TWriteMark&) const = default;
+    };
+    TWriteMark WriteMark();
+
     // Runs a statement and gives its rows as a packet table; field names keep the schema's
     // spelling where a column is taken as it is, else the name the statement gives.
     TPacketTable Query(TStatement& stmt);

@@ -389,6 +389,25 @@ TEST_F(THost, SaveRefusesARecordAnotherProgramChangedSinceItWasOpened) {
             EXPECT_NE(Column("SELECT DocAmt || DESCRIPTION FROM SL_IV WHERE DocKey = " + key)[0], before);
         }
     }
+
+    // Another client of this process, which shares the connection, changes it the same way.
+    Param(biz, "DocKey").Put("Value", keys[1]);
+    biz.Call("Open");
+    biz.Call("Edit");
+    main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");
+    TAutoObject other = App().Get("BizObjects").Call("Find", {"SL_IV"});
+    Param(other, "DocKey").Put("Value", keys[1]);
+    other.Call("Open");
+    other.Call("Edit");
+    other.Get("DataSets")
+        .Call("Find", {"MainDataSet"})
+        .Call("FindField", {"DESCRIPTION"})
+        .Put("AsString", "MINE");
+    other.Call("Save");
+    EXPECT_EQ(ExpectError([&] { biz.Call("Save"); }),
+              "SL_IV: the record was changed by another program since it was opened");
+    EXPECT_EQ(Column("SELECT DESCRIPTION || UDF_Exported FROM SL_IV WHERE DocKey = " + keys[1]),
+              std::vector<std::string>{"MINEF"});
 }
 
 TEST_F(THost, ACachedStatementIsNeverSharedWhileInUseAndComesBackReset) {
