@@ -2,9 +2,12 @@
 // host's own cost for the records alone (find, key, open, XMLData, close), the whole export, and
 // the old floor of host, files (the indented text the plain edition writes) and `zip -1 -r -q` of
 // the folder one after the other. The best round of each counts, so that a busy machine or a cold
-// cache does not decide the ratio. The whole export is timed until it tells its result; the export
-// folder's removal after that is printed beside it. Aims: the whole export within 1.15 of the host
-// alone (moonshot 1.05). Memory is measured per size in a fresh process by bench_scale.
+// cache does not decide the ratio. The whole export runs with export status and is timed until it
+// tells its result: the export pass until the archive is committed, then the status pass that
+// marks the same invoices; the export folder's removal after that is printed beside it. Aims: the
+// export pass within 1.15 of the host alone (moonshot 1.05); a mark costs at most 1.5 times what
+// writing its record costs (moonshot 1.0). Memory is measured per size in a fresh process by
+// bench_scale.
 
 #include "bench/BenchCompany.h"
 #include "framework/FWCommon.h"
@@ -16,6 +19,7 @@
 #include "workbench/export/Export.Pipeline.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,7 @@ public:
     TBenchCompany() {
         // The demo spreads its documents over 37 families, customer invoices among them.
         TAutoObject app = StartBenchCompany(dir, 37 * kInvoices);
+        Unmark();
         TAutoObject rpt = app.Get("RptObjects").Call("Find", {"Customer.IV.RO"});
         rpt.Get("Params").Call("Find", {"SelectDate"}).Put("AsBoolean", false);
         rpt.Call("CalculateReport");
@@ -51,6 +57,17 @@ public:
         for (ds.First(); !ds.Eof(); ds.Next())
             keys.push_back(ds.FieldByName("DocKey")->AsString());
     }
+    // Every invoice waits for its export with status again, as another program would set it.
+    void Unmark() const {
+        sqlite3* db = nullptr;
+        if (sqlite3_open((dir + "/company.db").c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "UPDATE AR_IV SET UDF_Exported = 'F'", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "could not unmark the invoices: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
+        sqlite3_close(db);
+    }
+
     TTempFolder folder{"qxbenchexp"};
     std::string dir = folder.Path();
     std::string listing;
@@ -74,19 +91,29 @@ void Keep(const std::string& what, double seconds) {
         Best()[what] = seconds;
 }
 
-// The export until it tells its result, as the user waits for it; the export folder is removed
-// after that while the end message shows, and that removal is timed on its own.
+// The export with status until it tells its result, as the user waits for it: the export pass
+// ends as the status pass shows its first record. The export folder is removed after that while
+// the end message shows, and that removal is timed on its own.
 TExportResult RunPipeline(TAutoObject& app, const std::string& listing, const std::string& archive) {
     TListingExport::TOptions o;
     o.BizObject = "AR_IV";
     o.DocTypeText = "Customer Invoice";
     o.Edition = "QuorvelExport.exe";
+    o.WithStatus = true;
+    std::optional<TClock::time_point> marking;
+    o.StatusProgress = [&](const std::string&, int, int) {
+        if (!marking)
+            marking = TClock::now();
+    };
     TListingExport run(app, listing, o);
     auto p0 = TClock::now();
     TExportResult r = run.Execute(archive);
     auto p1 = TClock::now();
     WaitForFolderRemovals();
-    Keep("pipeline", Seconds(p0, p1));
+    if (!marking)
+        marking = p1;
+    Keep("pipeline", Seconds(p0, *marking));
+    Keep("status", Seconds(*marking, p1));
     Keep("removal", Seconds(p1, TClock::now()));
     return r;
 }
@@ -124,8 +151,12 @@ void BM_ExportRounds(benchmark::State& state) {
         Keep("zip", zip);
         Keep("floor", host + write + zip);
 
+        state.PauseTiming();
+        c.Unmark();
+        state.ResumeTiming();
         TExportResult r = RunPipeline(app, c.listing, c.dir + "/pipeline.zip");
-        if (r.Outcome != TExportOutcome::Completed || r.RecordsWritten != static_cast<int>(c.keys.size()))
+        if (r.Outcome != TExportOutcome::Completed || r.RecordsWritten != static_cast<int>(c.keys.size()) ||
+            r.RecordsLeftUnmarked != 0)
             state.SkipWithError(("pipeline: " + r.Message).c_str());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.keys.size()));
@@ -146,6 +177,11 @@ int main(int argc, char** argv) {
         std::printf("pipeline: %.1f us per record, %.0f records/s; then the folder's removal while the end "
                     "message shows: %.1f us per record\n",
                     us("pipeline"), n / b["pipeline"], us("removal"));
+        std::printf("status pass: %.1f us per record marked, beside the export pass's %.1f\n", us("status"),
+                    us("pipeline"));
+        const double marking = b["status"] / b["pipeline"];
+        std::printf("status pass / export pass: %.2f  (aim <= 1.5: %s; moonshot <= 1.0: %s)\n", marking,
+                    marking <= 1.5 ? "met" : "MISSED", marking <= 1.0 ? "met" : "missed");
         std::printf("floor:    %.1f us per record = host %.1f + files %.1f + zip -1 %.1f\n", us("floor"),
                     us("host"), us("write"), us("zip"));
         const double ratio = b["pipeline"] / b["host"];

@@ -173,6 +173,10 @@ struct TBizState {
     TPacketTable master;     // one row while open
     TPacketTable detail;     // documents: the lines
     std::vector<bool> dirty; // master columns changed since Edit
+    // The master row as it was loaded, before any change of this client, and what had been
+    // written to the file before it was read.
+    std::vector<std::optional<std::string>> loaded;
+    TCompanyDatabase::TWriteMark loadedMark;
     // Where the open record lives: the object's own table, or a document posted to it.
     const TTableDef* recordTable = nullptr;
 
@@ -407,13 +411,14 @@ private:
         int64_t number = 0;
         if (col.type == TColumnType::Integer && !TryStrToInt64(Trim(key), number))
             throw Exception(Format("%s: %s '%s' is not a number", Name(), col.name, key));
+        const TCompanyDatabase::TWriteMark mark = Db().WriteMark();
         TPacketTable master;
         const TTableDef* found = nullptr;
         for (const TTableDef* table : tables_) {
             if (!table->HasColumn(col.name))
                 continue;
-            TStatement stmt = Db().Prepare("SELECT * FROM " + QuoteIdent(table->name) + " WHERE " +
-                                           QuoteIdent(col.name) + " = ?" + Scope(" AND "));
+            TStatement stmt = Db().PrepareCached("SELECT * FROM " + QuoteIdent(table->name) + " WHERE " +
+                                                 QuoteIdent(col.name) + " = ?" + Scope(" AND "));
             if (col.type == TColumnType::Integer)
                 stmt.Bind(1, number);
             else
@@ -429,8 +434,8 @@ private:
             throw Exception(Format("%s: no record with %s '%s'", Name(), col.name, key));
         TPacketTable detail;
         if (!found->detailTable.empty()) {
-            TStatement lines = Db().Prepare("SELECT * FROM " + QuoteIdent(found->detailTable) +
-                                            " WHERE DocKey = ? ORDER BY Seq, DtlKey");
+            TStatement lines = Db().PrepareCached("SELECT * FROM " + QuoteIdent(found->detailTable) +
+                                                  " WHERE DocKey = ? ORDER BY Seq, DtlKey");
             lines.Bind(1, StrToInt64(*master.rows[0].values[0]));
             detail = Db().Query(lines);
         }
@@ -438,12 +443,52 @@ private:
         state_->master = std::move(master);
         state_->detail = std::move(detail);
         state_->dirty.assign(state_->master.fields.size(), false);
+        state_->loaded = state_->master.rows[0].values;
+        state_->loadedMark = mark;
         state_->open = true;
         loadedKeyColumn_ = col.name;
         loadedKey_ = key;
     }
 
     void Reload() { Load(loadedKeyColumn_, loadedKey_); }
+
+    // The open record's master row as the company holds it now.
+    TPacketTable StoredMaster() {
+        const TTableDef& table = state_->RecordTable();
+        const TColumnDef& keyCol = Column(table, table.keyField);
+        const std::string& key = *state_->loaded[static_cast<size_t>(state_->FieldIndex(keyCol.name))];
+        TStatement stmt = Db().PrepareCached("SELECT * FROM " + QuoteIdent(table.name) + " WHERE " +
+                                             QuoteIdent(keyCol.name) + " = ?");
+        if (keyCol.type == TColumnType::Integer)
+            stmt.Bind(1, StrToInt64(key));
+        else
+            stmt.Bind(1, key);
+        return Db().Query(stmt);
+    }
+
+    // Whether the company holds the open record otherwise than it was loaded: another program
+    // changed or removed it, or one of its lines.
+    bool ChangedSinceLoad() {
+        // Nothing was written since the record was read: it is as it was.
+        if (Db().WriteMark() == state_->loadedMark)
+            return false;
+        const TTableDef& table = state_->RecordTable();
+        const TPacketTable now = StoredMaster();
+        if (now.rows.size() != 1 || now.rows[0].values != state_->loaded)
+            return true;
+        if (table.detailTable.empty())
+            return false;
+        TStatement lines = Db().PrepareCached("SELECT * FROM " + QuoteIdent(table.detailTable) +
+                                              " WHERE DocKey = ? ORDER BY Seq, DtlKey");
+        lines.Bind(1, StrToInt64(*state_->loaded[0]));
+        const TPacketTable nowLines = Db().Query(lines);
+        if (nowLines.rows.size() != state_->detail.rows.size())
+            return true;
+        for (size_t i = 0; i < nowLines.rows.size(); ++i)
+            if (nowLines.rows[i].values != state_->detail.rows[i].values)
+                return true;
+        return false;
+    }
 
     Variant Save() {
         state_->RequireOpen();
@@ -464,10 +509,21 @@ private:
             columns.push_back(&col);
         }
         if (!sets.empty()) {
+            // The check and the write are one transaction, so that no other program's change
+            // between them is saved over.
+            Db().PrepareCached("BEGIN IMMEDIATE").Step();
+            bool committed = false;
+            TScopeExit rollback([&] {
+                if (!committed)
+                    sqlite3_exec(Db().Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            });
+            if (ChangedSinceLoad())
+                throw Exception(
+                    Format("%s: the record was changed by another program since it was opened", Name()));
             const TTableDef& table = state_->RecordTable();
             const TColumnDef& keyCol = Column(table, table.keyField);
-            TStatement stmt = Db().Prepare("UPDATE " + QuoteIdent(table.name) + " SET " + sets + " WHERE " +
-                                           QuoteIdent(keyCol.name) + " = ?");
+            TStatement stmt = Db().PrepareCached("UPDATE " + QuoteIdent(table.name) + " SET " + sets +
+                                                 " WHERE " + QuoteIdent(keyCol.name) + " = ?");
             int index = 1;
             for (size_t i = 0; i < values.size(); ++i, ++index) {
                 if (!values[i])
@@ -486,6 +542,19 @@ private:
             else
                 stmt.Bind(index, key);
             stmt.Step();
+            // The record as stored now; its lines are as they were loaded, as checked above.
+            TPacketTable master = StoredMaster();
+            if (master.rows.size() != 1)
+                throw Exception(Format("%s: the saved record is gone", Name()));
+            const TCompanyDatabase::TWriteMark mark = Db().WriteMark();
+            Db().PrepareCached("COMMIT").Step();
+            committed = true;
+            state_->master = std::move(master);
+            state_->dirty.assign(state_->master.fields.size(), false);
+            state_->loaded = state_->master.rows[0].values;
+            state_->loadedMark = mark;
+            state_->editing = false;
+            return Variant();
         }
         state_->editing = false;
         Reload();
@@ -559,8 +628,8 @@ private:
             if (!table->HasColumn(col.name))
                 continue;
             TStatement stmt =
-                Db().Prepare("SELECT " + QuoteIdent(keyCol.name) + " FROM " + QuoteIdent(table->name) +
-                             " WHERE " + QuoteIdent(col.name) + " = ?" + Scope(" AND ") + " LIMIT 1");
+                Db().PrepareCached("SELECT " + QuoteIdent(keyCol.name) + " FROM " + QuoteIdent(table->name) +
+                                   " WHERE " + QuoteIdent(col.name) + " = ?" + Scope(" AND ") + " LIMIT 1");
             stmt.Bind(1, VarToStr(value));
             BindScope(stmt, 2);
             if (!stmt.Step())

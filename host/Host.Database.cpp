@@ -113,6 +113,17 @@ std::string FloatText(double v) {
 
 } // namespace
 
+void TStatementRelease::operator()(sqlite3_stmt* stmt) const {
+    if (!inUse) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    std::lock_guard guard(*lock);
+    *inUse = false;
+}
+
 void TStatement::Bind(int index, std::string_view text) {
     sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -230,6 +241,11 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
             throw Exception(Format("Could not open company database %s: %s", path, why));
         }
     }
+    // Readers of the company are never locked out by the host's writes, and a commit is no sync of
+    // its own: a power loss may undo the last commits, never the file's soundness. A file whose
+    // mode cannot change now (another program holds it) keeps the one it has.
+    sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     db->Upgrade();
     Registry()[key] = db;
     return db;
@@ -288,6 +304,8 @@ void TCompanyDatabase::Upgrade() {
 }
 
 TCompanyDatabase::~TCompanyDatabase() {
+    for (auto& [sql, cached] : cache_)
+        sqlite3_finalize(cached.stmt);
     sqlite3_close_v2(db_);
 }
 
@@ -309,6 +327,38 @@ TStatement TCompanyDatabase::Prepare(const std::string& sql) {
     if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
         Fail("Invalid SQL");
     return TStatement(stmt);
+}
+
+TStatement TCompanyDatabase::PrepareCached(const std::string& sql) {
+    {
+        std::lock_guard guard(cacheLock_);
+        auto it = cache_.find(sql);
+        if (it != cache_.end() && !it->second.inUse) {
+            it->second.inUse = true;
+            return TStatement(it->second.stmt, &it->second.inUse, &cacheLock_);
+        }
+        if (it == cache_.end()) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                   &stmt, nullptr) != SQLITE_OK)
+                Fail("Invalid SQL");
+            TCached& cached = cache_[sql];
+            cached.stmt = stmt;
+            cached.inUse = true;
+            return TStatement(stmt, &cached.inUse, &cacheLock_);
+        }
+    }
+    // Still in use further up: a statement of its own.
+    return Prepare(sql);
+}
+
+TCompanyDatabase::TWriteMark TCompanyDatabase::WriteMark() {
+    TStatement stmt = PrepareCached("PRAGMA data_version");
+    TWriteMark mark;
+    if (stmt.Step())
+        mark.Others = stmt.Int(0);
+    mark.Own = sqlite3_total_changes64(db_);
+    return mark;
 }
 
 TStatement TCompanyDatabase::PrepareReadOnly(const std::string& callerSql) {

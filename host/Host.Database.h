@@ -7,7 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +17,20 @@
 
 struct TTableDef;
 
-// A prepared statement; finalised when it goes.
+// Finalises a statement, or, for its connection's cached one (inUse is its flag there, under
+// lock), resets it and hands it back.
+struct TStatementRelease {
+    bool* inUse = nullptr;
+    std::mutex* lock = nullptr;
+    void operator()(sqlite3_stmt* stmt) const;
+};
+
+// A prepared statement, released when it goes.
 class TStatement {
 public:
     TStatement() = default;
-    explicit TStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    explicit TStatement(sqlite3_stmt* stmt, bool* inUse = nullptr, std::mutex* lock = nullptr)
+        : stmt_(stmt, TStatementRelease{inUse, lock}) {}
     sqlite3_stmt* get() const { return stmt_.get(); }
 
     void Bind(int index, std::string_view text);
@@ -33,7 +44,7 @@ public:
     int64_t Int(int column) const;
 
 private:
-    std::unique_ptr<sqlite3_stmt, TCDeleter<sqlite3_finalize>> stmt_;
+    std::unique_ptr<sqlite3_stmt, TStatementRelease> stmt_;
 };
 
 class TCompanyDatabase {
@@ -53,9 +64,20 @@ public:
     void Exec(const std::string& sql);
     // Statements the host builds itself from schema names and bound values.
     TStatement Prepare(const std::string& sql);
+    // The same for the statements every record runs, prepared once per connection: preparing
+    // costs more than running them.
+    TStatement PrepareCached(const std::string& sql);
     // A statement whose text comes from a caller: one statement, read-only, reading tables only
     // (no ATTACH, PRAGMA, transactions or writes). Raises with a clear message otherwise.
     TStatement PrepareReadOnly(const std::string& sql);
+
+    // What has been written to the file so far, by other connections and by this one: while it
+    // stays the same, nothing was changed.
+    struct TWriteMark {
+        int64_t Others = -1, Own = -1;
+        bool operator==(const TWriteMark&) const = default;
+    };
+    TWriteMark WriteMark();
 
     // Runs a statement and gives its rows as a packet table; field names keep the schema's
     // spelling where a column is taken as it is, else the name the statement gives.
@@ -76,4 +98,10 @@ private:
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    struct TCached {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    std::mutex cacheLock_;
+    std::map<std::string, TCached> cache_; // nodes stay put, so a statement keeps its flag's address
 };

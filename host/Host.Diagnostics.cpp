@@ -72,6 +72,11 @@ void THostDiagnostics::FailOn(const std::string& member, int nthCall, const std:
     faults_.push_back({member, nthCall < 1 ? 1 : nthCall, message});
 }
 
+void THostDiagnostics::RunBefore(const std::string& member, int nthCall, std::function<void()> action) {
+    std::lock_guard guard(Lock());
+    actions_.push_back({member, nthCall < 1 ? 1 : nthCall, std::move(action)});
+}
+
 void THostDiagnostics::SetMalformedXml(bool on) {
     std::lock_guard guard(Lock());
     malformed_ = on;
@@ -88,9 +93,25 @@ void THostDiagnostics::Reset() {
     malformed_ = false;
     calls_.clear();
     faults_.clear();
+    actions_.clear();
 }
 
 void THostDiagnostics::Enter(const std::string& member, const std::vector<Variant>& args) {
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard guard(Lock());
+        for (auto it = actions_.begin(); it != actions_.end();) {
+            if (MemberMatches(member, it->member) && --it->remaining == 0) {
+                due.push_back(std::move(it->action));
+                it = actions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Outside the lock: an action may call the host itself.
+    for (const auto& action : due)
+        action();
     std::lock_guard guard(Lock());
     if (logging_) {
         THostCall call{member, {}};

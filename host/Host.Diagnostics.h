@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Variants.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ public:
 
     // Fail the member (qualified or bare name) on its nth call from now (1 = the next) with message.
     void FailOn(const std::string& member, int nthCall, const std::string& message);
+    // Runs action just before the member's nth call from now runs: another program's work at
+    // that moment.
+    void RunBefore(const std::string& member, int nthCall, std::function<void()> action);
     // XMLData, Select and DBManager.Execute answer text that is not well-formed while on.
     void SetMalformedXml(bool on);
     bool MalformedXml() const;
-    // Forgets the log, the faults and the malformed switch.
+    // Forgets the log, the faults, the actions and the malformed switch.
     void Reset();
 
     // Called by every host member before it runs: logs it and raises an injected fault.
@@ -43,6 +47,12 @@ private:
     bool malformed_ = false;
     std::vector<THostCall> calls_;
     std::vector<TFault> faults_;
+    struct TAction {
+        std::string member;
+        int remaining;
+        std::function<void()> action;
+    };
+    std::vector<TAction> actions_;
 };
 
 // Whether a call's qualified member ("BizObject.Open") answers to name ("Open" or "BizObject.Open").

@@ -126,6 +126,19 @@ std::string Base64Decode(std::string_view text) {
     return out;
 }
 
+std::array<uint8_t, 32> Sha256(std::string_view bytes) {
+    // Fetched once: a fetch per call would cost more than hashing a record.
+    static const std::unique_ptr<EVP_MD, TCDeleter<EVP_MD_free>> sha256(
+        EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    std::array<uint8_t, 32> digest{};
+    unsigned int length = 0;
+    if (!sha256 ||
+        EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256.get(), nullptr) != 1 ||
+        length != digest.size())
+        RaiseCryptoError("Hashing");
+    return digest;
+}
+
 TTripleDESKey TTripleDESKey::FromKeyText(std::string_view keyText) {
     if (keyText.empty())
         throw ECryptoError("The cipher key text is empty");

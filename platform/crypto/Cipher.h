@@ -35,5 +35,8 @@ struct TTripleDESKey {
     static TTripleDESKey FromKeyText(std::string_view keyText);
 };
 
+// SHA-256 of the bytes.
+std::array<uint8_t, 32> Sha256(std::string_view bytes);
+
 std::string TripleDESEncryptCFB(const TTripleDESKey& key, std::string_view clear);
 std::string TripleDESDecryptCFB(const TTripleDESKey& key, std::string_view enciphered);

@@ -1,5 +1,6 @@
 #include "HostTestSupport.h"
 
+#include "host/Host.Database.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrHelpers.h"
 
@@ -360,6 +361,90 @@ TEST_F(THost, MarkingIsSeenByAnotherClient) {
     EXPECT_NE(
         ExpectError([&] { main.Call("FindField", {"NoSuchField"}); }).find("field 'NoSuchField' not found"),
         std::string::npos);
+}
+
+TEST_F(THost, SaveRefusesARecordAnotherProgramChangedSinceItWasOpened) {
+    TAutoObject biz = App().Get("BizObjects").Call("Find", {"SL_IV"});
+    TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
+    const std::vector<std::string> keys = Column("SELECT DocKey FROM SL_IV ORDER BY DocKey");
+    Exec("UPDATE SL_IV SET UDF_Exported = 'F'");
+    struct TCase {
+        const char* change; // the record's key follows; empty: none
+        bool refused;
+    } cases[] = {
+        {"UPDATE SL_IV SET DocAmt = 999999.99, DESCRIPTION = 'CHANGED' WHERE DocKey = ", true},
+        {"UPDATE SL_IVDTL SET DESCRIPTION = 'CHANGED' WHERE DocKey = ", true},
+        {"DELETE FROM SL_IVDTL WHERE DocKey = ", true},
+        {"DELETE FROM SL_IV WHERE DocKey = ", true},
+        // The first record again, opened as the other program left it.
+        {"", false},
+    };
+    ASSERT_GE(keys.size(), std::size(cases) - 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.change);
+        const std::string& key = keys[i % (std::size(cases) - 1)];
+        Param(biz, "DocKey").Put("Value", key);
+        biz.Call("Open");
+        biz.Call("Edit");
+        main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");
+        const std::string before = Column("SELECT DocAmt || DESCRIPTION FROM SL_IV WHERE DocKey = " + key)[0];
+        if (*c.change)
+            Exec(c.change + key);
+        const std::string marked = "SELECT COUNT(*) FROM SL_IV WHERE UDF_Exported = 'T' AND DocKey = " + key;
+        if (!c.refused) {
+            biz.Call("Save");
+            EXPECT_EQ(Count(marked), 1);
+            continue;
+        }
+        EXPECT_EQ(ExpectError([&] { biz.Call("Save"); }),
+                  "SL_IV: the record was changed by another program since it was opened");
+        EXPECT_EQ(Count(marked), 0);
+        // The other program's change stands, and the company is free for the next writer.
+        Exec("UPDATE SL_IV SET CODE = CODE WHERE DocKey = " + key);
+        if (std::string(c.change).find("SET DocAmt") != std::string::npos) {
+            EXPECT_NE(Column("SELECT DocAmt || DESCRIPTION FROM SL_IV WHERE DocKey = " + key)[0], before);
+        }
+    }
+
+    // Another client of this process, which shares the connection, changes it the same way.
+    Param(biz, "DocKey").Put("Value", keys[1]);
+    biz.Call("Open");
+    biz.Call("Edit");
+    main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");
+    TAutoObject other = App().Get("BizObjects").Call("Find", {"SL_IV"});
+    Param(other, "DocKey").Put("Value", keys[1]);
+    other.Call("Open");
+    other.Call("Edit");
+    other.Get("DataSets")
+        .Call("Find", {"MainDataSet"})
+        .Call("FindField", {"DESCRIPTION"})
+        .Put("AsString", "MINE");
+    other.Call("Save");
+    EXPECT_EQ(ExpectError([&] { biz.Call("Save"); }),
+              "SL_IV: the record was changed by another program since it was opened");
+    EXPECT_EQ(Column("SELECT DESCRIPTION || UDF_Exported FROM SL_IV WHERE DocKey = " + keys[1]),
+              std::vector<std::string>{"MINEF"});
+}
+
+TEST_F(THost, ACachedStatementIsNeverSharedWhileInUseAndComesBackReset) {
+    std::shared_ptr<TCompanyDatabase> db = TCompanyDatabase::Open(db_);
+    const std::vector<std::string> keys = Column("SELECT DocKey FROM SL_IV ORDER BY DocKey");
+    const std::vector<std::string> numbers = Column("SELECT DocNo FROM SL_IV ORDER BY DocKey");
+    ASSERT_GE(keys.size(), 2u);
+    const std::string sql = "SELECT DocNo FROM SL_IV WHERE DocKey = ?";
+    for (int round = 0; round < 2; ++round) {
+        TStatement outer = db->PrepareCached(sql);
+        outer.Bind(1, StrToInt64(keys[0]));
+        ASSERT_TRUE(outer.Step());
+        TStatement inner = db->PrepareCached(sql);
+        inner.Bind(1, StrToInt64(keys[1]));
+        ASSERT_TRUE(inner.Step());
+        EXPECT_EQ(outer.Text(0), numbers[0]);
+        EXPECT_EQ(inner.Text(0), numbers[1]);
+    }
+    // Without its last bindings: a null key finds nothing.
+    EXPECT_FALSE(db->PrepareCached(sql).Step());
 }
 
 TEST_F(THost, SelectAnswersTheRequestedColumns) {

@@ -3,6 +3,7 @@
 #include "framework/FileCtrlEx.h"
 #include "framework/StrUtilsEx.h"
 #include "framework/SystemEx.h"
+#include "platform/crypto/Cipher.h"
 #include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlChars.h"
@@ -45,6 +46,9 @@ private:
 };
 
 const int kCaptionLength = 40;
+
+// The end message names this many of the records left unmarked.
+const size_t kNamedUnmarkedRecords = 10;
 
 // Export folders bear their program's owner tag: "qx-export-<pid>-<start>-XXXXXX".
 const std::string kExportFolderPrefix = "qx-export-";
@@ -282,6 +286,21 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
                            : Format("%d records held", result.RecordsWithReplacedChars),
                        std::string(SReplacementChar), files);
     }
+    if (result.RecordsLeftUnmarked > 0) {
+        std::string numbers;
+        for (const std::string& n : result.UnmarkedRecords)
+            numbers += (numbers.empty() ? "" : ", ") + n;
+        if (static_cast<size_t>(result.RecordsLeftUnmarked) > result.UnmarkedRecords.size())
+            numbers += ", ...";
+        text +=
+            result.RecordsLeftUnmarked == 1
+                ? Format("\n1 record changed after its file was written, so it was not marked as exported; "
+                         "the next export with status takes it again: %s",
+                         numbers)
+                : Format("\n%d records changed after their files were written, so they were not marked as "
+                         "exported; the next export with status takes them again: %s",
+                         result.RecordsLeftUnmarked, numbers);
+    }
     return text;
 }
 
@@ -349,6 +368,8 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     TRunningGuard guard(running_);
     folder_.clear();
     written_ = 0;
+    unmarked_ = 0;
+    unmarkedNumbers_.clear();
     archive_.clear();
     // Whatever happens, an archive not put in place goes with its temporary file.
     TScopeExit archiveGuard([this] {
@@ -427,6 +448,8 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     }
     RemoveFolderLater(folder_);
     result.Folder.clear();
+    result.RecordsLeftUnmarked = unmarked_;
+    result.UnmarkedRecords = unmarkedNumbers_;
     result.Outcome = TExportOutcome::Completed;
     return result;
 }
@@ -485,16 +508,55 @@ void TExportRun::WriteRecordXml(const std::string& name, std::string xml) {
     HandRecord(name, std::move(xml), TRecordText::IndentXml);
 }
 
-void TExportRun::WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
-                                   TClientDataSet& packet, bool packetEdition, bool mergeChangeLog) {
+TRecordDigest TExportRun::WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
+                                            TClientDataSet& packet, bool packetEdition, bool mergeChangeLog) {
     if (!packetEdition) {
+        const TRecordDigest digest = Sha256(xml);
         WriteRecordXml(name, std::move(xml));
-        return;
+        return digest;
     }
-    packet.SetXMLData(biz.Get("XMLData").AsString());
+    // The host's text the packet is made of, as the file's text is the dataset's own.
+    const std::string hostText = biz.Get("XMLData").AsString();
+    packet.SetXMLData(hostText);
     if (mergeChangeLog)
         packet.MergeChangeLog();
     WriteRecordFile(name, packet.XMLData());
+    return Sha256(hostText);
+}
+
+bool TExportRun::MarkIfUnchanged(const TAutoObject& biz, const TAutoObject* statusBiz, const std::string& key,
+                                 const TRecordDigest& written, const std::string& number) {
+    const TAutoObject& target = statusBiz ? *statusBiz : biz;
+    // The record is saved as it is loaded here: the host refuses the save once it changed since.
+    target.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
+    target.Call("Open");
+    if (statusBiz) {
+        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
+        biz.Call("Open");
+    }
+    const auto unchanged = [&] { return Sha256(biz.Get("XMLData").AsString()) == written; };
+    const auto leaveUnmarked = [&] {
+        ++unmarked_;
+        if (unmarkedNumbers_.size() < kNamedUnmarkedRecords)
+            unmarkedNumbers_.push_back(number);
+        return false;
+    };
+    if (!unchanged())
+        return leaveUnmarked();
+    target.Call("Edit");
+    target.Get("DataSets")
+        .Call("Find", {"MainDataSet"})
+        .Call("FindField", {"UDF_Exported"})
+        .Put("AsString", "T");
+    try {
+        target.Call("Save");
+    } catch (const std::exception&) {
+        biz.Call("Open");
+        if (unchanged())
+            throw;
+        return leaveUnmarked();
+    }
+    return true;
 }
 
 void TExportRun::ExpectRecords(int count) const {
@@ -558,36 +620,36 @@ void TListingExport::DoExportRecords() {
         std::string xml = biz.Get("XMLData").AsString();
         std::string name =
             options_.FileName ? options_.FileName(listing) : DocumentFileName(options_.BizObject, listing);
-        WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition, options_.MergeChangeLog);
+        const TRecordDigest digest =
+            WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition, options_.MergeChangeLog);
         if (options_.CloseRecord)
             biz.Call("Close");
-        exported_.emplace_back(VarToStr(key), docNo->AsString());
+        exported_.push_back({VarToStr(key), docNo->AsString(), digest});
     }
 }
 
 void TListingExport::DoMarkRecords() {
     if (!options_.WithStatus)
         return;
-    const std::string& bizName =
-        options_.StatusBizObject.empty() ? options_.BizObject : options_.StatusBizObject;
+    // The record is compared under the object that wrote it and marked under the status object.
+    const bool ownStatusObject =
+        !options_.StatusBizObject.empty() && !SameText(options_.StatusBizObject, options_.BizObject);
     const int count = static_cast<int>(exported_.size());
     int counter = 0;
     TScopeExit done([this] {
         if (options_.StatusDone)
             options_.StatusDone();
     });
-    for (const auto& [key, number] : exported_) {
-        TAutoObject biz = app_.Get("BizObjects").Call("Find", {bizName});
-        TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
-        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
-        std::string caption = Format(options_.StatusCaption, options_.DocTypeText, number);
+    for (const TWritten& w : exported_) {
+        TAutoObject biz = app_.Get("BizObjects").Call("Find", {options_.BizObject});
+        std::optional<TAutoObject> statusBiz;
+        if (ownStatusObject)
+            statusBiz = app_.Get("BizObjects").Call("Find", {options_.StatusBizObject});
+        std::string caption = Format(options_.StatusCaption, options_.DocTypeText, w.DocNo);
         if (options_.StatusProgress)
             options_.StatusProgress(caption, count, ++counter);
         else
             ShowRecordProgress(caption, count, ++counter);
-        biz.Call("Open");
-        biz.Call("Edit");
-        main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");
-        biz.Call("Save");
+        MarkIfUnchanged(biz, statusBiz ? &*statusBiz : nullptr, w.DocKey, w.Digest, w.DocNo);
     }
 }

@@ -12,6 +12,8 @@
 #include "platform/zip/ZipArchive.h"
 #include "workbench/export/Export.RecordFiles.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +38,14 @@ struct TExportResult {
     // Records whose files hold U+FFFD, written for what XML cannot carry, and the first of them.
     int RecordsWithReplacedChars = 0;
     std::vector<std::string> ReplacedCharFiles;
+    // Records the host gave otherwise at the marking pass than when they were written, left
+    // unmarked for the next export with status, and the numbers of the first of them.
+    int RecordsLeftUnmarked = 0;
+    std::vector<std::string> UnmarkedRecords;
 };
+
+// A digest of the host's text of a record, kept from its writing to its marking.
+using TRecordDigest = std::array<uint8_t, 32>;
 
 // What the pipeline shows while it runs; every member may be left empty.
 struct TExportFeedback {
@@ -58,7 +67,8 @@ inline constexpr const char* SExportCancelled = "The export was cancelled; no ar
 inline constexpr const char* SExportRunning = "Another export is running. Please wait until it has finished.";
 
 // The message that ends a completed export: the success text, then where the archive went when it
-// is not under the chosen name, and the records that held characters XML cannot carry.
+// is not under the chosen name, the records that held characters XML cannot carry, and the records
+// left unmarked because they changed after they were written.
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName);
 
 // The export folders and partial archives of runs that ended without cleaning up, also when they
@@ -120,9 +130,16 @@ protected:
     // Writes the opened business object's record by the edition rule: the V5 edition takes its
     // XMLData a second time into packet (the scratch dataset the run reuses), merges the change log
     // when asked, and writes the data packet; any other edition writes xml, the first XMLData,
-    // indented.
-    void WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz, TClientDataSet& packet,
-                           bool packetEdition, bool mergeChangeLog = false);
+    // indented. Answers the digest of the host's text the file was made of.
+    TRecordDigest WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
+                                    TClientDataSet& packet, bool packetEdition, bool mergeChangeLog = false);
+    // The marking of one written record: statusBiz (biz when it is null) opens it under key and,
+    // while biz, which wrote it, gives for it the XMLData of the digest written, sets its
+    // "UDF_Exported" to "T" and saves it. A record changed meanwhile, also one whose save the host
+    // refuses as changed since it was opened, is left unmarked and told in the result under
+    // number. Answers whether it was marked.
+    bool MarkIfUnchanged(const TAutoObject& biz, const TAutoObject* statusBiz, const std::string& key,
+                         const TRecordDigest& written, const std::string& number);
     // Refuses, before any of its files is written, a listing that the archive could not hold: more
     // files than an archive without Zip64 takes.
     void ExpectRecords(int count) const;
@@ -147,6 +164,8 @@ private:
     // kept here.
     int written_ = 0;
     bool writing_ = false;
+    int unmarked_ = 0;
+    std::vector<std::string> unmarkedNumbers_;
     std::unique_ptr<TZipArchive> zip_;
     std::unique_ptr<TRecordFileWriter> files_; // after zip_, so it ends first: its worker uses zip_
     bool running_ = false;
@@ -155,7 +174,8 @@ private:
 // The export of a host listing, as the document windows run it: one business object opened per
 // listed row by its "DocKey", its XMLData written as a data packet (edition QuorvelExportV5.exe)
 // or as indented XML (any other edition); with export status, only rows whose "UDF_Exported" is
-// "F" are exported and, once the archive is complete, each of them is set to "T" and saved. The
+// "F" are exported and, once the archive is complete, each of them that the host still gives as it
+// was written is set to "T" and saved. The
 // options let a window find keys through the document number, keep its business object open, or
 // filter its listing its own way.
 class TListingExport : public TExportRun {
@@ -198,5 +218,9 @@ private:
     TAutoObject app_;
     std::string packet_;
     TOptions options_;
-    std::vector<std::pair<std::string, std::string>> exported_; // DocKey, DocNo of rows written
+    struct TWritten {
+        std::string DocKey, DocNo;
+        TRecordDigest Digest;
+    };
+    std::vector<TWritten> exported_;
 };

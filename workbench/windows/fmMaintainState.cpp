@@ -131,23 +131,18 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
         biz.Call("Open");
         std::string xml = biz.Get("XMLData").AsString();
         const std::string name = MaintainFileName(entry.BizObject, number);
-        WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
+        const TRecordDigest digest = WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
         // The record opened and written is the one marked: where documents share a number, the
         // listed row's own DocKey may be one that no archive holds.
         if (stockDocs && options_.WithStatus)
-            toMark_.push_back({entry.BizObject, VarToStr(found), number});
+            toMark_.push_back({entry.BizObject, VarToStr(found), number, digest});
     }
 }
 
 void TMaintainExport::DoMarkRecords() {
     for (const TWritten& w : toMark_) {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {w.BizObject});
-        TAutoObject main = biz.Get("DataSets").Call("Find", {"MainDataSet"});
-        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", w.DocKey);
         TStatusWait wait(options_, w.BizObject, MaintainStatusText(w.DocNo));
-        biz.Call("Open");
-        biz.Call("Edit");
-        main.Call("FindField", {"UDF_Exported"}).Put("AsString", "T");
-        biz.Call("Save");
+        MarkIfUnchanged(biz, nullptr, w.DocKey, w.Digest, w.DocNo);
     }
 }

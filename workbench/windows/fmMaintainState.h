@@ -55,7 +55,8 @@ std::string MaintainStatusText(std::string_view docNo);
 
 // The export of the ticked entries: each business object listed with Select, one record file per
 // listed row whose key is found. Stock documents exported with status are set to "T" and saved
-// once the archive is complete, so a failure or a cancel marks none of them.
+// once the archive is complete, so a failure or a cancel marks none of them; one that changed
+// after it was written is left unmarked.
 class TMaintainExport : public TExportRun {
 public:
     struct TOptions {
@@ -82,6 +83,7 @@ private:
 
     struct TWritten {
         std::string BizObject, DocKey, DocNo;
+        TRecordDigest Digest;
     };
 
     TAutoObject app_;

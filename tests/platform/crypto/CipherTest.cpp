@@ -79,6 +79,22 @@ const std::string kEnciphered =
            0x12, 0x9b, 0x4b, 0x3d, 0x9e, 0xe8, 0xc2, 0xbf, 0x0e, 0xfa, 0xf6, 0x60, 0x47, 0x5c, 0x8e,
            0xd3, 0xa4, 0xe1, 0xbc, 0x81, 0xe5, 0xaf, 0x64, 0xa0, 0xa3, 0xe4, 0x5d, 0x33});
 
+TEST(Sha256Test, GivesTheStandardDigests) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string("a\0b", 3), "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138"},
+    };
+    for (const auto& [bytes, hex] : cases) {
+        std::string got;
+        for (uint8_t b : Sha256(bytes)) {
+            got += "0123456789abcdef"[b >> 4];
+            got += "0123456789abcdef"[b & 15];
+        }
+        EXPECT_EQ(got, hex) << bytes.size() << " bytes";
+    }
+}
+
 TEST(TripleDESTest, MatchesTheOpenSSLCommandLineVector) {
     const TTripleDESKey key = TTripleDESKey::FromKeyText(kKeyText);
     EXPECT_EQ(std::string(key.Key.begin(), key.Key.end()), kKey);

@@ -561,4 +561,62 @@ INSTANTIATE_TEST_SUITE_P(Each, CompanyFileAsArchive, ::testing::ValuesIn(EveryWi
                              return TestName(info.param.Window->Name);
                          });
 
+// The windows that mark, and the table their FlagsSql lists.
+struct TMarkingRow {
+    const TExportWindowDescription* Window;
+    const char* Table;
+};
+
+void PrintTo(const TMarkingRow& row, std::ostream* os) {
+    *os << row.Window->Name;
+}
+
+const TMarkingRow MarkingRows[] = {
+    {&DocumentsWindow, "SL_QT"},
+    {&GLWindow, "GL_JE"},
+    {&StockBOMWindow, "ST_DS"},
+    {&MasterFilesWindow, "ST_RC"},
+};
+
+class ChangedRecords : public TSharedScenario<TMarkingRow> {};
+
+// Another program changes the first record the export wrote just before its mark is saved.
+TEST_P(ChangedRecords, AreLeftUnmarkedAndTheEndMessageSaysSo) {
+    const TMarkingRow& row = GetParam();
+    TForm* fm = Open();
+    ASSERT_NE(fm, nullptr);
+    row.Window->ChooseSeveral(fm);
+    const std::vector<std::string> before = Column(row.Window->FlagsSql);
+    std::vector<std::string> after = before;
+    std::string first;
+    for (std::string& r : after) {
+        if (!r.ends_with("=F"))
+            continue;
+        if (first.empty())
+            first = r.substr(0, r.size() - 2);
+        else
+            r.back() = 'T';
+    }
+    ASSERT_FALSE(first.empty()) << "nothing the export could mark";
+    THostDiagnostics::Instance().RunBefore("BizObject.Save", 1, [&] {
+        Exec(std::string("UPDATE ") + row.Table +
+             " SET DESCRIPTION = 'CHANGED AFTER WRITING' WHERE DocNo = " + QuotedStr(first));
+    });
+    script_->AnswerFileDialog(dir_ + "/changed.zip");
+    ClickExport(fm);
+    EXPECT_EQ(Column(row.Window->FlagsSql), after);
+    ASSERT_FALSE(script_->Texts().empty());
+    EXPECT_EQ(script_->Texts().back(),
+              std::string(SExportSucceeded) +
+                  "\n1 record changed after its file was written, so it was not marked as exported; the next "
+                  "export with status takes it again: " +
+                  first);
+    EXPECT_EQ(script_->Unexpected(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ChangedRecords, ::testing::ValuesIn(MarkingRows),
+                         [](const ::testing::TestParamInfo<TMarkingRow>& info) {
+                             return TestName(info.param.Window->Name);
+                         });
+
 } // namespace
