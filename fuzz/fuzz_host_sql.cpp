@@ -1,5 +1,5 @@
 // Caller SQL texts through DBManager.Execute: whatever they hold, the company stays as it was and
-// no other file appears beside it.
+// no other file appears beside it (its write-ahead log and index come and go with it).
 #include "host/Host.BizApp.h"
 #include "host/Host.DemoCompany.h"
 #include "host/Host.Settings.h"
@@ -30,10 +30,14 @@ struct TFuzzCompany {
         SetHostSettings(s);
         app = TAutoObject(CreateBizApp());
     }
-    int64_t Files() const {
+    // Files beside the company other than its own write-ahead log and its index.
+    int64_t Others() const {
         int64_t n = 0;
-        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir))
-            ++n;
+        for (auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name != "company.db" && name != "company.db-wal" && name != "company.db-shm")
+                ++n;
+        }
         return n;
     }
     std::string Agents() { return app.Get("DBManager").Call("Execute", {"SELECT * FROM Agent"}).AsString(); }
@@ -53,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         company.app.Get("BizObjects").Call("Find", {"Agent"}).Call("Select", {"Code", sql, "Code"});
     } catch (const Exception&) {
     }
-    if (company.Agents() != agents || company.Files() != 1)
+    if (company.Agents() != agents || company.Others() != 0 ||
+        !std::filesystem::is_regular_file(company.dir + "/company.db"))
         __builtin_trap();
     return 0;
 }
