@@ -268,6 +268,20 @@ std::string FitFileName(const std::string& name, size_t limit) {
     return name.substr(0, headEnd) + kCut + name.substr(tailStart);
 }
 
+namespace {
+
+// The names a message gives of count records: those kept, then "..." for the rest.
+std::string NamedFew(const std::vector<std::string>& names, int count) {
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "" : ", ") + n;
+    if (static_cast<size_t>(count) > names.size())
+        text += ", ...";
+    return text;
+}
+
+} // namespace
+
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName) {
     std::string text = SExportSucceeded;
     if (!result.Archive.empty() && result.Archive != chosenName)
@@ -275,11 +289,7 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
                        "the archive was saved as %s.",
                        chosenName, result.Archive);
     if (result.RecordsWithReplacedChars > 0) {
-        std::string files;
-        for (const std::string& f : result.ReplacedCharFiles)
-            files += (files.empty() ? "" : ", ") + f;
-        if (static_cast<size_t>(result.RecordsWithReplacedChars) > result.ReplacedCharFiles.size())
-            files += ", ...";
+        const std::string files = NamedFew(result.ReplacedCharFiles, result.RecordsWithReplacedChars);
         text += Format("\n%s characters that XML cannot carry; they were written as \"%s\" (U+FFFD) in: %s",
                        result.RecordsWithReplacedChars == 1
                            ? std::string("1 record held")
@@ -287,11 +297,7 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
                        std::string(SReplacementChar), files);
     }
     if (result.RecordsLeftUnmarked > 0) {
-        std::string numbers;
-        for (const std::string& n : result.UnmarkedRecords)
-            numbers += (numbers.empty() ? "" : ", ") + n;
-        if (static_cast<size_t>(result.RecordsLeftUnmarked) > result.UnmarkedRecords.size())
-            numbers += ", ...";
+        const std::string numbers = NamedFew(result.UnmarkedRecords, result.RecordsLeftUnmarked);
         text +=
             result.RecordsLeftUnmarked == 1
                 ? Format("\n1 record changed after its file was written, so it was not marked as exported; "
