@@ -9,6 +9,7 @@
 
 #include "platform/rtl/DateUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -433,12 +434,8 @@ private:
         if (!found)
             throw Exception(Format("%s: no record with %s '%s'", Name(), col.name, key));
         TPacketTable detail;
-        if (!found->detailTable.empty()) {
-            TStatement lines = Db().PrepareCached("SELECT * FROM " + QuoteIdent(found->detailTable) +
-                                                  " WHERE DocKey = ? ORDER BY Seq, DtlKey");
-            lines.Bind(1, StrToInt64(*master.rows[0].values[0]));
-            detail = Db().Query(lines);
-        }
+        if (!found->detailTable.empty())
+            detail = Lines(*found, *master.rows[0].values[0]);
         state_->recordTable = found;
         state_->master = std::move(master);
         state_->detail = std::move(detail);
@@ -451,6 +448,14 @@ private:
     }
 
     void Reload() { Load(loadedKeyColumn_, loadedKey_); }
+
+    // A document's lines as the company holds them now, in their order.
+    TPacketTable Lines(const TTableDef& table, const std::string& docKey) {
+        TStatement lines = Db().PrepareCached("SELECT * FROM " + QuoteIdent(table.detailTable) +
+                                              " WHERE DocKey = ? ORDER BY Seq, DtlKey");
+        lines.Bind(1, StrToInt64(docKey));
+        return Db().Query(lines);
+    }
 
     // The open record's master row as the company holds it now.
     TPacketTable StoredMaster() {
@@ -478,16 +483,10 @@ private:
             return true;
         if (table.detailTable.empty())
             return false;
-        TStatement lines = Db().PrepareCached("SELECT * FROM " + QuoteIdent(table.detailTable) +
-                                              " WHERE DocKey = ? ORDER BY Seq, DtlKey");
-        lines.Bind(1, StrToInt64(*state_->loaded[0]));
-        const TPacketTable nowLines = Db().Query(lines);
-        if (nowLines.rows.size() != state_->detail.rows.size())
-            return true;
-        for (size_t i = 0; i < nowLines.rows.size(); ++i)
-            if (nowLines.rows[i].values != state_->detail.rows[i].values)
-                return true;
-        return false;
+        const TPacketTable nowLines = Lines(table, *state_->loaded[0]);
+        return !std::equal(nowLines.rows.begin(), nowLines.rows.end(), state_->detail.rows.begin(),
+                           state_->detail.rows.end(),
+                           [](const auto& a, const auto& b) { return a.values == b.values; });
     }
 
     Variant Save() {

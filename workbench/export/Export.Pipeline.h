@@ -175,9 +175,8 @@ private:
 // listed row by its "DocKey", its XMLData written as a data packet (edition QuorvelExportV5.exe)
 // or as indented XML (any other edition); with export status, only rows whose "UDF_Exported" is
 // "F" are exported and, once the archive is complete, each of them that the host still gives as it
-// was written is set to "T" and saved. The
-// options let a window find keys through the document number, keep its business object open, or
-// filter its listing its own way.
+// was written is set to "T" and saved. The options let a window find keys through the document
+// number, keep its business object open, or filter its listing its own way.
 class TListingExport : public TExportRun {
 public:
     struct TOptions {
