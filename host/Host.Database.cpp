@@ -4,6 +4,9 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -210,6 +213,29 @@ void RequireRegularFile(const std::string& path) {
     throw Exception(Format("Company database %s is %s, not a regular file", path, what));
 }
 
+// The company's journal files are made beside it, at its first read in WAL mode or its first write:
+// a folder that takes no new file is named as the cause.
+void RefuseFolderTakingNoFile(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // Write rights, and for root as well a file system mounted read-only.
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw Exception(
+            Format("Could not open company database %s: its folder %s takes no new file (%s), and "
+                   "the company's journal files are kept beside it.",
+                   path, folder, std::string(std::strerror(errno))));
+}
+
+bool InWalMode(sqlite3* handle) {
+    sqlite3_stmt* stmt = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(handle, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        wal = sqlite3_strnicmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal", 4) == 0;
+    sqlite3_finalize(stmt);
+    return wal;
+}
+
 } // namespace
 
 std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path) {
@@ -237,6 +263,9 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
             throw Exception(Format("Company database %s is locked: another program is using it. Try again "
                                    "when that program has finished with it.",
                                    path));
+        case SQLITE_CANTOPEN:
+            RefuseFolderTakingNoFile(path);
+            throw Exception(Format("Could not open company database %s: %s", path, why));
         default:
             throw Exception(Format("Could not open company database %s: %s", path, why));
         }
@@ -245,6 +274,8 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
     // its own: a power loss may undo the last commits, never the file's soundness. A file whose
     // mode cannot change now (another program holds it) keeps the one it has.
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (!InWalMode(handle))
+        RefuseFolderTakingNoFile(path); // its marks could not be saved
     sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     db->Upgrade();
     Registry()[key] = db;

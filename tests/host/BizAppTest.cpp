@@ -642,6 +642,41 @@ TEST(HostSettings, CompanyFileProblemsAreReported) {
     ResetHostSettings();
 }
 
+// The company's journal files are made beside it: a folder that takes no new file is named as the
+// cause at the start, whether the company was left in WAL mode (it cannot even be read) or with a
+// rollback journal (its marks could not be saved).
+TEST(HostSettings, ACompanyInAFolderThatTakesNoFileNamesTheFolder) {
+    TTempFolder temp("qxhost");
+    struct {
+        const char* what;
+        const char* journalMode;
+    } cases[] = {{"left in WAL mode", "WAL"}, {"left with a rollback journal", "DELETE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = temp / c.journalMode;
+        std::filesystem::create_directory(dir);
+        const std::string company = dir + "/company.db";
+        TDemoCompany::Create(company, {.seed = 3, .documents = 4, .year = 2026});
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(company.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + c.journalMode).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        TReadOnlyFolder readOnly(dir, true);
+        if (!readOnly.Ready())
+            GTEST_SKIP() << readOnly.Why();
+        THostSettings s;
+        s.companyDatabase = company;
+        SetHostSettings(s);
+        const std::string message = ExpectError([] { CreateBizApp(); });
+        EXPECT_EQ(message, "Could not open company database " + company + ": its folder " + dir +
+                               " takes no new file (" + readOnly.Cause() +
+                               "), and the company's journal files are kept beside it.");
+        ResetHostSettings();
+    }
+}
+
 TEST(HostSettings, EnvironmentIsReadAndCheckedByName) {
     TEnvGuard noDb("QX_COMPANY_DB", nullptr), noBuild("QX_HOST_BUILDNO", nullptr),
         noLogout("QX_HOST_LOGGED_OUT", nullptr), noDocs("QX_DEMO_DOCUMENTS", nullptr),

@@ -76,13 +76,15 @@ private:
 };
 
 // A folder at path in which no file can be created, for as long as the helper lives: an empty
-// read-only file system mounted there, or, where the test may not mount one, a folder without
-// write rights. Root ignores those rights, so Ready() is false then and Why() says why.
+// read-only file system mounted there (with keepFiles, the folder itself mounted again read-only,
+// so what it holds stays readable), or, where the test may not mount one, a folder without write
+// rights. Root ignores those rights, so Ready() is false then and Why() says why.
 class TReadOnlyFolder {
 public:
-    explicit TReadOnlyFolder(const std::string& path) : path_(path) {
+    explicit TReadOnlyFolder(const std::string& path, bool keepFiles = false) : path_(path) {
         std::filesystem::create_directories(path);
-        if (::mount("tmpfs", path.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
+        if (keepFiles ? MountOverItselfReadOnly()
+                      : ::mount("tmpfs", path.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
             mounted_ = true;
         } else if (::geteuid() != 0) {
             chmodded_ = ::chmod(path.c_str(), 0555) == 0;
@@ -106,6 +108,17 @@ public:
     const std::string& Why() const { return why_; }
 
 private:
+    bool MountOverItselfReadOnly() {
+        if (::mount(path_.c_str(), path_.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+            return true;
+        const int error = errno;
+        ::umount2(path_.c_str(), MNT_DETACH);
+        errno = error;
+        return false;
+    }
+
     std::string path_;
     bool mounted_ = false;
     bool chmodded_ = false;
