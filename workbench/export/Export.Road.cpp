@@ -10,31 +10,53 @@
 
 namespace {
 
+// A name's last link followed, so a link that leads to a file not there yet is still seen through.
+std::filesystem::path FollowLinks(std::filesystem::path name) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(name, ec); ++hops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(name, ec);
+        if (ec)
+            break;
+        name = target.is_absolute() ? target : name.parent_path() / target;
+    }
+    return name;
+}
+
 // The same file by identity, so another name for it (a link, a hard link, "..") is caught too; by
-// its resolved name where the company's file is not there to compare with.
-bool IsCompanyFile(const std::string& name, const std::string& company) {
-    struct stat c {};
-    if (::stat(company.c_str(), &c) == 0) {
+// its resolved name where the file is not there to compare with.
+bool IsSameFile(const std::string& name, const std::string& file) {
+    struct stat f {};
+    if (::stat(file.c_str(), &f) == 0) {
         struct stat n {};
-        return ::stat(name.c_str(), &n) == 0 && n.st_dev == c.st_dev && n.st_ino == c.st_ino;
+        return ::stat(name.c_str(), &n) == 0 && n.st_dev == f.st_dev && n.st_ino == f.st_ino;
     }
     std::error_code ec;
-    const std::filesystem::path a = std::filesystem::weakly_canonical(name, ec);
+    const std::filesystem::path a = std::filesystem::weakly_canonical(FollowLinks(name), ec);
     const std::filesystem::path b =
-        ec ? std::filesystem::path() : std::filesystem::weakly_canonical(company, ec);
+        ec ? std::filesystem::path() : std::filesystem::weakly_canonical(file, ec);
     return !ec && a == b;
 }
 
-// The archive replaces what stands at its name: never the file the open company lives in.
+// The archive replaces what stands at its name: never the file the open company lives in, nor the
+// files the company's database keeps beside it (its write-ahead log, its shared memory and its
+// rollback journal), which would take the archive for their own and drop it, with the marks.
 void RefuseCompanyFile(const std::string& archive, const TAutoObject& host) {
     if (!host.IsObject())
         return;
     const std::string company = host.Get("CompanyFile").AsString();
-    if (company.empty() || !IsCompanyFile(archive, company))
+    if (company.empty())
         return;
-    throw Exception(Format("Could not write archive \"%s\": it is the open company's own file%s. Choose "
-                           "another name; the company is left as it is.",
-                           archive, company == archive ? std::string() : " \"" + company + "\""));
+    if (IsSameFile(archive, company))
+        throw Exception(Format("Could not write archive \"%s\": it is the open company's own file%s. Choose "
+                               "another name; the company is left as it is.",
+                               archive, company == archive ? std::string() : " \"" + company + "\""));
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string journal = company + suffix;
+        if (IsSameFile(archive, journal))
+            throw Exception(Format("Could not write archive \"%s\": it is the open company's journal file "
+                                   "\"%s\". Choose another name; the company is left as it is.",
+                                   archive, journal));
+    }
 }
 
 } // namespace

@@ -361,6 +361,74 @@ TEST_F(ExportRoad, TheOpenCompanysFileIsRefusedBeforeTheReport) {
     }
 }
 
+// The files the company's database keeps beside it are no archive either, whatever name leads to
+// them: the log and shared memory the open company has, and the rollback journal it has not. The
+// export is refused before the report, and the company keeps them and its marks.
+TEST_F(ExportRoad, TheOpenCompanysJournalFilesAreRefusedBeforeTheReport) {
+    namespace fs = std::filesystem;
+    const std::string out = dir_ + "/out";
+    fs::create_directories(out);
+    const std::string company = out + "/c.db";
+    fs::copy_file(db_, company);
+    THostSettings settings;
+    settings.companyDatabase = company;
+    SetHostSettings(settings);
+    const TAutoObject host = App();
+    const auto marked = [&] {
+        return host.Get("DBManager")
+            .Call("Execute", {"SELECT COUNT(*) AS N FROM AR_IV WHERE UDF_Exported='T'"})
+            .AsString();
+    };
+    ASSERT_TRUE(fs::exists(company + "-wal"));
+    ASSERT_TRUE(fs::exists(company + "-shm"));
+    ASSERT_FALSE(fs::exists(company + "-journal"));
+    fs::create_symlink("c.db-wal", out + "/log.zip");
+    fs::create_symlink("c.db-journal", out + "/journal.zip"); // leads to no file yet
+    fs::create_hard_link(company + "-shm", out + "/shared.zip");
+    const std::string before = marked();
+    struct {
+        std::string chosen;
+        std::string journal; // empty: not refused
+    } cases[] = {
+        {company + "-wal", company + "-wal"},
+        {company + "-shm", company + "-shm"},
+        {company + "-journal", company + "-journal"},
+        {out + "/log.zip", company + "-wal"},
+        {out + "/journal.zip", company + "-journal"},
+        {out + "/shared.zip", company + "-shm"},
+        {out + "/../out/c.db-journal", company + "-journal"},
+        {out + "/c.db-wal.zip", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        TScopedModalScript script;
+        script->AnswerFileDialog(c.chosen);
+        bool prepared = false;
+        auto result = RunExportRoad(
+            [&] {
+                prepared = true;
+                return Prepare();
+            },
+            MakeExportFeedback(records_, zip_), "Demo", {}, host);
+        if (c.journal.empty()) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+            continue;
+        }
+        EXPECT_FALSE(result);
+        EXPECT_FALSE(prepared);
+        ASSERT_EQ(script->Shown().size(), 1u);
+        EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
+        EXPECT_EQ(script->Shown()[0].Text, "Could not write archive \"" + c.chosen +
+                                               "\": it is the open company's journal file \"" + c.journal +
+                                               "\". Choose another name; the company is left as it is.");
+        EXPECT_FALSE(fs::exists(company + "-journal"));
+        EXPECT_EQ(marked(), before);
+    }
+    EXPECT_EQ(fs::read_symlink(out + "/log.zip"), "c.db-wal");
+    EXPECT_EQ(fs::read_symlink(out + "/journal.zip"), "c.db-journal");
+}
+
 // A link at the chosen name, also one that leads nowhere, is what the user agreed to replace: the
 // archive takes its place under that name, the end message says nothing of a file that appeared,
 // and the file a link points to stays.
