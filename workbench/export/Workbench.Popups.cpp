@@ -89,8 +89,8 @@ void CentreAndShow(QWidget* w) {
 
 } // namespace
 
-TPacedDraw::TPacedDraw(std::function<void()> draw, TProgressPace::TNow now)
-    : pace_(std::move(now)), draw_(std::move(draw)), timer_(std::make_unique<QTimer>()) {
+TPacedDraw::TPacedDraw(std::function<void()> draw)
+    : draw_(std::move(draw)), timer_(std::make_unique<QTimer>()) {
     timer_->setSingleShot(true);
     // A coarse timer may fire a little early, which would only set it again.
     timer_->setTimerType(Qt::PreciseTimer);

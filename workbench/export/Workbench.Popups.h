@@ -18,7 +18,7 @@ class QTimer;
 // (the export lets messages through, so the timer fires while it runs).
 class TPacedDraw {
 public:
-    explicit TPacedDraw(std::function<void()> draw, TProgressPace::TNow now = &TProgressPace::TClock::now);
+    explicit TPacedDraw(std::function<void()> draw);
     ~TPacedDraw();
     TPacedDraw(const TPacedDraw&) = delete;
     TPacedDraw& operator=(const TPacedDraw&) = delete;

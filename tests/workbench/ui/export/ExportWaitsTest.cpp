@@ -393,7 +393,10 @@ TEST_F(ExportWaits, AtTheEndTheRemovalBoxCountsTheFilesRemoved) {
     });
     watch.start(5);
     // However the count goes, the removal is let go in the end.
-    QTimer::singleShot(20000, [&] { held.Release(); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] { held.Release(); });
+    giveUp.start(20000);
     BeforeProgramEnd();
 
     ASSERT_GE(texts.size(), 2u);
