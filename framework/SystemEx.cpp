@@ -27,7 +27,7 @@ std::string TempPath(std::string_view name) {
 }
 
 // Empties and removes the folder name inside parent without leaving it through a link.
-bool DeleteTree(int parent, const char* name) {
+bool DeleteTree(int parent, const char* name, std::atomic<int64_t>* removed) {
     int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         std::unique_ptr<DIR, TCDeleter<::closedir>> dir(::fdopendir(fd));
@@ -42,9 +42,9 @@ bool DeleteTree(int parent, const char* name) {
                 if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 if (S_ISDIR(st.st_mode))
-                    DeleteTree(fd, e->d_name);
-                else
-                    ::unlinkat(fd, e->d_name, 0);
+                    DeleteTree(fd, e->d_name, removed);
+                else if (::unlinkat(fd, e->d_name, 0) == 0 && removed)
+                    removed->fetch_add(1, std::memory_order_relaxed);
             }
         }
     }
@@ -83,14 +83,14 @@ std::string CreateTempFolder(std::string_view prefix) {
     return name;
 }
 
-bool DeleteDirectory(std::string_view dir) {
+bool DeleteDirectory(std::string_view dir, std::atomic<int64_t>* removed) {
     // An empty name would be the current folder; nothing of it is touched.
     std::string path(dir);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     if (path.empty())
         return false;
-    return DeleteTree(AT_FDCWD, path.c_str());
+    return DeleteTree(AT_FDCWD, path.c_str(), removed);
 }
 
 void SetSystemKeyboard(ISystemKeyboardPtr keyboard) {

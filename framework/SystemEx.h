@@ -7,6 +7,7 @@
 #include "platform/rtl/System.h"
 #include "platform/ui/Messages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,8 +26,9 @@ std::string MakeTempFileName(std::string_view prefix);
 std::string CreateTempFolder(std::string_view prefix);
 // Deletes the folder's entries and subfolders and then the folder; ignores what it cannot delete
 // and tells whether the folder is gone. Symbolic links are removed, never followed; dot-named
-// (hidden) entries are not visited, so a folder holding one stays.
-bool DeleteDirectory(std::string_view dir);
+// (hidden) entries are not visited, so a folder holding one stays. Each file removed counts one on
+// removed, when given, which another thread may read meanwhile.
+bool DeleteDirectory(std::string_view dir, std::atomic<int64_t>* removed = nullptr);
 
 // Key presses reach the focused window through the UI layer, which installs its keyboard here.
 

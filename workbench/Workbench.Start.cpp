@@ -26,8 +26,15 @@ void AfterMainWindowShown() {
 }
 
 void BeforeProgramEnd() {
-    if (FolderRemovalsRunning())
-        WaitUnderBox("Please wait...", "Removing the export's files...",
-                     [] { return !FolderRemovalsRunning(); });
+    if (FolderRemovalsRunning()) {
+        // A folder of many thousand files takes a while: the box counts them as they go.
+        const int64_t before = FolderRemovalsFilesRemoved();
+        WaitUnderBox(
+            "Please wait...", "Removing the export's files...", [] { return !FolderRemovalsRunning(); },
+            [before] {
+                const int64_t removed = FolderRemovalsFilesRemoved() - before;
+                return removed > 0 ? Format("Files removed: %d", removed) : std::string();
+            });
+    }
     WaitForFolderRemovals();
 }

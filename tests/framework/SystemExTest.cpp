@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,26 @@ TEST_F(SystemExTempTest, AnUnusableTemporaryFolderIsNamedWithTheCause) {
         }
         EXPECT_EQ(MakeTempFileName(""), "");
     }
+}
+
+// The count another thread reads while a tree goes: each file and link removed, at any depth, and
+// nothing for the folders or for a hidden file left in place.
+TEST_F(SystemExTempTest, DeleteDirectoryCountsTheFilesItRemoves) {
+    fs::path tree = fs::path(root_) / "counted";
+    fs::create_directories(tree / "a" / "b");
+    for (const char* name : {"1.xml", "2.xml", "a/3.xml", "a/b/4.xml"})
+        Touch(tree / name);
+    fs::create_symlink(tree / "nowhere", tree / "a" / "link");
+    std::atomic<int64_t> removed{7};
+    EXPECT_TRUE(DeleteDirectory(tree.string(), &removed));
+    EXPECT_EQ(removed.load(), 7 + 5);
+
+    fs::create_directories(tree);
+    Touch(tree / "5.xml");
+    Touch(tree / ".hidden");
+    removed = 0;
+    EXPECT_FALSE(DeleteDirectory(tree.string(), &removed));
+    EXPECT_EQ(removed.load(), 1);
 }
 
 TEST_F(SystemExTempTest, DeleteDirectoryRemovesTheTreeButNeverFollowsLinks) {

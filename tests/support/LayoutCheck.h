@@ -179,6 +179,21 @@ inline void LineEditFaults(const QLineEdit& edit, const std::string& name, std::
         faults.push_back(LayoutCut(name, edit.text(), wanted, area.size()));
 }
 
+// The controls of a window that the window's own area does not show whole: a control inside its
+// parent can still stand past the window's edge when a parent is larger than the window.
+inline std::vector<std::string> ClientAreaFaults(QWidget* form) {
+    std::vector<std::string> faults;
+    for (QWidget* w : LayoutOwnControls(form)) {
+        const QRect at(w->mapTo(form, QPoint(0, 0)), w->size());
+        if (!form->rect().contains(at))
+            faults.push_back(LayoutPathOf(w, form) + " at " + std::to_string(at.x()) + "," +
+                             std::to_string(at.y()) + " " + std::to_string(at.width()) + "x" +
+                             std::to_string(at.height()) + " stands past the window's " +
+                             std::to_string(form->width()) + "x" + std::to_string(form->height()));
+    }
+    return faults;
+}
+
 // The faults of the window's layout, one line each; empty when it is sound.
 inline std::vector<std::string> LayoutFaults(QWidget* form) {
     std::vector<std::string> faults;

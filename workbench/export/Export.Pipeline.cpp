@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
@@ -188,6 +189,9 @@ public:
         return hook_;
     }
 
+    // The files removed so far, counted as they go, for a box that waits for them.
+    std::atomic<int64_t> FilesRemoved{0};
+
 private:
     // The next job; none once the queue is empty, and then the worker leaves its loop.
     std::function<void()> Next(bool worker) {
@@ -230,7 +234,7 @@ TFolderRemovals& FolderRemovals() {
 bool RemoveFolder(const std::string& folder) noexcept {
     if (const auto hook = FolderRemovals().Hook())
         hook(folder);
-    return DeleteDirectory(folder);
+    return DeleteDirectory(folder, &FolderRemovals().FilesRemoved);
 }
 
 void RemoveFolderLater(const std::string& folder) noexcept {
@@ -316,6 +320,10 @@ void WaitForFolderRemovals() noexcept {
 
 bool FolderRemovalsRunning() noexcept {
     return FolderRemovals().Running();
+}
+
+int64_t FolderRemovalsFilesRemoved() noexcept {
+    return FolderRemovals().FilesRemoved.load(std::memory_order_relaxed);
 }
 
 void SetFolderRemovalHook(std::function<void(const std::string& folder)> hook) {

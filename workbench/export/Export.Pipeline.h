@@ -83,6 +83,8 @@ void RemoveExportLeftoversLater() noexcept;
 void WaitForFolderRemovals() noexcept;
 // Whether that thread still has something to remove.
 bool FolderRemovalsRunning() noexcept;
+// The files that thread has removed since the program started, as they go.
+int64_t FolderRemovalsFilesRemoved() noexcept;
 // For tests: called on that thread before each folder goes, so that a test can hold it back.
 void SetFolderRemovalHook(std::function<void(const std::string& folder)> hook);
 

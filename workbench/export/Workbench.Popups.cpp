@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -35,8 +36,41 @@ protected:
     }
 };
 
+// One bar for the pop-up's whole life, however often it is called; the state asked for last is
+// drawn at the pace.
+class TProgressPopup : public QWidget {
+public:
+    TProgressPopup() : QWidget(nullptr, kPopupFlags), draw_([this] { Draw(); }) {
+        setObjectName("ProgressPopup");
+        bar = new QProgressBar(this);
+        bar->setObjectName("ProgressBar");
+        bar->setGeometry(6, 13, 280, 20);
+        bar->setTextVisible(false);
+    }
+    void Set(const std::string& caption, int maximum, int position, bool now) {
+        caption_ = caption;
+        maximum_ = maximum < 0 ? 0 : maximum;
+        position_ = position;
+        if (now)
+            draw_.DrawNow();
+        else
+            draw_.Changed();
+    }
+    QProgressBar* bar;
+
+private:
+    void Draw() {
+        setWindowTitle(QString::fromStdString(caption_));
+        bar->setMaximum(maximum_);
+        bar->setValue(position_);
+    }
+    std::string caption_;
+    int maximum_ = 0, position_ = 0;
+    TPacedDraw draw_;
+};
+
 std::unique_ptr<TWaitBox> gWaitBox;
-std::unique_ptr<QWidget> gProgressPopup;
+std::unique_ptr<TProgressPopup> gProgressPopup;
 QProgressBar* gProgressBar = nullptr; // owned by gProgressPopup
 std::optional<TUserInputDrop> gWaitDrop, gPopupDrop;
 
@@ -54,6 +88,36 @@ void CentreAndShow(QWidget* w) {
 }
 
 } // namespace
+
+TPacedDraw::TPacedDraw(std::function<void()> draw)
+    : draw_(std::move(draw)), timer_(std::make_unique<QTimer>()) {
+    timer_->setSingleShot(true);
+    // A coarse timer may fire a little early, which would only set it again.
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { TimerDue(); });
+}
+
+TPacedDraw::~TPacedDraw() = default;
+
+void TPacedDraw::Changed() {
+    if (pace_.Offer())
+        draw_();
+    else if (!timer_->isActive())
+        timer_->start(pace_.DueIn());
+}
+
+void TPacedDraw::DrawNow() {
+    pace_.Drawn();
+    timer_->stop();
+    draw_();
+}
+
+void TPacedDraw::TimerDue() {
+    if (pace_.Due())
+        draw_();
+    else if (pace_.Pending())
+        timer_->start(pace_.DueIn());
+}
 
 void CentreOnMainForm(QWidget& box) {
     QRect area;
@@ -80,32 +144,49 @@ void ShowWaitMessage(const std::string& caption, const std::string& text) {
 void ShowProgressPopup(const std::string& caption, int maximum, int position) {
     if (!gProgressPopup) {
         gPopupDrop.emplace();
-        gProgressPopup = std::make_unique<QWidget>(nullptr, kPopupFlags);
-        gProgressPopup->setObjectName("ProgressPopup");
-        // One bar for the pop-up's whole life, however often it is called.
-        gProgressBar = new QProgressBar(gProgressPopup.get());
-        gProgressBar->setObjectName("ProgressBar");
-        gProgressBar->setGeometry(6, 13, 280, 20);
-        gProgressBar->setTextVisible(false);
+        gProgressPopup = std::make_unique<TProgressPopup>();
+        gProgressBar = gProgressPopup->bar;
+        gProgressPopup->Set(caption, maximum, position, true);
         CentreAndShow(gProgressPopup.get());
+    } else {
+        gProgressPopup->Set(caption, maximum, position, false);
     }
-    gProgressPopup->setWindowTitle(QString::fromStdString(caption));
-    gProgressBar->setMaximum(maximum < 0 ? 0 : maximum);
-    gProgressBar->setValue(position);
     QCoreApplication::processEvents();
 }
 
-void WaitUnderBox(const std::string& caption, const std::string& text, const std::function<bool()>& done) {
+void WaitUnderBox(const std::string& caption, const std::string& text, const std::function<bool()>& done,
+                  const std::function<std::string()>& progress) {
     TWaitMessageGuard wait(caption, text);
+    std::string shown = text;
+    TPacedDraw draw([&] {
+        if (gWaitBox && gWaitBox->text != shown) {
+            gWaitBox->text = shown;
+            gWaitBox->update();
+        }
+    });
+    auto follow = [&] {
+        if (!progress)
+            return;
+        const std::string lines = progress();
+        const std::string next = lines.empty() ? text : text + "\n" + lines;
+        if (next != shown) {
+            shown = next;
+            draw.Changed();
+        }
+    };
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (done())
             loop.quit();
+        else
+            follow();
     });
     poll.start(kWaitPollMs);
-    if (!done())
+    if (!done()) {
+        follow();
         loop.exec();
+    }
 }
 
 void FreeWaitMessage() {

@@ -10,7 +10,8 @@
 
 #include <cmath>
 
-TfrmProgress::TfrmProgress(TComponent* owner) : TForm(owner, TFormStyle::fsNormal) {
+TfrmProgress::TfrmProgress(TComponent* owner)
+    : TForm(owner, TFormStyle::fsNormal), draw_([this] { gOverall->setValue(percent_); }) {
     setObjectName("frmProgress");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     SetCaption("Compressing Files...");
@@ -39,15 +40,18 @@ void TfrmProgress::BtnOkClick() {
 }
 
 void TfrmProgress::XMLZipForgeOverallProgress(double progress, TZipProgressPhase phase, bool& cancel) {
+    double clamped = progress < 0 ? 0 : (progress > 100 ? 100 : progress);
+    percent_ = static_cast<int>(std::lround(clamped));
     if (phase == TZipProgressPhase::Start) {
-        gOverall->setValue(0);
+        draw_.DrawNow();
         CentreOnMainForm(*this);
         Show();
     } else if (phase == TZipProgressPhase::End) {
         hide();
+        draw_.DrawNow(); // hidden: nothing reaches the screen
+    } else {
+        draw_.Changed();
     }
-    double clamped = progress < 0 ? 0 : (progress > 100 ? 100 : progress);
-    gOverall->setValue(static_cast<int>(std::lround(clamped)));
     cancel = cancel_;
     QCoreApplication::processEvents();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/zip/ZipArchive.h"
+#include "workbench/export/Workbench.Popups.h"
 
 class QProgressBar;
 class QPushButton;
@@ -21,7 +22,8 @@ public:
     void ResetCancel() { cancel_ = false; }
 
     // The archive's overall-progress event: shown at Start, hidden at End, the bar set to the
-    // rounded per cent, and the Cancel button's answer handed back.
+    // rounded per cent (at the progress pace while it stands), and the Cancel button's answer
+    // handed back.
     void XMLZipForgeOverallProgress(double progress, TZipProgressPhase phase, bool& cancel);
 
     QProgressBar* gOverall = nullptr;
@@ -29,6 +31,8 @@ public:
 
 private:
     bool cancel_ = false;
+    int percent_ = 0;
+    TPacedDraw draw_;
 };
 
 // What the export road shows through the two shared boxes; pending messages are let through at

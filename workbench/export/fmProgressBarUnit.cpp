@@ -1,7 +1,5 @@
 #include "workbench/export/fmProgressBarUnit.h"
 
-#include "workbench/export/Workbench.Popups.h"
-
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -33,11 +31,20 @@ void TfmProgressBar::AllowCancel(bool allow) {
 }
 
 void TfmProgressBar::ShowProgress(const std::string& caption, int maximum, int position) {
-    SetCaption(caption);
-    gOverall->setMaximum(maximum < 0 ? 0 : maximum);
-    gOverall->setValue(position < 0 ? 0 : (position > gOverall->maximum() ? gOverall->maximum() : position));
-    if (!isVisible()) {
-        CentreOnMainForm(*this);
-        Show();
+    caption_ = caption;
+    maximum_ = maximum < 0 ? 0 : maximum;
+    position_ = position < 0 ? 0 : (position > maximum_ ? maximum_ : position);
+    if (isVisible()) {
+        draw_.Changed();
+        return;
     }
+    draw_.DrawNow();
+    CentreOnMainForm(*this);
+    Show();
+}
+
+void TfmProgressBar::Draw() {
+    SetCaption(caption_);
+    gOverall->setMaximum(maximum_);
+    gOverall->setValue(position_);
 }

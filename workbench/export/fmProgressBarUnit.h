@@ -3,6 +3,7 @@
 // export while the records are written (their archive is written meanwhile).
 
 #include "platform/ui/Forms.h"
+#include "workbench/export/Workbench.Popups.h"
 
 #include <string>
 
@@ -14,7 +15,9 @@ class TfmProgressBar : public TForm {
 public:
     explicit TfmProgressBar(TComponent* owner = nullptr);
 
-    // Caption, bar maximum and position in one step, as the export loop moves on.
+    // Caption, bar maximum and position in one step, as the export loop moves on. A hidden box is
+    // shown with them at once; a shown one follows at the progress pace, so that an export of many
+    // thousand records does not flood the window system.
     void ShowProgress(const std::string& caption, int maximum, int position);
 
     bool Cancelled() const { return cancel_; }
@@ -25,5 +28,10 @@ public:
     QPushButton* BtnCancel = nullptr;
 
 private:
+    void Draw();
+
     bool cancel_ = false;
+    std::string caption_;
+    int maximum_ = 0, position_ = 0;
+    TPacedDraw draw_{[this] { Draw(); }};
 };

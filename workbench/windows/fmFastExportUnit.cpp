@@ -365,7 +365,11 @@ std::unique_ptr<TExportRun> TfmFastExport::ExportRecords() {
     TFastExportRun::TOptions options;
     options.Edition = edition_;
     options.Caption = Caption();
-    options.SetCaption = [this](const std::string& caption) { SetCaption(caption); };
+    jobCaption_ = options.Caption;
+    options.SetCaption = [this](const std::string& caption) {
+        jobCaption_ = caption;
+        jobCaptionDraw_.Changed();
+    };
     options.Wrap = [this](const std::function<void()>& proc) { RunWithSQLWaitCursor(proc); };
     return std::make_unique<TFastExportRun>(BizApp(), TickedJobs(), std::move(options));
 }
@@ -373,6 +377,9 @@ std::unique_ptr<TExportRun> TfmFastExport::ExportRecords() {
 void TfmFastExport::btnExportFileClick() {
     // The save dialog opens in the current folder.
     RunExport([this] { return ExportRecords(); }, ".");
+    // The caption put back at the end may still wait for its turn.
+    if (jobCaptionDraw_.Pending())
+        jobCaptionDraw_.DrawNow();
 }
 
 void RegisterFastExportWindow() {

@@ -4,6 +4,7 @@
 
 #include "platform/data/DB.h"
 #include "platform/data/DBClient.h"
+#include "workbench/export/Workbench.Popups.h"
 #include "workbench/windows/fmExportBaseUnit.h"
 
 #include <functional>
@@ -68,4 +69,8 @@ private:
     void RunWithSQLWaitCursor(const std::function<void()>& proc);
 
     std::string edition_;
+    // The caption a job set last: jobs without records follow each other faster than a window
+    // title should change, so it is drawn at the progress pace.
+    std::string jobCaption_;
+    TPacedDraw jobCaptionDraw_{[this] { SetCaption(jobCaption_); }};
 };

@@ -5,10 +5,14 @@
 // and keeps its caption clear of the others.
 
 #include "tests/workbench/ui/windows/ExportLayoutSupport.h"
+#include "workbench/export/fmProgressBarStatusUnit.h"
+#include "workbench/export/fmProgressBarUnit.h"
+#include "workbench/options/fmOptionsUnit.h"
 #include "workbench/selectors/fmRecordSelectorUnit.h"
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/selectors/frRecordSelectorUnit.h"
 #include "workbench/windows/fmAboutUnit.h"
+#include "workbench/windows/fmExportBaseUnit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -53,13 +57,21 @@ protected:
     }
 };
 
-TEST_F(ExportScreens, EveryWindowFitsItsControls) { CheckEveryWindow(); }
+TEST_F(ExportScreens, EveryWindowFitsItsControls) {
+    CheckEveryWindow();
+}
 
-TEST_F(ExportScreens, LookupDropDownsShowTheirColumnsWhole) { CheckEveryDropDown(); }
+TEST_F(ExportScreens, LookupDropDownsShowTheirColumnsWhole) {
+    CheckEveryDropDown();
+}
 
-TEST_F(ExportScreens, AboutBoxShowsItsTextsWhole) { CheckAboutBox(); }
+TEST_F(ExportScreens, AboutBoxShowsItsTextsWhole) {
+    CheckAboutBox();
+}
 
-TEST_F(ExportScreens, DocumentsWindowOverADamagedOptionsStore) { CheckDocumentsWindowsOverADamagedStore(); }
+TEST_F(ExportScreens, DocumentsWindowOverADamagedOptionsStore) {
+    CheckDocumentsWindowsOverADamagedStore();
+}
 
 // On the real display: the window the menu opens takes the keys at once, and the record selector
 // its "..." button opens stands in the middle of the screen.
@@ -137,6 +149,44 @@ TEST_F(ExportScreens, EnterInAnOpenListPicksAndTheNextEnterMovesOn) {
         press(Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), c.next);
     }
+}
+
+// The record progress box, the zip-progress box and the options editor as the program shows them:
+// every control inside the window's area as the X server holds it, and the picture of each saved.
+TEST_F(ExportScreens, TheProgressBoxesAndTheOptionsEditorShowWhole) {
+    auto check = [this](TForm& form, const std::string& name, QSize client) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.size(), client);
+        EXPECT_EQ(ClientAreaFaults(&form), std::vector<std::string>{});
+        ShootAndCheck(&form, &form, name);
+    };
+    TfmProgressBar& records = SharedProgressBar();
+    records.AllowCancel(true);
+    records.ShowProgress("Export Customer Invoice No : IV-00001", 10, 3);
+    check(records, "progress-records", QSize(300, 80));
+    records.hide();
+    records.AllowCancel(false);
+    TfrmProgress& zip = SharedZipProgress();
+    bool cancel = false;
+    zip.XMLZipForgeOverallProgress(40, TZipProgressPhase::Start, cancel);
+    check(zip, "progress-zip", QSize(300, 80));
+    zip.XMLZipForgeOverallProgress(100, TZipProgressPhase::End, cancel);
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* fm = dynamic_cast<TfmOptions*>(w); fm && fm->isVisible()) {
+                shown = true;
+                check(*fm, "options", QSize(494, 368));
+                fm->BtnCommit->click();
+            }
+    });
+    RegisterOptionsWindow();
+    main_->actOptionsExecute();
+    RegisterOptionsEditor({});
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

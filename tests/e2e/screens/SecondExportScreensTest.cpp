@@ -90,7 +90,7 @@ TEST_F(SecondExportScreens, ExportInAnotherWindowTellsTheUserWhileTheRunningExpo
     QString captionAtClick;
     bool movedWhileShown = false, inFront = false, blocked = false;
     QObject::connect(&progress, &QWidget::windowTitleChanged, &progress, [&](const QString& caption) {
-        if (step == Waiting && progress.gOverall->value() == 2) {
+        if (step == Waiting) {
             step = Clicked;
             captionAtClick = caption;
             QTimer::singleShot(0, second->btnExportFile,

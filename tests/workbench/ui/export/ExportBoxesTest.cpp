@@ -50,7 +50,8 @@ TEST(ZipProgressBox, ShowsProgressAndAnswersCancel) {
             box.BtnOk->click();
         bool cancel = false;
         box.XMLZipForgeOverallProgress(s.progress, s.phase, cancel);
-        EXPECT_EQ(box.gOverall->value(), s.value) << s.progress;
+        // The shown bar follows at the progress pace, in 100 ms at the latest.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box.gOverall->value() == s.value; }, 1000)) << s.progress;
         EXPECT_EQ(box.isVisible(), s.visible) << s.progress;
         EXPECT_EQ(cancel, s.cancel) << s.progress;
     }
@@ -89,7 +90,8 @@ TEST(WaitPopups, MadeOnFirstUseKeptUntilFreed) {
         ShowProgressPopup("Loading", 5, i);
     ASSERT_NE(ProgressPopupBox(), nullptr);
     EXPECT_EQ(ProgressPopupBox()->findChildren<QProgressBar*>().size(), 1);
-    EXPECT_EQ(ProgressPopupBar()->value(), 5);
+    // The last call's position, at the progress pace.
+    EXPECT_TRUE(QTest::qWaitFor([] { return ProgressPopupBar()->value() == 5; }, 1000));
     EXPECT_EQ(ProgressPopupBox()->size(), QSize(300, 80));
     FreeProgressPopup();
     EXPECT_EQ(ProgressPopupBox(), nullptr);

@@ -37,9 +37,10 @@ public:
     THeldRemovals() {
         SetFolderRemovalHook([this](const std::string& folder) {
             std::unique_lock lock(mutex_);
+            const size_t index = reached_.size();
             reached_.push_back(folder);
             changed_.notify_all();
-            changed_.wait_for(lock, 60s, [this] { return released_; });
+            changed_.wait_for(lock, 60s, [&] { return released_ || passes_ > index; });
         });
     }
     ~THeldRemovals() {
@@ -55,6 +56,12 @@ public:
         released_ = true;
         changed_.notify_all();
     }
+    // Lets the thread remove one more folder, and holds it before the next.
+    void ReleaseOne() {
+        std::lock_guard lock(mutex_);
+        ++passes_;
+        changed_.notify_all();
+    }
     // The folders the thread has come to, once there are count of them (or after a while).
     std::vector<std::string> Reached(size_t count) {
         std::unique_lock lock(mutex_);
@@ -67,6 +74,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> reached_;
     bool released_ = false;
+    size_t passes_ = 0;
 };
 
 // Paint events that reach the widget while the event loop runs a few rounds after an update.
@@ -357,6 +365,45 @@ TEST_F(ExportWaits, AtTheEndARemovalStillGoingIsFinishedUnderABoxThatSaysSo) {
     EXPECT_EQ(WaitMessageBox(), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(status->isChecked(), checked);
+}
+
+// The removal at the program's end shows how far it has got: below the box's text, the files
+// removed since the wait began, the first folder's while the second one is held back.
+TEST_F(ExportWaits, AtTheEndTheRemovalBoxCountsTheFilesRemoved) {
+    MakeLeftover(temp_, kEndedOwner, "EEEEEE", 30);
+    MakeLeftover(temp_, kEndedOwner, "FFFFFF", 30);
+    THeldRemovals held;
+    AfterMainWindowShown();
+    ASSERT_EQ(held.Reached(1).size(), 1u);
+
+    const std::string first = "Removing the export's files...";
+    const std::string counted = first + "\nFiles removed: 31"; // 30 records and a Profile.txt
+    std::vector<std::string> texts;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!WaitMessageBox())
+            return;
+        const std::string text = WaitMessageText();
+        if (texts.empty())
+            held.ReleaseOne();
+        if (texts.empty() || texts.back() != text)
+            texts.push_back(text);
+        if (text == counted)
+            held.Release();
+    });
+    watch.start(5);
+    // However the count goes, the removal is let go in the end.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] { held.Release(); });
+    giveUp.start(20000);
+    BeforeProgramEnd();
+
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], first);
+    EXPECT_EQ(texts[1], counted);
+    EXPECT_FALSE(FolderRemovalsRunning());
+    EXPECT_EQ(WaitMessageBox(), nullptr);
 }
 
 } // namespace
