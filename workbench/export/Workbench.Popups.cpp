@@ -21,11 +21,20 @@ namespace {
 const Qt::WindowFlags kPopupFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;
 
-// The text is drawn on every paint, so a repaint of the box keeps it.
+// The text is drawn on every paint, so a repaint of the box keeps it. A box asked for a new
+// caption and text for every record follows at the progress pace.
 class TWaitBox : public QWidget {
 public:
-    TWaitBox() : QWidget(nullptr, kPopupFlags) { setObjectName("WaitMessage"); }
-    std::string text;
+    TWaitBox() : QWidget(nullptr, kPopupFlags), draw_([this] { Draw(); }) { setObjectName("WaitMessage"); }
+    void Set(const std::string& caption, const std::string& text, bool now) {
+        caption_ = caption;
+        text_ = text;
+        if (now)
+            draw_.DrawNow();
+        else
+            draw_.Changed();
+    }
+    std::string text; // as drawn
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -34,6 +43,19 @@ protected:
         p.drawText(QRect(15, 15, width() - 15, height() - 15), Qt::AlignLeft | Qt::AlignTop,
                    QString::fromStdString(text));
     }
+
+private:
+    void Draw() {
+        const QString caption = QString::fromStdString(caption_);
+        if (windowTitle() != caption)
+            setWindowTitle(caption);
+        if (text != text_) {
+            text = text_;
+            update();
+        }
+    }
+    std::string caption_, text_;
+    TPacedDraw draw_;
 };
 
 // One bar for the pop-up's whole life, however often it is called; the state asked for last is
@@ -133,11 +155,11 @@ void ShowWaitMessage(const std::string& caption, const std::string& text) {
     if (!gWaitBox) {
         gWaitDrop.emplace();
         gWaitBox = std::make_unique<TWaitBox>();
+        gWaitBox->Set(caption, text, true);
         CentreAndShow(gWaitBox.get());
+    } else {
+        gWaitBox->Set(caption, text, false);
     }
-    gWaitBox->setWindowTitle(QString::fromStdString(caption));
-    gWaitBox->text = text;
-    gWaitBox->update();
     QCoreApplication::processEvents();
 }
 
@@ -157,22 +179,11 @@ void ShowProgressPopup(const std::string& caption, int maximum, int position) {
 void WaitUnderBox(const std::string& caption, const std::string& text, const std::function<bool()>& done,
                   const std::function<std::string()>& progress) {
     TWaitMessageGuard wait(caption, text);
-    std::string shown = text;
-    TPacedDraw draw([&] {
-        if (gWaitBox && gWaitBox->text != shown) {
-            gWaitBox->text = shown;
-            gWaitBox->update();
-        }
-    });
     auto follow = [&] {
         if (!progress)
             return;
         const std::string lines = progress();
-        const std::string next = lines.empty() ? text : text + "\n" + lines;
-        if (next != shown) {
-            shown = next;
-            draw.Changed();
-        }
+        ShowWaitMessage(caption, lines.empty() ? text : text + "\n" + lines);
     };
     QEventLoop loop;
     QTimer poll;

@@ -1,6 +1,7 @@
 #include "workbench/windows/fmMaintainState.h"
 
 #include "platform/data/DBClient.h"
+#include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbench/Workbench.Definitions.h"
 
@@ -24,25 +25,6 @@ const std::vector<TMaintainEntry> ToolsEntries = {
     {"Maintain Currency", "Currency"}, {"Maintain Project", "Project"}, {"Maintain Tax", "Tax"},
 };
 const TMaintainEntry CompanyCategoryEntry = {"Maintain Company Category", "CompanyCategory"};
-
-// Frees the status wait box however the update ends.
-class TStatusWait {
-public:
-    TStatusWait(const TMaintainExport::TOptions& o, const std::string& caption, const std::string& text)
-        : close_(o.CloseStatusWait) {
-        if (o.ShowStatusWait)
-            o.ShowStatusWait(caption, text);
-    }
-    ~TStatusWait() {
-        if (close_)
-            close_();
-    }
-    TStatusWait(const TStatusWait&) = delete;
-    TStatusWait& operator=(const TStatusWait&) = delete;
-
-private:
-    std::function<void()> close_;
-};
 
 } // namespace
 
@@ -140,9 +122,16 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
 }
 
 void TMaintainExport::DoMarkRecords() {
+    // One wait box for the whole pass, however it ends: it follows each document at the progress
+    // pace rather than coming and going for each.
+    TScopeExit close([this] {
+        if (!toMark_.empty() && options_.CloseStatusWait)
+            options_.CloseStatusWait();
+    });
     for (const TWritten& w : toMark_) {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {w.BizObject});
-        TStatusWait wait(options_, w.BizObject, MaintainStatusText(w.DocNo));
+        if (options_.ShowStatusWait)
+            options_.ShowStatusWait(w.BizObject, MaintainStatusText(w.DocNo));
         MarkIfUnchanged(biz, nullptr, w.DocKey, w.Digest, w.DocNo);
     }
 }

@@ -65,7 +65,8 @@ public:
         std::string Condition;               // the stock documents' listing condition
         bool WithStatus = false;             // marks stock documents; nothing else is ever marked
         std::string Edition;                 // the InternalName of the running program
-        // The wait box of each status update; it is closed also when the update fails.
+        // The status pass's wait box, shown for each document it marks and closed once the pass
+        // ends, also when it fails.
         std::function<void(const std::string& caption, const std::string& text)> ShowStatusWait;
         std::function<void()> CloseStatusWait;
     };

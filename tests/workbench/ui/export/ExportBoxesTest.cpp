@@ -79,8 +79,9 @@ TEST(WaitPopups, MadeOnFirstUseKeptUntilFreed) {
     ASSERT_NE(wait, nullptr);
     ShowWaitMessage("Still", "More");
     EXPECT_EQ(WaitMessageBox(), wait);
-    EXPECT_EQ(wait->windowTitle(), "Still");
-    EXPECT_EQ(WaitMessageText(), "More");
+    // The last call's caption and text, at the progress pace.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return wait->windowTitle() == "Still" && WaitMessageText() == "More"; }, 1000));
     EXPECT_EQ(wait->size(), QSize(300, 80));
     EXPECT_TRUE(wait->windowFlags() & Qt::WindowStaysOnTopHint);
     FreeWaitMessage();

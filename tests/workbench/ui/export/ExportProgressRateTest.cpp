@@ -9,11 +9,13 @@
 #include "workbench/selectors/frDateSelectorUnit.h"
 #include "workbench/windows/fmExportBaseUnit.h"
 #include "workbench/windows/fmFastExportState.h"
+#include "workbench/windows/fmMaintainUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -117,6 +119,74 @@ TEST_F(ExportProgressRate, ADocumentsExportOfThousandsOfRecords) {
     EXPECT_TRUE(AnyStartsWith(recordBox.shown, "Export Customer Invoice No : ")) << recordBox.titles;
     // Shortened to 40 characters in its middle.
     EXPECT_TRUE(AnyStartsWith(recordBox.shown, "Update Status Cust...")) << recordBox.titles;
+}
+
+// The titles given to the wait box, whichever box it is while the export runs (it is made afresh
+// when it was freed).
+class TWaitBoxTitles : public QObject {
+public:
+    TWaitBoxTitles() { qApp->installEventFilter(this); }
+    ~TWaitBoxTitles() override { qApp->removeEventFilter(this); }
+    int titles = 0;
+    std::set<std::string> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched->objectName() != "WaitMessage")
+            return false;
+        if (e->type() == QEvent::WindowTitleChange) {
+            ++titles;
+            shown.insert(static_cast<QWidget*>(watched)->windowTitle().toStdString());
+        } else if (e->type() == QEvent::Paint && WaitMessageText() != painted_) {
+            painted_ = WaitMessageText();
+            ++texts;
+            shown.insert(painted_);
+        }
+        return false;
+    }
+
+private:
+    std::string painted_;
+
+public:
+    int texts = 0; // texts painted, each counted once until another comes
+};
+
+// The master files window's stock documents with export status: the wait box that names each
+// document as it is marked stands for the whole pass and follows at the same pace.
+TEST_F(ExportProgressRate, AStockDocumentsStatusPassOfThousandsOfRecords) {
+    WriteStore();
+    Exec("UPDATE ST_RC SET UDF_Exported='F'");
+    const int64_t documents = Count("SELECT COUNT(*) FROM ST_RC");
+    ASSERT_GE(documents, 1000);
+    auto* fm = Open<TfmMaintain>(&TfmMain::actSTDocExecute);
+    ASSERT_NE(fm, nullptr);
+    ASSERT_TRUE(fm->cxCBStatus->isChecked());
+    fm->frDateSelector->SetDateSelected(false);
+    fm->ExportFilesListBox->item(0)->setCheckState(Qt::Checked);
+    ASSERT_EQ(fm->TickedEntries().size(), 1u);
+
+    TWaitBoxTitles wait;
+    const std::string archive = dir_ + "/stock.zip";
+    script_->AnswerFileDialog(archive);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(fm->btnGetFile, Qt::LeftButton);
+    const qint64 ms = clock.elapsed();
+
+    EXPECT_EQ(script_->Texts(), std::vector<std::string>{SExportSucceeded});
+    EXPECT_EQ(ArchiveNames(archive).size(), static_cast<size_t>(documents) + 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE UDF_Exported='T'"), documents);
+    // The report's wait box, then the pass's.
+    const int bound = Bound(ms, 2);
+    std::printf(
+        "%lld documents in %lld ms: %d title changes and %d texts of the wait box (at most %d each)\n",
+        static_cast<long long>(documents), static_cast<long long>(ms), wait.titles, wait.texts, bound);
+    EXPECT_LE(wait.titles, bound);
+    EXPECT_LE(wait.texts, bound);
+    EXPECT_TRUE(wait.shown.count("ST_RC")) << wait.titles;
+    EXPECT_TRUE(AnyStartsWith(wait.shown, "Update Status No : ")) << wait.texts;
+    EXPECT_EQ(WaitMessageBox(), nullptr);
 }
 
 class FastExportCaptionRate : public TKeyboardWindowsFixture {};
