@@ -48,7 +48,9 @@ bool SendSystemCommand(QMenu* menu, int command) {
 
 // ---- system menu
 
-bool TSystemMenu::HasCommand(int command) const { return FindCommand(Menu(), command) != nullptr; }
+bool TSystemMenu::HasCommand(int command) const {
+    return FindCommand(Menu(), command) != nullptr;
+}
 
 QMenu* TSystemMenu::Menu() const {
     QMenu* menu = menuOf_();
@@ -106,9 +108,13 @@ bool TSystemMenu::IsChecked(int command) const {
     return a && a->isChecked();
 }
 
-int TSystemMenu::ItemCount() const { return static_cast<int>(Menu()->actions().size()); }
+int TSystemMenu::ItemCount() const {
+    return static_cast<int>(Menu()->actions().size());
+}
 
-bool TSystemMenu::Choose(int command) { return SendSystemCommand(Menu(), command); }
+bool TSystemMenu::Choose(int command) {
+    return SendSystemCommand(Menu(), command);
+}
 
 // ---- forms
 
@@ -169,7 +175,9 @@ TForm::TForm(TComponent* owner, TFormStyle style)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
-TForm::~TForm() { Screen().FormDestroyed(this); }
+TForm::~TForm() {
+    Screen().FormDestroyed(this);
+}
 
 void TForm::SetFormStyle(TFormStyle style) {
     if (style == style_)
@@ -204,7 +212,9 @@ void TForm::BringToFront() {
     }
 }
 
-std::string TForm::Caption() const { return windowTitle().toStdString(); }
+std::string TForm::Caption() const {
+    return windowTitle().toStdString();
+}
 
 void TForm::SetCaption(const std::string& caption) {
     setWindowTitle(QString::fromStdString(caption));
@@ -222,7 +232,15 @@ void TForm::SetColor(uint32_t rgb) {
 void TForm::SetClientSize(int width, int height) {
     if (subWindow_)
         subWindow_->resize(subWindow_->size() - size() + QSize(width, height));
-    resize(width, height);
+    if (dialogBorder_)
+        setFixedSize(width, height);
+    else
+        resize(width, height);
+}
+
+void TForm::SetDialogBorder() {
+    dialogBorder_ = true;
+    setFixedSize(size());
 }
 
 void TForm::Show() {
@@ -382,7 +400,9 @@ QMenu* TForm::CurrentSystemMenu() {
     return ownSystemMenu_;
 }
 
-TSystemMenu& TForm::SystemMenu() { return *systemMenu_; }
+TSystemMenu& TForm::SystemMenu() {
+    return *systemMenu_;
+}
 
 std::vector<TForm*> TForm::MDIChildren() const {
     std::vector<TForm*> children;
@@ -521,7 +541,9 @@ TForm* TScreen::ActiveForm() const {
     return nullptr;
 }
 
-QWidget* TScreen::ActiveControl() const { return QApplication::focusWidget(); }
+QWidget* TScreen::ActiveControl() const {
+    return QApplication::focusWidget();
+}
 
 void TScreen::SetCursor(TCursor cursor) {
     if (cursor == cursor_)
@@ -554,7 +576,9 @@ void TScreen::FormDestroyed(TForm* form) {
 }
 
 namespace {
-TRect ToRect(const QRect& r) { return TRect{r.left(), r.top(), r.width(), r.height()}; }
+TRect ToRect(const QRect& r) {
+    return TRect{r.left(), r.top(), r.width(), r.height()};
+}
 QScreen* ScreenOf(const QWidget* window) {
     QScreen* s = window ? window->screen() : nullptr;
     return s ? s : QGuiApplication::primaryScreen();

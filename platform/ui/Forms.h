@@ -81,6 +81,9 @@ public:
     void SetCaption(const std::string& caption);
     void SetColor(uint32_t rgb);
     void SetClientSize(int width, int height);
+    // A dialog border: the window keeps the client size it is given and the user cannot resize it,
+    // so a window manager draws no resize frame along its edges.
+    void SetDialogBorder();
 
     // Shows the form; an MDI child goes into the main form's MDI area on its first showing.
     void Show();
@@ -138,6 +141,7 @@ private:
     TFormStyle style_;
     TModalResult modalResult_ = mrNone;
     bool inModal_ = false;
+    bool dialogBorder_ = false;
     QMdiSubWindow* subWindow_ = nullptr;
     TSubWindowFilter* subWindowFilter_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;
@@ -193,4 +197,6 @@ private:
     bool watching_ = false;
 };
 
-inline TScreen& Screen() { return TScreen::Instance(); }
+inline TScreen& Screen() {
+    return TScreen::Instance();
+}

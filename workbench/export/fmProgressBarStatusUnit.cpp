@@ -16,6 +16,7 @@ TfrmProgress::TfrmProgress(TComponent* owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     SetCaption("Compressing Files...");
     SetClientSize(300, 80);
+    SetDialogBorder();
     gOverall = new QProgressBar(Client());
     gOverall->setObjectName("gOverall");
     gOverall->setGeometry(10, 10, 280, 20);

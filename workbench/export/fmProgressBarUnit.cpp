@@ -9,6 +9,7 @@ TfmProgressBar::TfmProgressBar(TComponent* owner) : TForm(owner, TFormStyle::fsS
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     SetCaption("Compressing Files...");
     SetClientSize(300, 80);
+    SetDialogBorder();
     gOverall = new QProgressBar(Client());
     gOverall->setObjectName("gOverall");
     gOverall->setGeometry(10, 13, 280, 20);

@@ -320,6 +320,7 @@ TfmOptions::TfmOptions(TComponent* owner) : TForm(owner, TFormStyle::fsNormal) {
     tahoma.setPixelSize(11);
     setFont(tahoma);
     SetClientSize(494, 368);
+    SetDialogBorder();
     CreateControls();
     OnClose = [this](TCloseAction&) { Guarded([this] { FormClose(); }); };
     // The form sees key presses before its controls.

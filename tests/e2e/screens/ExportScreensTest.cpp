@@ -159,6 +159,9 @@ TEST_F(ExportScreens, TheProgressBoxesAndTheOptionsEditorShowWhole) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         QCoreApplication::processEvents();
         EXPECT_EQ(form.size(), client);
+        // A dialog border: not to be resized, so a window manager adds no resize frame below it.
+        EXPECT_EQ(form.minimumSize(), client);
+        EXPECT_EQ(form.maximumSize(), client);
         EXPECT_EQ(ClientAreaFaults(&form), std::vector<std::string>{});
         ShootAndCheck(&form, &form, name);
     };
