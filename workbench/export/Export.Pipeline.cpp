@@ -289,16 +289,15 @@ std::string NamedFew(const std::vector<std::string>& names, int count) {
     return text;
 }
 
-// What a marking pass that stopped did: none of the records it did not mark is lost, as each of them
-// still waits for its export with status.
+} // namespace
+
+// None of the records a stopped pass did not mark is lost: each still waits for its export with status.
 std::string MarkedSoFar(int marked, int total) {
     return Format("%d of %d %s %s marked as exported; the next export with status takes %s again.", marked,
                   total, std::string(total == 1 ? "record" : "records"),
                   std::string(marked == 1 || total == 1 ? "was" : "were"),
                   std::string(total - marked == 1 ? "the one not marked" : "those not marked"));
 }
-
-} // namespace
 
 namespace {
 
@@ -769,7 +768,7 @@ bool TExportRun::MarkIfUnchanged(const TAutoObject& biz, const TAutoObject* stat
         if (now.Digest != written)
             return leaveUnmarked(unmarked_, unmarkedNumbers_);
         if (refusal) {
-            // Another program marked it meanwhile; its file holds it as it stands.
+            // Another program marked it meanwhile, and the archive holds it as it stands.
             if (now.Status == std::optional<std::string>("T")) {
                 ++marked_;
                 return true;

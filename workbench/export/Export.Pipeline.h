@@ -94,6 +94,10 @@ inline constexpr const char* SExportRunning = "Another export is running. Please
 // left unmarked because they changed or were removed after they were written.
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName);
 
+// What the failure of a marking pass that stopped adds: how many of the total records it marked,
+// and that the next export with status takes the others.
+std::string MarkedSoFar(int marked, int total);
+
 // The export folders and partial archives of runs that ended without cleaning up, also when they
 // were partly removed (a running program's are left alone, and so is a folder a failure kept for
 // the user). Returns how many were removed.
