@@ -364,12 +364,16 @@ std::string DecodeAttribute(std::string_view value) {
 
 } // namespace
 
-TRecordSummary SummarizeRecord(std::string_view text) {
+namespace {
+
+// The master row's number and status, and where its status attribute stands with its leading blanks;
+// the digest is left to the caller.
+TRecordSummary ReadMasterRow(std::string_view text, size_t& cutFrom, size_t& cutTo) {
     TRecordSummary summary;
+    cutFrom = cutTo = std::string_view::npos;
     static constexpr std::string_view kRows = "<ROWDATA>", kRow = "<ROW";
     const size_t rows = text.find(kRows);
     size_t pos = rows == std::string_view::npos ? rows : rows + kRows.size();
-    size_t cutFrom = std::string_view::npos, cutTo = std::string_view::npos;
     if (pos != std::string_view::npos && text.substr(pos, kRow.size()) == kRow &&
         pos + kRow.size() < text.size() &&
         (IsXmlBlank(text[pos + kRow.size()]) || text[pos + kRow.size()] == '/' ||
@@ -416,12 +420,19 @@ TRecordSummary SummarizeRecord(std::string_view text) {
     }
     if (!summary.RowFound) {
         summary = {};
-        summary.Digest = Sha256(text);
-    } else if (cutFrom == std::string_view::npos) {
-        summary.Digest = Sha256(text);
-    } else {
-        summary.Digest = Sha256({text.substr(0, cutFrom), text.substr(cutTo)});
+        cutFrom = cutTo = std::string_view::npos;
     }
+    return summary;
+}
+
+} // namespace
+
+TRecordSummary SummarizeRecord(std::string_view text) {
+    size_t cutFrom, cutTo;
+    TRecordSummary summary = ReadMasterRow(text, cutFrom, cutTo);
+    summary.Digest = cutFrom == std::string_view::npos
+                         ? Sha256(text)
+                         : Sha256({text.substr(0, cutFrom), text.substr(cutTo)});
     return summary;
 }
 
@@ -708,7 +719,8 @@ TRecordDigest TExportRun::WriteOpenedRecord(const std::string& name, std::string
 }
 
 bool TExportRun::IsListedDocument(std::string_view xml, const std::string& key, const std::string& number) {
-    const TRecordSummary opened = SummarizeRecord(xml);
+    size_t cutFrom, cutTo;
+    const TRecordSummary opened = ReadMasterRow(xml, cutFrom, cutTo);
     // A text without its row is no record at all; writing it tells the host's fault.
     if (!opened.RowFound || opened.DocNo.value_or("") == number)
         return true;
