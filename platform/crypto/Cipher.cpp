@@ -127,14 +127,22 @@ std::string Base64Decode(std::string_view text) {
 }
 
 std::array<uint8_t, 32> Sha256(std::string_view bytes) {
+    return Sha256({bytes});
+}
+
+std::array<uint8_t, 32> Sha256(std::initializer_list<std::string_view> parts) {
     // Fetched once: a fetch per call would cost more than hashing a record.
     static const std::unique_ptr<EVP_MD, TCDeleter<EVP_MD_free>> sha256(
         EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    std::unique_ptr<EVP_MD_CTX, TCDeleter<EVP_MD_CTX_free>> ctx(EVP_MD_CTX_new());
     std::array<uint8_t, 32> digest{};
     unsigned int length = 0;
-    if (!sha256 ||
-        EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256.get(), nullptr) != 1 ||
-        length != digest.size())
+    if (!sha256 || !ctx || EVP_DigestInit_ex(ctx.get(), sha256.get(), nullptr) != 1)
+        RaiseCryptoError("Hashing");
+    for (std::string_view part : parts)
+        if (EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1)
+            RaiseCryptoError("Hashing");
+    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size())
         RaiseCryptoError("Hashing");
     return digest;
 }

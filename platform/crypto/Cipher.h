@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,9 @@ struct TTripleDESKey {
     static TTripleDESKey FromKeyText(std::string_view keyText);
 };
 
-// SHA-256 of the bytes.
+// SHA-256 of the bytes, or of the parts' bytes one after the other.
 std::array<uint8_t, 32> Sha256(std::string_view bytes);
+std::array<uint8_t, 32> Sha256(std::initializer_list<std::string_view> parts);
 
 std::string TripleDESEncryptCFB(const TTripleDESKey& key, std::string_view clear);
 std::string TripleDESDecryptCFB(const TTripleDESKey& key, std::string_view enciphered);

@@ -273,6 +273,7 @@ TEST_F(MasterFilesExport, RowsWithoutKeyAndEmptyListingsAddNoFile) {
     r = Run(docs, fb);
     ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
     EXPECT_EQ(r.RecordsWritten, adjustments - 1 + issues);
+    EXPECT_EQ(r.RecordsWithoutNumber, 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_AJ WHERE DocKey = 990001 AND UDF_Exported = 'F'"), 1);
     std::vector<std::pair<std::string, int>> expected;
     for (int i = 1; i < adjustments; ++i)

@@ -223,6 +223,173 @@ TEST_F(StatusPass, ARecordChangedAfterItsFileWasWrittenStaysUnmarkedUntilTheNext
     }
 }
 
+// The status pass of every window goes on past a record that another program removed once its file
+// was written: the record stays in the archive as it was written, and the end message names it.
+TEST_F(StatusPass, ARecordRemovedAfterItsFileWasWrittenIsLeftUnmarkedAndThePassGoesOn) {
+    enum TMoment { WhileWriting, AfterCommit, BeforeItsMarkIsSaved };
+    for (const TMarkingWindow& w : kWindows) {
+        for (const char* edition : w.Editions) {
+            for (TMoment moment : {WhileWriting, AfterCommit, BeforeItsMarkIsSaved}) {
+                SCOPED_TRACE(std::string(w.Name) + " in " + edition + ", moment " + std::to_string(moment));
+                const std::string table = w.Table;
+                Exec("UPDATE " + table + " SET UDF_Exported = 'F'");
+                const std::vector<std::string> keys =
+                    Column("SELECT DocKey FROM " + table + " ORDER BY DocNo");
+                ASSERT_GE(keys.size(), 3u);
+                const std::string first = keys[0];
+                const std::string docNo =
+                    Column("SELECT DocNo FROM " + table + " WHERE DocKey = " + first)[0];
+                // Kept aside, to be put back for the next round.
+                Exec("CREATE TABLE kept AS SELECT * FROM " + table + " WHERE DocKey = " + first +
+                     "; CREATE TABLE keptdtl AS SELECT * FROM " + table + "DTL WHERE DocKey = " + first);
+                const auto removeIt = [&] {
+                    Exec("DELETE FROM " + table + "DTL WHERE DocKey = " + first + "; DELETE FROM " + table +
+                         " WHERE DocKey = " + first);
+                };
+                THooks hooks;
+                if (moment == WhileWriting)
+                    hooks.WhileWriting = removeIt;
+                else if (moment == AfterCommit)
+                    hooks.BeforeFirstMark = removeIt;
+                else
+                    THostDiagnostics::Instance().RunBefore("BizObject.Save", 1, removeIt);
+
+                TExportResult r = Export(w, edition, hooks);
+                ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+                const std::map<std::string, std::string> entries = ReadArchive(archive_);
+                const std::multiset<std::string> held = ArchivedDocKeys(entries);
+                EXPECT_EQ(std::set<std::string>(held.begin(), held.end()),
+                          std::set<std::string>(keys.begin(), keys.end()));
+                EXPECT_EQ(ReadPacket(EntryOf(entries, docNo)).rows.at(0)["DocKey"], first);
+                EXPECT_EQ(Marked(w), std::set<std::string>(keys.begin() + 1, keys.end()));
+                EXPECT_EQ(r.RecordsRemoved, 1);
+                EXPECT_EQ(r.RemovedRecords, std::vector<std::string>{docNo});
+                EXPECT_EQ(r.RecordsLeftUnmarked, 0);
+                EXPECT_EQ(ExportEndMessage(r, archive_),
+                          std::string(SExportSucceeded) +
+                              "\n1 record was removed after its file was written, so it was not marked as "
+                              "exported: " +
+                              docNo);
+                Exec("INSERT INTO " + table + " SELECT * FROM kept; INSERT INTO " + table +
+                     "DTL SELECT * FROM keptdtl; DROP TABLE kept; DROP TABLE keptdtl");
+            }
+        }
+    }
+}
+
+// Two copies of the program export the same records with status: a record whose only difference
+// from its file is its export status is marked and not told as changed; any other difference still
+// leaves it unmarked.
+TEST_F(StatusPass, ARecordAnotherProgramOnlyMarkedIsMarkedAndNotToldAsChanged) {
+    struct TCase {
+        const char* what;
+        const char* change; // SET clause of the first record's change
+        bool allRecords;    // the change is made to every record, not only the first
+        bool beforeItsSave; // made just before its mark is saved, not once the archive is committed
+        bool changed;       // told as changed and left as the change leaves it
+    } cases[] = {
+        {"another copy marked them all", "UDF_Exported = 'T'", true, false, false},
+        {"another copy marked it as its mark was saved", "UDF_Exported = 'T'", false, true, false},
+        {"its status emptied as its mark was saved", "UDF_Exported = NULL", false, true, false},
+        {"its status set otherwise", "UDF_Exported = 'X'", false, false, false},
+        {"its status and description changed", "UDF_Exported = 'X', DESCRIPTION = 'REVISED'", false, false,
+         true},
+    };
+    for (const TMarkingWindow& w : kWindows) {
+        for (const char* edition : w.Editions) {
+            for (const TCase& c : cases) {
+                SCOPED_TRACE(std::string(w.Name) + " in " + edition + ": " + c.what);
+                const std::string table = w.Table;
+                Exec("UPDATE " + table + " SET UDF_Exported = 'F', DESCRIPTION = 'AS WRITTEN'");
+                const std::vector<std::string> keys =
+                    Column("SELECT DocKey FROM " + table + " ORDER BY DocNo");
+                const std::string first = keys.at(0);
+                const std::string docNo =
+                    Column("SELECT DocNo FROM " + table + " WHERE DocKey = " + first)[0];
+                const auto changeIt = [&] {
+                    Exec("UPDATE " + table + " SET " + c.change +
+                         (c.allRecords ? std::string() : " WHERE DocKey = " + first));
+                };
+                THooks hooks;
+                if (c.beforeItsSave)
+                    THostDiagnostics::Instance().RunBefore("BizObject.Save", 1, changeIt);
+                else
+                    hooks.BeforeFirstMark = changeIt;
+
+                TExportResult r = Export(w, edition, hooks);
+                ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+                const std::map<std::string, std::string> entries = ReadArchive(archive_);
+                const std::multiset<std::string> held = ArchivedDocKeys(entries);
+                EXPECT_EQ(std::set<std::string>(held.begin(), held.end()),
+                          std::set<std::string>(keys.begin(), keys.end()));
+                // The archive holds it as it was written.
+                const std::map<std::string, std::string> written =
+                    ReadPacket(EntryOf(entries, docNo)).rows.at(0);
+                EXPECT_EQ(written.at("UDF_Exported"), "F");
+                EXPECT_EQ(written.at("DESCRIPTION"), "AS WRITTEN");
+                if (!c.changed) {
+                    EXPECT_EQ(Marked(w), std::set<std::string>(keys.begin(), keys.end()));
+                    EXPECT_EQ(r.RecordsLeftUnmarked, 0);
+                    EXPECT_EQ(ExportEndMessage(r, archive_), SExportSucceeded);
+                    continue;
+                }
+                EXPECT_EQ(Marked(w), std::set<std::string>(keys.begin() + 1, keys.end()));
+                EXPECT_EQ(
+                    Column("SELECT COALESCE(UDF_Exported, '-') FROM " + table + " WHERE DocKey = " + first),
+                    std::vector<std::string>{"X"});
+                EXPECT_EQ(r.UnmarkedRecords, std::vector<std::string>{docNo});
+                EXPECT_EQ(
+                    ExportEndMessage(r, archive_),
+                    std::string(SExportSucceeded) +
+                        "\n1 record changed after its file was written, so it was not marked as exported; "
+                        "the next export with status takes it again: " +
+                        docNo);
+            }
+        }
+    }
+}
+
+// A GL journal, a stock assembly or a stock document without a number gets no key, so it is left
+// out: the end message counts it. The documents window opens its records by their keys, so a
+// document without a number is exported and marked as any other.
+TEST_F(StatusPass, RecordsWithoutANumberAreLeftOutAndCounted) {
+    for (const TMarkingWindow& w : kWindows) {
+        for (const char* edition : w.Editions) {
+            SCOPED_TRACE(std::string(w.Name) + " in " + edition);
+            const std::string table = w.Table;
+            const bool byNumber = table != "AR_IV" && table != "SL_IV";
+            const std::vector<std::string> keys = Column("SELECT DocKey FROM " + table + " ORDER BY DocKey");
+            ASSERT_GE(keys.size(), 3u);
+            Exec("UPDATE " + table + " SET UDF_Exported = 'F'");
+            for (size_t without = 1; without <= 2; ++without) {
+                SCOPED_TRACE(std::to_string(without) + " without a number");
+                Exec("UPDATE " + table +
+                     " SET UDF_Exported = 'F', DocNo = NULL WHERE DocKey = " + keys[without - 1]);
+                // The master files' window lists its stock documents with or without status.
+                Exec("UPDATE " + table + " SET UDF_Exported = 'F'");
+                TExportResult r = Export(w, edition, {});
+                ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+                const std::multiset<std::string> held = ArchivedDocKeys(ReadArchive(archive_));
+                const std::set<std::string> expected(keys.begin() + (byNumber ? without : 0), keys.end());
+                EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), expected);
+                EXPECT_EQ(Marked(w), expected);
+                if (!byNumber) {
+                    EXPECT_EQ(r.RecordsWithoutNumber, 0);
+                    EXPECT_EQ(ExportEndMessage(r, archive_), SExportSucceeded);
+                    continue;
+                }
+                EXPECT_EQ(r.RecordsWithoutNumber, static_cast<int>(without));
+                EXPECT_EQ(ExportEndMessage(r, archive_),
+                          std::string(SExportSucceeded) +
+                              (without == 1
+                                   ? "\n1 record has no number, so it was left out of the archive."
+                                   : "\n2 records have no number, so they were left out of the archive."));
+            }
+            Exec("UPDATE " + table + " SET DocNo = 'RENUMBERED-' || DocKey WHERE DocNo IS NULL");
+        }
+    }
+}
+
 class StatusPassOfManyRecords : public StatusPass {
 protected:
     // Enough invoices for a pass that lasts a while.
@@ -322,6 +489,45 @@ TEST_F(StatusPass, OtherProgramsReadTheCompanyWhileTheMarksAreSaved) {
         EXPECT_TRUE(report.Exec("COMMIT"));
         EXPECT_EQ(report.Read(count), std::to_string(Count("SELECT COUNT(*) FROM " + table)));
     }
+}
+
+// Another program holds the company's write lock, so the host cannot save a mark: the pass stops
+// and says how many it marked; the next export with status takes exactly the others.
+TEST_F(StatusPass, APassStoppedByALockedCompanyTellsHowManyItMarked) {
+    const TMarkingWindow& w = kWindows[0];
+    const std::vector<std::string> keys = Column("SELECT DocKey FROM AR_IV ORDER BY DocNo");
+    ASSERT_GE(keys.size(), 4u);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+    THooks hooks;
+    hooks.BeforeMark = [&](int position) {
+        if (position == 3) {
+            EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    };
+    TExportResult r = Export(w, kPlain, hooks);
+    EXPECT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_EQ(r.Outcome, TExportOutcome::Failed);
+    const std::string begins =
+        "The archive " + archive_ + " was written, but marking its records as exported failed: ";
+    EXPECT_EQ(r.Message.rfind(begins, 0), 0u) << r.Message;
+    const std::string ends = "\n2 of " + std::to_string(keys.size()) +
+                             " records were marked as exported; the next export with status takes those not "
+                             "marked again.";
+    ASSERT_GE(r.Message.size(), ends.size());
+    EXPECT_EQ(r.Message.substr(r.Message.size() - ends.size()), ends) << r.Message;
+    const std::multiset<std::string> held = ArchivedDocKeys(ReadArchive(archive_));
+    EXPECT_EQ(std::set<std::string>(held.begin(), held.end()),
+              std::set<std::string>(keys.begin(), keys.end()));
+    EXPECT_EQ(Marked(w), std::set<std::string>(keys.begin(), keys.begin() + 2));
+
+    TExportResult next = Export(w, kPlain, {});
+    ASSERT_EQ(next.Outcome, TExportOutcome::Completed) << next.Message;
+    const std::multiset<std::string> again = ArchivedDocKeys(ReadArchive(archive_));
+    EXPECT_EQ(std::set<std::string>(again.begin(), again.end()),
+              std::set<std::string>(keys.begin() + 2, keys.end()));
+    EXPECT_EQ(Marked(w), std::set<std::string>(keys.begin(), keys.end()));
 }
 
 // Kills a child export with status at a random moment of its status pass.

@@ -18,9 +18,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -48,8 +50,15 @@ private:
 
 const int kCaptionLength = 40;
 
-// The end message names this many of the records left unmarked.
-const size_t kNamedUnmarkedRecords = 10;
+// The end message names this many of the records of each kind it tells.
+const size_t kNamedRecords = 10;
+
+// Counts one record of a kind the end message tells and keeps its name among the first.
+void Note(int& count, std::vector<std::string>& names, const std::string& name) {
+    ++count;
+    if (names.size() < kNamedRecords)
+        names.push_back(name);
+}
 
 // Export folders bear their program's owner tag: "qx-export-<pid>-<start>-XXXXXX".
 const std::string kExportFolderPrefix = "qx-export-";
@@ -286,6 +295,151 @@ std::string NamedFew(const std::vector<std::string>& names, int count) {
 
 } // namespace
 
+// None of the records a stopped pass did not mark is lost: each still waits for its export with status.
+std::string MarkedSoFar(int marked, int total) {
+    return Format("%d of %d %s %s marked as exported; the next export with status takes %s again.", marked,
+                  total, std::string(total == 1 ? "record" : "records"),
+                  std::string(marked == 1 || total == 1 ? "was" : "were"),
+                  std::string(total - marked == 1 ? "the one not marked" : "those not marked"));
+}
+
+namespace {
+
+bool IsXmlBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// An attribute value with its references resolved; one not understood stays as it stands.
+std::string DecodeAttribute(std::string_view value) {
+    std::string out;
+    for (size_t i = 0; i < value.size();) {
+        const size_t end = value[i] == '&' ? value.find(';', i) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            out += value[i++];
+            continue;
+        }
+        const std::string_view ref = value.substr(i + 1, end - i - 1);
+        static const std::pair<std::string_view, char> named[] = {
+            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        bool known = false;
+        for (const auto& [name, c] : named)
+            if (ref == name) {
+                out += c;
+                known = true;
+            }
+        if (!known && ref.size() > 1 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x';
+            const std::string_view digits = ref.substr(hex ? 2 : 1);
+            uint32_t code = 0;
+            const auto [ptr, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+            if (ec == std::errc() && ptr == digits.data() + digits.size() && !digits.empty() &&
+                code <= 0x10FFFF) {
+                AppendUtf8(out, code);
+                known = true;
+            }
+        }
+        if (!known) {
+            out += value[i++];
+            continue;
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+// The master row's number and status, and where its status attribute stands with its leading blanks;
+// the digest is left to the caller.
+TRecordSummary ReadMasterRow(std::string_view text, size_t& cutFrom, size_t& cutTo) {
+    TRecordSummary summary;
+    cutFrom = cutTo = std::string_view::npos;
+    static constexpr std::string_view kRows = "<ROWDATA>", kRow = "<ROW";
+    const size_t rows = text.find(kRows);
+    size_t pos = rows == std::string_view::npos ? rows : rows + kRows.size();
+    if (pos != std::string_view::npos && text.substr(pos, kRow.size()) == kRow &&
+        pos + kRow.size() < text.size() &&
+        (IsXmlBlank(text[pos + kRow.size()]) || text[pos + kRow.size()] == '/' ||
+         text[pos + kRow.size()] == '>')) {
+        // The master row's attributes, up to the end of its tag; a value holds no quote of its own.
+        pos += kRow.size();
+        for (;;) {
+            const size_t attribute = pos;
+            while (pos < text.size() && IsXmlBlank(text[pos]))
+                ++pos;
+            if (pos >= text.size())
+                break;
+            if (text[pos] == '/' || text[pos] == '>') {
+                summary.RowFound = true;
+                break;
+            }
+            const size_t nameStart = pos;
+            while (pos < text.size() && text[pos] != '=' && !IsXmlBlank(text[pos]) && text[pos] != '/' &&
+                   text[pos] != '>')
+                ++pos;
+            const std::string_view name = text.substr(nameStart, pos - nameStart);
+            while (pos < text.size() && IsXmlBlank(text[pos]))
+                ++pos;
+            if (name.empty() || pos >= text.size() || text[pos] != '=')
+                break;
+            ++pos;
+            while (pos < text.size() && IsXmlBlank(text[pos]))
+                ++pos;
+            if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
+                break;
+            const size_t valueEnd = text.find(text[pos], pos + 1);
+            if (valueEnd == std::string_view::npos)
+                break;
+            const std::string_view value = text.substr(pos + 1, valueEnd - pos - 1);
+            pos = valueEnd + 1;
+            if (SameText(name, "UDF_Exported")) {
+                cutFrom = attribute;
+                cutTo = pos;
+                summary.Status = DecodeAttribute(value);
+            } else if (SameText(name, "DocNo")) {
+                summary.DocNo = DecodeAttribute(value);
+            }
+        }
+    }
+    if (!summary.RowFound) {
+        summary = {};
+        cutFrom = cutTo = std::string_view::npos;
+    }
+    return summary;
+}
+
+} // namespace
+
+TRecordSummary SummarizeRecord(std::string_view text) {
+    size_t cutFrom, cutTo;
+    TRecordSummary summary = ReadMasterRow(text, cutFrom, cutTo);
+    summary.Digest = cutFrom == std::string_view::npos
+                         ? Sha256(text)
+                         : Sha256({text.substr(0, cutFrom), text.substr(cutTo)});
+    return summary;
+}
+
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName) {
     std::string text = SExportSucceeded;
     if (!result.Archive.empty() && result.Archive != chosenName)
@@ -300,6 +454,22 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
                            : Format("%d records held", result.RecordsWithReplacedChars),
                        std::string(SReplacementChar), files);
     }
+    if (result.RecordsWithoutNumber > 0)
+        text += result.RecordsWithoutNumber == 1
+                    ? std::string("\n1 record has no number, so it was left out of the archive.")
+                    : Format("\n%d records have no number, so they were left out of the archive.",
+                             result.RecordsWithoutNumber);
+    if (result.RecordsOfOtherDocuments > 0) {
+        const std::string keys = NamedFew(result.OtherDocuments, result.RecordsOfOtherDocuments);
+        text +=
+            result.RecordsOfOtherDocuments == 1
+                ? Format("\n1 record was neither written nor marked as exported, as its key opened another "
+                         "document than the listed one: %s",
+                         keys)
+                : Format("\n%d records were neither written nor marked as exported, as their keys opened "
+                         "other documents than the listed ones: %s",
+                         result.RecordsOfOtherDocuments, keys);
+    }
     if (result.RecordsLeftUnmarked > 0) {
         const std::string numbers = NamedFew(result.UnmarkedRecords, result.RecordsLeftUnmarked);
         text +=
@@ -310,6 +480,16 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
                 : Format("\n%d records changed after their files were written, so they were not marked as "
                          "exported; the next export with status takes them again: %s",
                          result.RecordsLeftUnmarked, numbers);
+    }
+    if (result.RecordsRemoved > 0) {
+        const std::string numbers = NamedFew(result.RemovedRecords, result.RecordsRemoved);
+        text += result.RecordsRemoved == 1
+                    ? Format("\n1 record was removed after its file was written, so it was not marked as "
+                             "exported: %s",
+                             numbers)
+                    : Format("\n%d records were removed after their files were written, so they were not "
+                             "marked as exported: %s",
+                             result.RecordsRemoved, numbers);
     }
     return text;
 }
@@ -382,8 +562,10 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     TRunningGuard guard(running_);
     folder_.clear();
     written_ = 0;
-    unmarked_ = 0;
+    unmarked_ = removed_ = otherDocuments_ = withoutNumber_ = marksExpected_ = marked_ = 0;
     unmarkedNumbers_.clear();
+    removedNumbers_.clear();
+    otherDocumentNames_.clear();
     archive_.clear();
     // Whatever happens, an archive not put in place goes with its temporary file.
     TScopeExit archiveGuard([this] {
@@ -456,14 +638,20 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
             feedback_.RecordsDone();
         RemoveFolderLater(folder_);
         result.Folder.clear();
-        result.Message = Format("The archive %s was written, but marking its records as exported failed: %s",
-                                archive_, std::string(e.what()));
+        result.Message =
+            Format("The archive %s was written, but marking its records as exported failed: %s\n%s", archive_,
+                   std::string(e.what()), MarkedSoFar(marked_, marksExpected_));
         return result;
     }
     RemoveFolderLater(folder_);
     result.Folder.clear();
     result.RecordsLeftUnmarked = unmarked_;
     result.UnmarkedRecords = unmarkedNumbers_;
+    result.RecordsRemoved = removed_;
+    result.RemovedRecords = removedNumbers_;
+    result.RecordsOfOtherDocuments = otherDocuments_;
+    result.OtherDocuments = otherDocumentNames_;
+    result.RecordsWithoutNumber = withoutNumber_;
     result.Outcome = TExportOutcome::Completed;
     return result;
 }
@@ -525,7 +713,7 @@ void TExportRun::WriteRecordXml(const std::string& name, std::string xml) {
 TRecordDigest TExportRun::WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
                                             TClientDataSet& packet, bool packetEdition, bool mergeChangeLog) {
     if (!packetEdition) {
-        const TRecordDigest digest = Sha256(xml);
+        const TRecordDigest digest = SummarizeRecord(xml).Digest;
         WriteRecordXml(name, std::move(xml));
         return digest;
     }
@@ -535,42 +723,94 @@ TRecordDigest TExportRun::WriteOpenedRecord(const std::string& name, std::string
     if (mergeChangeLog)
         packet.MergeChangeLog();
     WriteRecordFile(name, packet.XMLData());
-    return Sha256(hostText);
+    return SummarizeRecord(hostText).Digest;
 }
+
+bool TExportRun::IsListedDocument(std::string_view xml, const std::string& key, const std::string& number) {
+    size_t cutFrom, cutTo;
+    const TRecordSummary opened = ReadMasterRow(xml, cutFrom, cutTo);
+    // A text without its row is no record at all; writing it tells the host's fault.
+    if (!opened.RowFound || opened.DocNo.value_or("") == number)
+        return true;
+    Note(otherDocuments_, otherDocumentNames_,
+         Format("key %s (listed as %s, opened as %s)", key, number, *opened.DocNo));
+    return false;
+}
+
+namespace {
+
+// Opens the record under key; false when the host no longer has it. The host tells that through
+// its own lookup of the key, not through the text of the failure.
+bool OpenIfThere(const TAutoObject& biz, const std::string& key) {
+    biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
+    try {
+        biz.Call("Open");
+        return true;
+    } catch (const std::exception&) {
+        bool gone = false;
+        try {
+            gone = biz.Call("FindKeyByRef", {"DocKey", key}).IsClear();
+        } catch (const std::exception&) {
+            // The failure of the open is the one to tell.
+        }
+        if (!gone)
+            throw;
+        return false;
+    }
+}
+
+// A save refused for another program's mark of the same record is tried again this often.
+const int kMarkAttempts = 3;
+
+} // namespace
 
 bool TExportRun::MarkIfUnchanged(const TAutoObject& biz, const TAutoObject* statusBiz, const std::string& key,
                                  const TRecordDigest& written, const std::string& number) {
     const TAutoObject& target = statusBiz ? *statusBiz : biz;
-    // The record is saved as it is loaded here: the host refuses the save once it changed since.
-    target.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
-    target.Call("Open");
-    if (statusBiz) {
-        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
-        biz.Call("Open");
-    }
-    const auto unchanged = [&] { return Sha256(biz.Get("XMLData").AsString()) == written; };
-    const auto leaveUnmarked = [&] {
-        ++unmarked_;
-        if (unmarkedNumbers_.size() < kNamedUnmarkedRecords)
-            unmarkedNumbers_.push_back(number);
+    const auto leaveUnmarked = [&](int& count, std::vector<std::string>& numbers) {
+        Note(count, numbers, number);
         return false;
     };
-    if (!unchanged())
-        return leaveUnmarked();
-    target.Call("Edit");
-    target.Get("DataSets")
-        .Call("Find", {"MainDataSet"})
-        .Call("FindField", {"UDF_Exported"})
-        .Put("AsString", "T");
-    try {
-        target.Call("Save");
-    } catch (const std::exception&) {
-        biz.Call("Open");
-        if (unchanged())
-            throw;
-        return leaveUnmarked();
+    // The status of the record as the refused save found it.
+    std::optional<std::optional<std::string>> refusedStatus;
+    std::exception_ptr refusal;
+    for (int attempt = 1;; ++attempt) {
+        // The record is saved as it is loaded here: the host refuses the save once it changed since.
+        if (!OpenIfThere(target, key) || (statusBiz && !OpenIfThere(biz, key)))
+            return leaveUnmarked(removed_, removedNumbers_);
+        // Under its own object the key may find another document than the one written.
+        if (statusBiz && VarToStr(target.Get("DataSets")
+                                      .Call("Find", {"MainDataSet"})
+                                      .Call("FindField", {"DocNo"})
+                                      .Get("AsString")) != number)
+            return leaveUnmarked(unmarked_, unmarkedNumbers_);
+        const TRecordSummary now = SummarizeRecord(biz.Get("XMLData").AsString());
+        if (now.Digest != written)
+            return leaveUnmarked(unmarked_, unmarkedNumbers_);
+        if (refusal) {
+            // Another program marked it meanwhile, and the archive holds it as it stands.
+            if (now.Status == std::optional<std::string>("T")) {
+                ++marked_;
+                return true;
+            }
+            // Nothing of the record changed, so the refusal was for something else.
+            if (now.Status == *refusedStatus || attempt > kMarkAttempts)
+                std::rethrow_exception(refusal);
+        }
+        target.Call("Edit");
+        target.Get("DataSets")
+            .Call("Find", {"MainDataSet"})
+            .Call("FindField", {"UDF_Exported"})
+            .Put("AsString", "T");
+        try {
+            target.Call("Save");
+            ++marked_;
+            return true;
+        } catch (const std::exception&) {
+            refusal = std::current_exception();
+            refusedStatus = now.Status;
+        }
     }
-    return true;
 }
 
 void TExportRun::ExpectRecords(int count) const {
@@ -626,19 +866,27 @@ void TListingExport::DoExportRecords() {
         Variant key = docKey ? (docKey->IsNull() ? Variant::Null() : Variant(docKey->AsString()))
                              : biz.Call("FindKeyByRef", {"DocNo", docNo->AsString()}).Value();
         biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", VarToStr(key));
-        if (key.IsClear())
+        if (key.IsClear()) {
+            // A key found through the number: a row without one has none.
+            if (options_.KeyByDocNo && docNo->AsString().empty())
+                LeaveOutWithoutNumber();
             continue;
+        }
         ShowRecordProgress(Format("Export %s No : %s", options_.DocTypeText, docNo->AsString()), count,
                            ++counter);
         biz.Call("Open");
         std::string xml = biz.Get("XMLData").AsString();
-        std::string name =
-            options_.FileName ? options_.FileName(listing) : DocumentFileName(options_.BizObject, listing);
-        const TRecordDigest digest =
-            WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition, options_.MergeChangeLog);
+        // A ledger's object opens the documents posted to it by their keys, and its own record
+        // may take such a key too.
+        if (IsListedDocument(xml, VarToStr(key), docNo->AsString())) {
+            std::string name = options_.FileName ? options_.FileName(listing)
+                                                 : DocumentFileName(options_.BizObject, listing);
+            const TRecordDigest digest =
+                WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition, options_.MergeChangeLog);
+            exported_.push_back({VarToStr(key), docNo->AsString(), digest});
+        }
         if (options_.CloseRecord)
             biz.Call("Close");
-        exported_.push_back({VarToStr(key), docNo->AsString(), digest});
     }
 }
 
@@ -649,6 +897,7 @@ void TListingExport::DoMarkRecords() {
     const bool ownStatusObject =
         !options_.StatusBizObject.empty() && !SameText(options_.StatusBizObject, options_.BizObject);
     const int count = static_cast<int>(exported_.size());
+    ExpectMarks(count);
     int counter = 0;
     TScopeExit done([this] {
         if (options_.StatusDone)

@@ -42,10 +42,32 @@ struct TExportResult {
     // unmarked for the next export with status, and the numbers of the first of them.
     int RecordsLeftUnmarked = 0;
     std::vector<std::string> UnmarkedRecords;
+    // Records the host no longer had at the marking pass, left unmarked, and the first numbers.
+    int RecordsRemoved = 0;
+    std::vector<std::string> RemovedRecords;
+    // Listed records whose key opened another document, neither written nor marked, and the
+    // first of them as "key K (listed as N, opened as M)".
+    int RecordsOfOtherDocuments = 0;
+    std::vector<std::string> OtherDocuments;
+    // Listed records left out because they have no number, so no key is found for them.
+    int RecordsWithoutNumber = 0;
 };
 
 // A digest of the host's text of a record, kept from its writing to its marking.
 using TRecordDigest = std::array<uint8_t, 32>;
+
+// What the pipeline reads of the host's text of a record (the data packet its XMLData gives): a
+// digest of the text with the master row's export status field ("UDF_Exported") left out, since
+// another program marking the record changes nothing its file holds, and that field's and the
+// number's ("DocNo") values. Only the master row's own tag is read; a text where that tag is not
+// found is digested whole.
+struct TRecordSummary {
+    TRecordDigest Digest{};
+    bool RowFound = false;
+    std::optional<std::string> Status; // none when the field is null
+    std::optional<std::string> DocNo;
+};
+TRecordSummary SummarizeRecord(std::string_view hostText);
 
 // What the pipeline shows while it runs; every member may be left empty.
 struct TExportFeedback {
@@ -67,9 +89,14 @@ inline constexpr const char* SExportCancelled = "The export was cancelled; no ar
 inline constexpr const char* SExportRunning = "Another export is running. Please wait until it has finished.";
 
 // The message that ends a completed export: the success text, then where the archive went when it
-// is not under the chosen name, the records that held characters XML cannot carry, and the records
-// left unmarked because they changed after they were written.
+// is not under the chosen name, the records that held characters XML cannot carry, the records left
+// out because they have no number or because their key opened another document, and the records
+// left unmarked because they changed or were removed after they were written.
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName);
+
+// What the failure of a marking pass that stopped adds: how many of the total records it marked,
+// and that the next export with status takes the others.
+std::string MarkedSoFar(int marked, int total);
 
 // The export folders and partial archives of runs that ended without cleaning up, also when they
 // were partly removed (a running program's are left alone, and so is a folder a failure kept for
@@ -132,14 +159,24 @@ protected:
     // Writes the opened business object's record by the edition rule: the V5 edition takes its
     // XMLData a second time into packet (the scratch dataset the run reuses), merges the change log
     // when asked, and writes the data packet; any other edition writes xml, the first XMLData,
-    // indented. Answers the digest of the host's text the file was made of.
+    // indented. Answers the digest of the host's text the file was made of (SummarizeRecord).
     TRecordDigest WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
                                     TClientDataSet& packet, bool packetEdition, bool mergeChangeLog = false);
+    // Whether xml, the opened record's XMLData, is the listed document: its "DocNo" is the listed
+    // number. One that is not is told in the result under key and both numbers; the caller writes
+    // and marks nothing for it.
+    bool IsListedDocument(std::string_view xml, const std::string& key, const std::string& number);
+    // A listed record left out as it has no number, so no key is found for it.
+    void LeaveOutWithoutNumber() { ++withoutNumber_; }
+    // The marking pass is about to mark count records; a failure tells how many of them it marked.
+    void ExpectMarks(int count) { marksExpected_ = count; }
     // The marking of one written record: statusBiz (biz when it is null) opens it under key and,
-    // while biz, which wrote it, gives for it the XMLData of the digest written, sets its
-    // "UDF_Exported" to "T" and saves it. A record changed meanwhile, also one whose save the host
-    // refuses as changed since it was opened, is left unmarked and told in the result under
-    // number. Answers whether it was marked.
+    // while biz, which wrote it, gives for it the text of the digest written (its export status
+    // aside) and statusBiz's record is numbered number, sets its "UDF_Exported" to "T" and saves
+    // it. A record changed meanwhile, also one whose save the host refuses as changed since it was
+    // opened, is left unmarked and told in the result under number, and so is one the host no
+    // longer has; one that another program marked meanwhile counts as marked. Answers whether it
+    // was marked.
     bool MarkIfUnchanged(const TAutoObject& biz, const TAutoObject* statusBiz, const std::string& key,
                          const TRecordDigest& written, const std::string& number);
     // Refuses, before any of its files is written, a listing that the archive could not hold: more
@@ -168,6 +205,13 @@ private:
     bool writing_ = false;
     int unmarked_ = 0;
     std::vector<std::string> unmarkedNumbers_;
+    int removed_ = 0;
+    std::vector<std::string> removedNumbers_;
+    int otherDocuments_ = 0;
+    std::vector<std::string> otherDocumentNames_;
+    int withoutNumber_ = 0;
+    int marksExpected_ = 0;
+    int marked_ = 0;
     std::unique_ptr<TZipArchive> zip_;
     std::unique_ptr<TRecordFileWriter> files_; // after zip_, so it ends first: its worker uses zip_
     bool running_ = false;

@@ -107,11 +107,16 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
         param.Put("Value", stockDocs ? VarToStr(found) : number);
         // A master row's key is its code: only a row without one is left out; a code the host no
         // longer finds fails at Open with the host's own message.
-        if (stockDocs ? found.IsClear() : key->IsNull())
+        if (stockDocs ? found.IsClear() : key->IsNull()) {
+            if (stockDocs && number.empty())
+                LeaveOutWithoutNumber();
             continue;
+        }
         ShowRecordProgress(MaintainProgressCaption(entry.Caption, number), count, ++counter);
         biz.Call("Open");
         std::string xml = biz.Get("XMLData").AsString();
+        if (stockDocs && !IsListedDocument(xml, VarToStr(found), number))
+            continue;
         const std::string name = MaintainFileName(entry.BizObject, number);
         const TRecordDigest digest = WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
         // The record opened and written is the one marked: where documents share a number, the
@@ -122,6 +127,7 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
 }
 
 void TMaintainExport::DoMarkRecords() {
+    ExpectMarks(static_cast<int>(toMark_.size()));
     // One wait box for the whole pass, however it ends: it follows each document at the progress
     // pace rather than coming and going for each.
     TScopeExit close([this] {

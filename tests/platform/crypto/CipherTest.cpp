@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,13 @@ TEST(Sha256Test, GivesTheStandardDigests) {
         }
         EXPECT_EQ(got, hex) << bytes.size() << " bytes";
     }
+}
+
+TEST(Sha256Test, PartsAreHashedAsTheirBytesOneAfterTheOther) {
+    using namespace std::string_view_literals;
+    EXPECT_EQ(Sha256({"ab"sv, ""sv, "c"sv}), Sha256("abc"));
+    EXPECT_EQ(Sha256({"a"sv, "\0b"sv}), Sha256(std::string("a\0b", 3)));
+    EXPECT_NE(Sha256({"ab"sv, "c"sv}), Sha256({"ab"sv, "d"sv}));
 }
 
 TEST(TripleDESTest, MatchesTheOpenSSLCommandLineVector) {
