@@ -21,8 +21,9 @@ constexpr size_t kQueuedRecords = 16;
 // Idle workers are woken once this many are waiting, not for each: a wake-up is a system call
 // on the caller's thread.
 constexpr size_t kWakeBatch = 8;
-// Past this many workers the archive's own thread sets the pace.
-constexpr int kMaxWorkers = 4;
+// Past this many workers the archive's one thread, which compresses every entry, sets the pace
+// (bench_export's BM_RecordFiles: two keep it busy, a third covers a slow file, more only contend).
+constexpr int kMaxWorkers = 3;
 // The end message names this many of the files that hold replacement characters.
 constexpr size_t kNamedReplacedFiles = 3;
 
