@@ -67,9 +67,9 @@ void WriteNewFile(int fd, const std::string& path, std::string_view content) {
 int TRecordFileWriter::DefaultWorkers() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    int cores = ::sched_getaffinity(0, sizeof set, &set) == 0
-                    ? CPU_COUNT(&set)
-                    : static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 1, kMaxWorkers);
 }
 
