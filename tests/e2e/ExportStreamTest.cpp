@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -340,6 +341,7 @@ TEST_F(ExportStream, TheFirstFailureInHandOverOrderIsTheOneTold) {
         slow += "<a>" + std::to_string(k) + "</a>";
     slow += "</x>";
     const std::string fast = "<rec><open></rec>";
+    const std::string later = "<late></early>";
     const auto messageOf = [](const std::string& xml) {
         try {
             FormatXMLData(xml);
@@ -348,18 +350,19 @@ TEST_F(ExportStream, TheFirstFailureInHandOverOrderIsTheOneTold) {
         }
         return std::string("well-formed");
     };
-    ASSERT_NE(messageOf(slow), messageOf(fast));
+    ASSERT_EQ(std::set<std::string>({messageOf(slow), messageOf(fast), messageOf(later)}).size(), 3u);
     struct Case {
         const char* name;
         int workers;
-        int first, second; // the failing records
-        bool slowFirst;    // the first is the one slow to fail
+        int first; // the failing records: first, with firstText, and second, with later
+        const std::string& firstText;
+        int second;
     };
     const Case cases[] = {
-        {"one worker, neighbours", 1, 5, 6, true},
-        {"four workers, the later one fails sooner", 4, 5, 6, true},
-        {"four workers, the later one far behind", 4, 5, 30, false},
-        {"four workers, the first record slow", 4, 1, 2, true},
+        {"one worker, neighbours", 1, 5, slow, 6},
+        {"four workers, the later one fails sooner", 4, 5, slow, 6},
+        {"four workers, the later one far behind", 4, 5, fast, 30},
+        {"four workers, the first record slow", 4, 1, slow, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,13 +371,13 @@ TEST_F(ExportStream, TheFirstFailureInHandOverOrderIsTheOneTold) {
         run.SetRecordWorkers(c.workers);
         run.Content = [&](int i) {
             if (i == c.first)
-                return c.slowFirst ? slow : fast;
-            return i == c.second ? fast : std::string("<rec/>");
+                return c.firstText;
+            return i == c.second ? later : std::string("<rec/>");
         };
         TExportResult r = run.Execute(archive_);
 
         EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
-        EXPECT_EQ(r.Message, messageOf(c.slowFirst ? slow : fast));
+        EXPECT_EQ(r.Message, messageOf(c.firstText));
         EXPECT_EQ(run.Marked, 0);
         EXPECT_EQ(ReadFileBytes(archive_), "previous archive");
         if (c.first == 1) {
