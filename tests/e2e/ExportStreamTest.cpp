@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -133,6 +134,7 @@ TEST_F(ExportStream, StoppedAnywhereLeavesNoArchiveAndMarksNothing) {
 class TScriptedRun : public TExportRun {
 public:
     int Count = 40;
+    std::function<std::string(int)> Name = [](int i) { return "rec." + std::to_string(i) + ".xml"; };
     std::function<std::string(int)> Content = [](int i) { return "<r n=\"" + std::to_string(i) + "\"/>"; };
     std::function<void(int, const std::string& folder)> Before;
     int Marked = 0;
@@ -142,7 +144,7 @@ protected:
         for (int i = 1; i <= Count; ++i) {
             if (Before)
                 Before(i, Folder());
-            WriteRecordXml("rec." + std::to_string(i) + ".xml", Content(i));
+            WriteRecordXml(Name(i), Content(i));
         }
     }
     void DoMarkRecords() override { ++Marked; }
@@ -240,6 +242,154 @@ TEST_F(ExportStream, EveryRecordIsWrittenIndentedAndTheFolderGoesOnceTheExportEn
     check(run);
     WaitForFolderRemovals();
     EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// The archive's entries in the order they were appended: name and content.
+std::vector<std::pair<std::string, std::string>> EntriesInOrder(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    TZipReader z = OpenArchive(path);
+    if (!z)
+        return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z.get(), 0); ++i) {
+        zip_stat_t st;
+        zip_file_t* f = zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0
+                            ? zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), 0)
+                            : nullptr;
+        if (!f) {
+            ADD_FAILURE() << path << " entry " << i;
+            continue;
+        }
+        std::string data(st.size, '\0');
+        EXPECT_EQ(zip_fread(f, data.data(), st.size), static_cast<zip_int64_t>(st.size)) << st.name;
+        zip_fclose(f);
+        entries.emplace_back(st.name, std::move(data));
+    }
+    return entries;
+}
+
+// Names that collide, raw, once cleaned and once fitted to 255 bytes, get their "~2", "~3" in the
+// order the records were handed over, however many workers write them side by side and however
+// long each takes: the archive of six workers is entry for entry that of one.
+TEST_F(ExportStream, CollidingNamesAreNumberedInHandOverOrderWhateverTheWorkers) {
+    fs::create_directories(fs::path(archive_).parent_path());
+    const std::string head = "AR_IV." + std::string(150, 'a');
+    const std::string tail = std::string(150, 'b') + ".xml";
+    // Some records take far longer to indent than their neighbours.
+    const auto content = [](int i) {
+        std::string xml = "<r n=\"" + std::to_string(i) + "\">";
+        for (int k = 0; k < (i % 7 == 0 ? 3000 : 1); ++k)
+            xml += "<a>" + std::to_string(k) + "</a>";
+        return xml + "</r>";
+    };
+    const auto run = [&](int workers) {
+        TScriptedRun r;
+        r.SetRecordWorkers(workers);
+        r.Count = 240;
+        r.Name = [&](int i) -> std::string {
+            switch (i % 5) {
+            case 1:
+                return "dup.xml";
+            case 2:
+                return "a:b.xml"; // "ab.xml" once cleaned
+            case 3:
+                return "ab~2.xml"; // what the second "ab.xml" would take, but for this one
+            case 4:
+                return head + std::to_string(i) + tail; // fitted, every one the same name
+            }
+            return "rec." + std::to_string(i) + ".xml";
+        };
+        r.Content = content;
+        TExportResult result = r.Execute(archive_);
+        EXPECT_EQ(result.Outcome, TExportOutcome::Completed) << result.Message;
+        EXPECT_EQ(result.RecordsWritten, 240);
+        return EntriesInOrder(archive_);
+    };
+    const auto one = run(1);
+    ASSERT_EQ(one.size(), 241u);
+    const std::string fitted = FitFileName(head + "4" + tail);
+    const std::vector<std::string> firstNames = {
+        "Profile.txt", "dup.xml",
+        "ab.xml",      "ab~2.xml",
+        fitted,        "rec.5.xml",
+        "dup~2.xml",   "ab~3.xml",
+        "ab~2~2.xml",  FitFileName(head + "9" + tail.substr(0, 150) + "~2.xml"),
+        "rec.10.xml",  "dup~3.xml",
+        "ab~4.xml",    "ab~2~3.xml",
+    };
+    for (size_t i = 0; i < firstNames.size(); ++i)
+        EXPECT_EQ(one[i].first, firstNames[i]) << i;
+    for (size_t i = 1; i < one.size(); ++i)
+        EXPECT_TRUE(one[i].second == FormatXMLData(content(static_cast<int>(i)))) << one[i].first;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto six = run(6);
+        ASSERT_EQ(six.size(), one.size());
+        for (size_t i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(six[i].first, one[i].first) << i;
+            EXPECT_TRUE(six[i].second == one[i].second) << six[i].first;
+        }
+    }
+}
+
+// Of two failing records, the one handed over first is told, also when a later one fails sooner on
+// another worker; the folder keeps the records before it and nothing handed over after it.
+TEST_F(ExportStream, TheFirstFailureInHandOverOrderIsTheOneTold) {
+    fs::create_directories(fs::path(archive_).parent_path());
+    // Slow to find malformed: its error comes at its very end.
+    std::string slow = "<r>";
+    for (int k = 0; k < 100000; ++k)
+        slow += "<a>" + std::to_string(k) + "</a>";
+    slow += "</x>";
+    const std::string fast = "<rec><open></rec>";
+    const std::string later = "<late></early>";
+    const auto messageOf = [](const std::string& xml) {
+        try {
+            FormatXMLData(xml);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("well-formed");
+    };
+    ASSERT_EQ(std::set<std::string>({messageOf(slow), messageOf(fast), messageOf(later)}).size(), 3u);
+    struct Case {
+        const char* name;
+        int workers;
+        int first; // the failing records: first, with firstText, and second, with later
+        const std::string& firstText;
+        int second;
+    };
+    const Case cases[] = {
+        {"one worker, neighbours", 1, 5, slow, 6},
+        {"four workers, the later one fails sooner", 4, 5, slow, 6},
+        {"four workers, the later one far behind", 4, 5, fast, 30},
+        {"four workers, the first record slow", 4, 1, slow, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(archive_, "previous archive");
+        TScriptedRun run;
+        run.SetRecordWorkers(c.workers);
+        run.Content = [&](int i) {
+            if (i == c.first)
+                return c.firstText;
+            return i == c.second ? later : std::string("<rec/>");
+        };
+        TExportResult r = run.Execute(archive_);
+
+        EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
+        EXPECT_EQ(r.Message, messageOf(c.firstText));
+        EXPECT_EQ(run.Marked, 0);
+        EXPECT_EQ(ReadFileBytes(archive_), "previous archive");
+        if (c.first == 1) {
+            EXPECT_EQ(r.Folder, "");
+            continue;
+        }
+        ASSERT_FALSE(r.Folder.empty());
+        EXPECT_EQ(KeptFiles(r.Folder), c.first); // Profile.txt and the records before the first
+        for (int i = 1; i < c.first; ++i)
+            EXPECT_TRUE(fs::exists(r.Folder + "/rec." + std::to_string(i) + ".xml")) << i;
+        fs::remove_all(r.Folder);
+    }
 }
 
 } // namespace

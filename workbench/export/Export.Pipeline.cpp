@@ -578,7 +578,7 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
         const std::string profile = profileLine_ + "\r\n";
         SaveStringToFile(profile, folder_ + "/Profile.txt");
         zip_->AppendEntry("Profile.txt", profile);
-        files_ = std::make_unique<TRecordFileWriter>(folder_, *zip_);
+        files_ = std::make_unique<TRecordFileWriter>(folder_, *zip_, recordWorkers_);
         try {
             writing_ = true;
             DoExportRecords();

@@ -134,6 +134,8 @@ public:
     // What stood at the archive's name when the user chose it; unset, what stands there when the
     // archive is opened. Only that file is replaced.
     void SetChosenTarget(const TArchiveTarget& target) { chosen_ = target; }
+    // The threads that write the record files; the machine's rule (TRecordFileWriter) by default.
+    void SetRecordWorkers(int workers) { recordWorkers_ = workers; }
 
     // The whole road into archiveName. Never raises: the outcome tells what happened. While it runs
     // every other Execute is refused, since the progress boxes serve one export at a time.
@@ -150,11 +152,11 @@ protected:
     virtual void DoMarkRecords() {}
 
     // Hands content over to be written under name and appended to the archive on the record
-    // files' worker (a name already written in this export gets "~2", "~3", ... before its
+    // files' workers (a name already written in this export gets "~2", "~3", ... before its
     // extension, so no record overwrites another; control characters are dropped and a long name
     // is shortened, FitFileName). A failure there comes out of a later call or ends the export.
     void WriteRecordFile(const std::string& name, std::string content);
-    // The same for the host's XML, indented on the worker (FormatXMLData) before it is written.
+    // The same for the host's XML, indented on a worker (FormatXMLData) before it is written.
     void WriteRecordXml(const std::string& name, std::string xml);
     // Writes the opened business object's record by the edition rule: the V5 edition takes its
     // XMLData a second time into packet (the scratch dataset the run reuses), merges the change log
@@ -197,6 +199,7 @@ private:
     TExportFeedback feedback_;
     TZip64Mode zip64_ = TZip64Mode::Disabled;
     std::optional<TArchiveTarget> chosen_;
+    int recordWorkers_ = TRecordFileWriter::DefaultWorkers();
     std::string archive_; // where the archive was put
     std::string folder_;
     // Records handed over; the export folder is the set of names taken, so nothing per record is
@@ -213,7 +216,7 @@ private:
     int marksExpected_ = 0;
     int marked_ = 0;
     std::unique_ptr<TZipArchive> zip_;
-    std::unique_ptr<TRecordFileWriter> files_; // after zip_, so it ends first: its worker uses zip_
+    std::unique_ptr<TRecordFileWriter> files_; // after zip_, so it ends first: its workers use zip_
     bool running_ = false;
 };
 
