@@ -541,8 +541,17 @@ private:
             else
                 stmt.Bind(index, key);
             stmt.Step();
-            // The record as stored now; its lines are as they were loaded, as checked above.
-            TPacketTable master = StoredMaster();
+            // The record as stored now; its lines are as they were loaded, as checked above. Text is
+            // stored exactly as it was bound, so a save of text fields alone (the export mark) is
+            // the record as edited; numbers and dates are read back as the company keeps them.
+            const bool textOnly = std::all_of(columns.begin(), columns.end(), [](const TColumnDef* c) {
+                return c->type == TColumnType::String;
+            });
+            TPacketTable master;
+            if (textOnly && sqlite3_changes(Db().Handle()) == 1)
+                master = state_->master;
+            else if (!textOnly)
+                master = StoredMaster();
             if (master.rows.size() != 1)
                 throw Exception(Format("%s: the saved record is gone", Name()));
             const TCompanyDatabase::TWriteMark mark = Db().WriteMark();

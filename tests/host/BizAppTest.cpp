@@ -347,6 +347,9 @@ TEST_F(THost, MarkingIsSeenByAnotherClient) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM SL_IV WHERE DocNo=" + QuotedStr(number) + " AND UDF_Exported='T'"),
               1);
 
+    // Another program writes elsewhere: the saved record is still the one held, so the next save
+    // of it is no change of another program's.
+    Exec("UPDATE SY_PROFILE SET Remark = Remark || ''");
     // A value the column cannot hold is refused and nothing is written.
     biz.Call("Edit");
     main.Call("FindField", {"UDF_Exported"}).Put("AsString", "TOO LONG");
