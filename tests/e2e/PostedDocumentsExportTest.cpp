@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,58 +142,63 @@ TEST_F(PostedDocumentsExport, EveryArchivedDocumentIsTheMarkedOneInEveryEdition)
 // ledger object opens its own record under that key: nothing is written or marked for the listed
 // document, the others are exported and marked, and the end message names the key and both numbers.
 TEST_F(PostedDocumentsExport, AKeyThatOpensAnotherDocumentWritesAndMarksNothingForIt) {
-    for (const char* module : {"SL", "PH"}) {
-        const TDocType& type = DocTypesOf(module).at(3);
-        const std::string biz = GetSemicolonItem(type.Entry, 1);
-        const std::string ledger = RemapSEBizObject(module, 3, biz).BizObject;
-        SCOPED_TRACE(biz + " under " + ledger);
-        Exec("UPDATE " + biz + " SET UDF_Exported = 'F'");
-        const std::vector<std::string> keys = Column("SELECT DocKey FROM " + biz + " ORDER BY DocKey");
-        ASSERT_GE(keys.size(), 3u);
-        const std::string key = keys[1];
-        const std::string number = Column("SELECT DocNo FROM " + biz + " WHERE DocKey = " + key)[0];
-        Exec("INSERT INTO " + ledger +
-             " (DocKey, DocNo, DocDate, CODE, DocAmt, UDF_Exported) SELECT DocKey, "
-             "'IV-COLLIDE', DocDate, CODE, 1, 'F' FROM " +
-             biz + " WHERE DocKey = " + key);
+    // The other document's number, also none at all.
+    for (const std::optional<std::string>& collide :
+         {std::optional<std::string>("IV-COLLIDE"), std::optional<std::string>()})
+        for (const char* module : {"SL", "PH"}) {
+            const TDocType& type = DocTypesOf(module).at(3);
+            const std::string biz = GetSemicolonItem(type.Entry, 1);
+            const std::string ledger = RemapSEBizObject(module, 3, biz).BizObject;
+            SCOPED_TRACE(biz + " under " + ledger + " opened as " + collide.value_or("no number"));
+            Exec("UPDATE " + biz + " SET UDF_Exported = 'F'");
+            const std::vector<std::string> keys = Column("SELECT DocKey FROM " + biz + " ORDER BY DocKey");
+            ASSERT_GE(keys.size(), 3u);
+            const std::string key = keys[1];
+            const std::string number = Column("SELECT DocNo FROM " + biz + " WHERE DocKey = " + key)[0];
+            Exec("INSERT INTO " + ledger +
+                 " (DocKey, DocNo, DocDate, CODE, DocAmt, UDF_Exported) SELECT DocKey, " +
+                 (collide ? "'" + *collide + "'" : std::string("NULL")) + ", DocDate, CODE, 1, 'F' FROM " +
+                 biz + " WHERE DocKey = " + key);
 
-        TDocReportInput in;
-        in.ModuleCode = module;
-        in.Edition = EditionSE;
-        in.BuildNo = TariffBuildNo;
-        TListingExport::TOptions o;
-        o.Edition = EditionSE;
-        o.BizObject = ledger;
-        o.StatusBizObject = biz;
-        o.DocTypeText = type.Name;
-        o.WithStatus = true;
-        TListingExport run(app_, ReportListing(GetSemicolonItem(type.Entry, 0), BuildDocReportParams(in)), o);
-        TExportResult r = run.Execute(archive_);
-        ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+            TDocReportInput in;
+            in.ModuleCode = module;
+            in.Edition = EditionSE;
+            in.BuildNo = TariffBuildNo;
+            TListingExport::TOptions o;
+            o.Edition = EditionSE;
+            o.BizObject = ledger;
+            o.StatusBizObject = biz;
+            o.DocTypeText = type.Name;
+            o.WithStatus = true;
+            TListingExport run(app_, ReportListing(GetSemicolonItem(type.Entry, 0), BuildDocReportParams(in)),
+                               o);
+            TExportResult r = run.Execute(archive_);
+            ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
 
-        const std::map<std::string, std::string> entries = ReadArchive(archive_);
-        for (const auto& [name, content] : entries) {
-            EXPECT_EQ(content.find("IV-COLLIDE"), std::string::npos) << name;
-            EXPECT_EQ(name.find("." + RemoveInvalidFileNameChars(number) + "."), std::string::npos) << name;
+            const std::map<std::string, std::string> entries = ReadArchive(archive_);
+            for (const auto& [name, content] : entries) {
+                EXPECT_EQ(content.find("IV-COLLIDE"), std::string::npos) << name;
+                EXPECT_EQ(name.find("." + RemoveInvalidFileNameChars(number) + "."), std::string::npos)
+                    << name;
+            }
+            std::set<std::string> others(keys.begin(), keys.end());
+            others.erase(key);
+            const std::multiset<std::string> held = ArchivedDocKeys(entries);
+            EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), others);
+            EXPECT_EQ(held.size(), others.size());
+            EXPECT_EQ(Rows("SELECT DocKey FROM " + biz + " WHERE UDF_Exported = 'T'"), others);
+            EXPECT_EQ(Column("SELECT UDF_Exported FROM " + ledger + " WHERE DocKey = " + key),
+                      std::vector<std::string>{"F"});
+            const std::string told =
+                "key " + key + " (listed as " + number + ", opened as " + collide.value_or("") + ")";
+            EXPECT_EQ(r.OtherDocuments, std::vector<std::string>{told});
+            EXPECT_EQ(ExportEndMessage(r, archive_),
+                      std::string(SExportSucceeded) +
+                          "\n1 record was neither written nor marked as exported, as its key opened another "
+                          "document than the listed one: " +
+                          told);
+            Exec("DELETE FROM " + ledger + " WHERE DocKey = " + key);
         }
-        std::set<std::string> others(keys.begin(), keys.end());
-        others.erase(key);
-        const std::multiset<std::string> held = ArchivedDocKeys(entries);
-        EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), others);
-        EXPECT_EQ(held.size(), others.size());
-        EXPECT_EQ(Rows("SELECT DocKey FROM " + biz + " WHERE UDF_Exported = 'T'"), others);
-        EXPECT_EQ(Column("SELECT UDF_Exported FROM " + ledger + " WHERE DocNo = 'IV-COLLIDE'"),
-                  std::vector<std::string>{"F"});
-        const std::string told = "key " + key + " (listed as " + number + ", opened as IV-COLLIDE)";
-        EXPECT_EQ(r.OtherDocuments, std::vector<std::string>{told});
-        EXPECT_EQ(
-            ExportEndMessage(r, archive_),
-            std::string(SExportSucceeded) +
-                "\n1 record was neither written nor marked as exported, as its key opened another document "
-                "than the listed one: " +
-                told);
-        Exec("DELETE FROM " + ledger + " WHERE DocNo = 'IV-COLLIDE'");
-    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "framework/StrUtilsEx.h"
 #include "framework/SystemEx.h"
 #include "platform/crypto/Cipher.h"
+#include "platform/data/DB.h"
+#include "platform/data/PacketScanner.h"
 #include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlChars.h"
@@ -18,7 +20,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -305,127 +306,36 @@ std::string MarkedSoFar(int marked, int total) {
 
 namespace {
 
-bool IsXmlBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// An attribute value with its references resolved; one not understood stays as it stands.
-std::string DecodeAttribute(std::string_view value) {
-    std::string out;
-    for (size_t i = 0; i < value.size();) {
-        const size_t end = value[i] == '&' ? value.find(';', i) : std::string_view::npos;
-        if (end == std::string_view::npos) {
-            out += value[i++];
-            continue;
-        }
-        const std::string_view ref = value.substr(i + 1, end - i - 1);
-        static const std::pair<std::string_view, char> named[] = {
-            {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-        bool known = false;
-        for (const auto& [name, c] : named)
-            if (ref == name) {
-                out += c;
-                known = true;
-            }
-        if (!known && ref.size() > 1 && ref[0] == '#') {
-            const bool hex = ref[1] == 'x';
-            const std::string_view digits = ref.substr(hex ? 2 : 1);
-            uint32_t code = 0;
-            const auto [ptr, ec] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-            if (ec == std::errc() && ptr == digits.data() + digits.size() && !digits.empty() &&
-                code <= 0x10FFFF) {
-                AppendUtf8(out, code);
-                known = true;
-            }
-        }
-        if (!known) {
-            out += value[i++];
-            continue;
-        }
-        i = end + 1;
-    }
-    return out;
-}
-
-} // namespace
-
-namespace {
-
 // The master row's number and status, and where its status attribute stands with its leading blanks;
-// the digest is left to the caller.
+// the digest is left to the caller. The rows follow the fields, so the scan begins at them and reads
+// the first row's own tag alone. A text where that tag cannot be read gives nothing found.
 TRecordSummary ReadMasterRow(std::string_view text, size_t& cutFrom, size_t& cutTo) {
-    TRecordSummary summary;
     cutFrom = cutTo = std::string_view::npos;
-    static constexpr std::string_view kRows = "<ROWDATA>", kRow = "<ROW";
-    const size_t rows = text.find(kRows);
-    size_t pos = rows == std::string_view::npos ? rows : rows + kRows.size();
-    if (pos != std::string_view::npos && text.substr(pos, kRow.size()) == kRow &&
-        pos + kRow.size() < text.size() &&
-        (IsXmlBlank(text[pos + kRow.size()]) || text[pos + kRow.size()] == '/' ||
-         text[pos + kRow.size()] == '>')) {
-        // The master row's attributes, up to the end of its tag; a value holds no quote of its own.
-        pos += kRow.size();
-        for (;;) {
-            const size_t attribute = pos;
-            while (pos < text.size() && IsXmlBlank(text[pos]))
-                ++pos;
-            if (pos >= text.size())
-                break;
-            if (text[pos] == '/' || text[pos] == '>') {
-                summary.RowFound = true;
-                break;
-            }
-            const size_t nameStart = pos;
-            while (pos < text.size() && text[pos] != '=' && !IsXmlBlank(text[pos]) && text[pos] != '/' &&
-                   text[pos] != '>')
-                ++pos;
-            const std::string_view name = text.substr(nameStart, pos - nameStart);
-            while (pos < text.size() && IsXmlBlank(text[pos]))
-                ++pos;
-            if (name.empty() || pos >= text.size() || text[pos] != '=')
-                break;
-            ++pos;
-            while (pos < text.size() && IsXmlBlank(text[pos]))
-                ++pos;
-            if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
-                break;
-            const size_t valueEnd = text.find(text[pos], pos + 1);
-            if (valueEnd == std::string_view::npos)
-                break;
-            const std::string_view value = text.substr(pos + 1, valueEnd - pos - 1);
-            pos = valueEnd + 1;
+    const size_t rows = text.find("<ROWDATA");
+    if (rows == std::string_view::npos)
+        return {};
+    TRecordSummary summary;
+    size_t from = std::string_view::npos, to = std::string_view::npos;
+    try {
+        TPacketScanner scan(text.substr(rows));
+        if (!scan.Root() || scan.Name() != "ROWDATA" || !scan.NextChild() || scan.Name() != "ROW")
+            return {};
+        std::string_view name, value;
+        for (size_t before = scan.Offset(); scan.NextAttribute(name, value); before = scan.Offset()) {
             if (SameText(name, "UDF_Exported")) {
-                cutFrom = attribute;
-                cutTo = pos;
-                summary.Status = DecodeAttribute(value);
+                from = rows + before;
+                to = rows + scan.Offset();
+                summary.Status = std::string(value);
             } else if (SameText(name, "DocNo")) {
-                summary.DocNo = DecodeAttribute(value);
+                summary.DocNo = std::string(value);
             }
         }
+    } catch (const EDBClient&) {
+        return {};
     }
-    if (!summary.RowFound) {
-        summary = {};
-        cutFrom = cutTo = std::string_view::npos;
-    }
+    summary.RowFound = true;
+    cutFrom = from;
+    cutTo = to;
     return summary;
 }
 
@@ -733,7 +643,7 @@ bool TExportRun::IsListedDocument(std::string_view xml, const std::string& key, 
     if (!opened.RowFound || opened.DocNo.value_or("") == number)
         return true;
     Note(otherDocuments_, otherDocumentNames_,
-         Format("key %s (listed as %s, opened as %s)", key, number, *opened.DocNo));
+         Format("key %s (listed as %s, opened as %s)", key, number, opened.DocNo.value_or("")));
     return false;
 }
 
