@@ -276,7 +276,7 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
             throw Exception(Format("Company database %s is locked: another program is using it. Try again "
                                    "when that program has finished with it.",
                                    path));
-        case SQLITE_CORRUPT:
+        case SQLITE_CORRUPT: // damaged, wherever it lies
             throw Exception(Format("Could not open company database %s: %s", path, why));
         default:
             // Unable to open, read-only, an I/O error: whichever SQLite answers when it may not make

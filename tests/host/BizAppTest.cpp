@@ -5,8 +5,10 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrHelpers.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -690,7 +692,8 @@ std::string OpenAsUser(uid_t user, gid_t group) {
 // company was left in WAL mode (it cannot even be read) or with a rollback journal (its marks could
 // not be saved), and also where a link in a folder the user may write leads to it. A file that is
 // no company is still called so. The user owns the company and root its folder (mode 755): where
-// the tests run as root, the host runs as "nobody".
+// the tests run as root, the host runs as "nobody". A file system mounted read-only takes no file
+// from root either, where the tests may mount one.
 TEST(HostSettings, ACompanyInAFolderThatTakesNoFileNamesTheFolder) {
     namespace fs = std::filesystem;
     TTempFolder temp("qxhost");
@@ -707,12 +710,15 @@ TEST(HostSettings, ACompanyInAFolderThatTakesNoFileNamesTheFolder) {
         const char* what;
         const char* journalMode; // nullptr: no database at all
         bool throughLink;
+        bool readOnlyMount = false; // opened by the tests' own user
     } cases[] = {
         {"left in WAL mode", "WAL", false},
         {"left with a rollback journal", "DELETE", false},
         {"left in WAL mode, through a link", "WAL", true},
         {"left with a rollback journal, through a link", "DELETE", true},
         {"not a database", nullptr, false},
+        {"left in WAL mode, on a read-only file system", "WAL", false, true},
+        {"left with a rollback journal, on a read-only file system", "DELETE", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -733,10 +739,20 @@ TEST(HostSettings, ACompanyInAFolderThatTakesNoFileNamesTheFolder) {
         }
         ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
             << "no journal left";
-        ASSERT_EQ(::chown(company.c_str(), user, group), 0) << std::strerror(errno);
-        if (!root)
-            fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                            fs::perm_options::remove);
+        std::optional<TReadOnlyFolder> mounted;
+        if (c.readOnlyMount) {
+            mounted.emplace(dir, true);
+            if (!mounted->Ready()) {
+                std::printf("Skipped %s: %s.\n", c.what, mounted->Why().c_str());
+                continue;
+            }
+        } else {
+            ASSERT_EQ(::chown(company.c_str(), user, group), 0) << std::strerror(errno);
+            if (!root)
+                fs::permissions(dir,
+                                fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                fs::perm_options::remove);
+        }
         const std::string opened = c.throughLink ? links + "/" + std::to_string(&c - cases) + ".db" : company;
         if (c.throughLink)
             fs::create_symlink(company, opened);
@@ -745,11 +761,12 @@ TEST(HostSettings, ACompanyInAFolderThatTakesNoFileNamesTheFolder) {
         SetHostSettings(s);
         const std::string leadsTo =
             c.throughLink ? ": it leads to " + company + ", whose folder " : ": its folder ";
-        EXPECT_EQ(OpenAsUser(user, group),
-                  c.journalMode ? "Could not open company database " + opened + leadsTo + dir +
-                                      " takes no new file (Permission denied), and the company's journal "
-                                      "files are kept beside it."
-                                : "Not a company database: " + company + " (file is not a database)");
+        const std::string cause = mounted ? mounted->Cause() : "Permission denied";
+        EXPECT_EQ(mounted ? OpenAsUser(::geteuid(), ::getegid()) : OpenAsUser(user, group),
+                  c.journalMode
+                      ? "Could not open company database " + opened + leadsTo + dir + " takes no new file (" +
+                            cause + "), and the company's journal files are kept beside it."
+                      : "Not a company database: " + company + " (file is not a database)");
         ResetHostSettings();
     }
 }
