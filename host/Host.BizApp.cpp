@@ -883,6 +883,10 @@ public:
         // caller's folder is not the server's.
         Member("CompanyFile", [file = std::filesystem::absolute(session->db->Path()).string()](
                                   const TVariantArgs&) { return Variant(file); });
+        // The file the company's database keeps open, links resolved: its journal files lie beside
+        // this one, not beside a link the company was reached through.
+        Member("CompanyRealFile",
+               [file = session->db->OpenedFile()](const TVariantArgs&) { return Variant(file); });
         Member("BizObjects", [this](const TVariantArgs&) { return Obj(bizObjects_); });
         Member("RptObjects", [this](const TVariantArgs&) { return Obj(rptObjects_); });
     }

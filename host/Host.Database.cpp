@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +167,11 @@ int64_t TStatement::Int(int column) const {
     return sqlite3_column_int64(stmt_.get(), column);
 }
 
+std::string TCompanyDatabase::OpenedFile() const {
+    const char* file = sqlite3_db_filename(db_, "main");
+    return file && *file ? std::string(file) : path_;
+}
+
 sqlite3* TCompanyDatabase::OpenHandle(const std::string& path, int flags) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -213,17 +219,24 @@ void RequireRegularFile(const std::string& path) {
     throw Exception(Format("Company database %s is %s, not a regular file", path, what));
 }
 
-// The company's journal files are made beside it, at its first read in WAL mode or its first write:
-// a folder that takes no new file is named as the cause.
-void RefuseFolderTakingNoFile(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    // Write rights, and for root as well a file system mounted read-only.
-    if (::access(folder.c_str(), W_OK) != 0)
-        throw Exception(
-            Format("Could not open company database %s: its folder %s takes no new file (%s), and "
-                   "the company's journal files are kept beside it.",
-                   path, folder, std::string(std::strerror(errno))));
+// The company's journal files are made beside the file SQLite opened (opened: every link resolved),
+// at its first read in WAL mode or its first write: a folder that takes no new file is named as the
+// cause.
+void RefuseFolderTakingNoFile(const std::string& path, const std::string& opened) {
+    const std::string::size_type slash = opened.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : opened.substr(0, slash);
+    // With the rights SQLite opens files with, and for root as well a file system mounted read-only.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
+        return;
+    const std::string cause = std::strerror(errno);
+    std::error_code ec;
+    if (opened != std::filesystem::absolute(path, ec).lexically_normal().string())
+        throw Exception(Format("Could not open company database %s: it leads to %s, whose folder %s takes no "
+                               "new file (%s), and the company's journal files are kept beside it.",
+                               path, opened, folder, cause));
+    throw Exception(Format("Could not open company database %s: its folder %s takes no new file (%s), and "
+                           "the company's journal files are kept beside it.",
+                           path, folder, cause));
 }
 
 bool InWalMode(sqlite3* handle) {
@@ -263,10 +276,12 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
             throw Exception(Format("Company database %s is locked: another program is using it. Try again "
                                    "when that program has finished with it.",
                                    path));
-        case SQLITE_CANTOPEN:
-            RefuseFolderTakingNoFile(path);
+        case SQLITE_CORRUPT: // damaged, wherever it lies
             throw Exception(Format("Could not open company database %s: %s", path, why));
         default:
+            // Unable to open, read-only, an I/O error: whichever SQLite answers when it may not make
+            // the journal files, the folder is the cause where it takes no file.
+            RefuseFolderTakingNoFile(path, db->OpenedFile());
             throw Exception(Format("Could not open company database %s: %s", path, why));
         }
     }
@@ -275,7 +290,7 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
     // mode cannot change now (another program holds it) keeps the one it has.
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (!InWalMode(handle))
-        RefuseFolderTakingNoFile(path); // its marks could not be saved
+        RefuseFolderTakingNoFile(path, db->OpenedFile()); // its marks could not be saved
     sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     db->Upgrade();
     Registry()[key] = db;

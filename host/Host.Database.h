@@ -59,6 +59,9 @@ public:
     TCompanyDatabase& operator=(const TCompanyDatabase&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The file as SQLite keeps it open, every link and ".." resolved: its journal files lie beside
+    // this name, which need not be beside Path().
+    std::string OpenedFile() const;
     sqlite3* Handle() const { return db_; }
 
     void Exec(const std::string& sql);

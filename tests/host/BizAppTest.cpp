@@ -1,13 +1,19 @@
 #include "HostTestSupport.h"
 
 #include "host/Host.Database.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrHelpers.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -645,37 +651,122 @@ TEST(HostSettings, CompanyFileProblemsAreReported) {
     ResetHostSettings();
 }
 
-// The company's journal files are made beside it: a folder that takes no new file is named as the
-// cause at the start, whether the company was left in WAL mode (it cannot even be read) or with a
-// rollback journal (its marks could not be saved).
+// What starting the host says to another user, from a child process that takes that user's ids
+// (it need not, where they are the tests' own): "opened" where it opens the company.
+std::string OpenAsUser(uid_t user, gid_t group) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string said;
+        if (::geteuid() != user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) {
+            said = std::string("could not take the user's ids: ") + std::strerror(errno);
+        } else {
+            try {
+                CreateBizApp();
+                said = "opened";
+            } catch (const Exception& e) {
+                said = e.Message();
+            }
+        }
+        const ssize_t written = ::write(fds[1], said.data(), said.size());
+        ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    return said;
+}
+
+// The company's journal files are made beside the file it leads to: a folder that takes no new file
+// for the user is named as the cause at the start, whatever SQLite answers there, whether the
+// company was left in WAL mode (it cannot even be read) or with a rollback journal (its marks could
+// not be saved), and also where a link in a folder the user may write leads to it. A file that is
+// no company is still called so. The user owns the company and root its folder (mode 755): where
+// the tests run as root, the host runs as "nobody". A file system mounted read-only takes no file
+// from root either, where the tests may mount one.
 TEST(HostSettings, ACompanyInAFolderThatTakesNoFileNamesTheFolder) {
+    namespace fs = std::filesystem;
     TTempFolder temp("qxhost");
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    fs::permissions(temp.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    const std::string top = fs::canonical(temp.Path()).string();
+    const std::string links = top + "/links"; // the user's own folder
+    fs::create_directory(links);
+    ASSERT_EQ(::chown(links.c_str(), user, group), 0) << std::strerror(errno);
     struct {
         const char* what;
-        const char* journalMode;
-    } cases[] = {{"left in WAL mode", "WAL"}, {"left with a rollback journal", "DELETE"}};
+        const char* journalMode; // nullptr: no database at all
+        bool throughLink;
+        bool readOnlyMount = false; // opened by the tests' own user
+    } cases[] = {
+        {"left in WAL mode", "WAL", false},
+        {"left with a rollback journal", "DELETE", false},
+        {"left in WAL mode, through a link", "WAL", true},
+        {"left with a rollback journal, through a link", "DELETE", true},
+        {"not a database", nullptr, false},
+        {"left in WAL mode, on a read-only file system", "WAL", false, true},
+        {"left with a rollback journal, on a read-only file system", "DELETE", false, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = temp / c.journalMode;
-        std::filesystem::create_directory(dir);
+        const std::string dir = top + "/" + std::to_string(&c - cases);
+        fs::create_directory(dir);
         const std::string company = dir + "/company.db";
-        TDemoCompany::Create(company, {.seed = 3, .documents = 4, .year = 2026});
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(company.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + c.journalMode).c_str(), nullptr,
-                               nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-        TReadOnlyFolder readOnly(dir, true);
-        if (!readOnly.Ready())
-            GTEST_SKIP() << readOnly.Why();
+        if (c.journalMode) {
+            TDemoCompany::Create(company, {.seed = 3, .documents = 4, .year = 2026});
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(company.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, (std::string("PRAGMA journal_mode=") + c.journalMode).c_str(), nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            WriteFileBytes(company,
+                           "this is not a database, just some bytes that are long enough to be a header");
+        }
+        ASSERT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << "no journal left";
+        std::optional<TReadOnlyFolder> mounted;
+        if (c.readOnlyMount) {
+            mounted.emplace(dir, true);
+            if (!mounted->Ready()) {
+                std::printf("Skipped %s: %s.\n", c.what, mounted->Why().c_str());
+                continue;
+            }
+        } else {
+            ASSERT_EQ(::chown(company.c_str(), user, group), 0) << std::strerror(errno);
+            if (!root)
+                fs::permissions(dir,
+                                fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                fs::perm_options::remove);
+        }
+        const std::string opened = c.throughLink ? links + "/" + std::to_string(&c - cases) + ".db" : company;
+        if (c.throughLink)
+            fs::create_symlink(company, opened);
         THostSettings s;
-        s.companyDatabase = company;
+        s.companyDatabase = opened;
         SetHostSettings(s);
-        const std::string message = ExpectError([] { CreateBizApp(); });
-        EXPECT_EQ(message, "Could not open company database " + company + ": its folder " + dir +
-                               " takes no new file (" + readOnly.Cause() +
-                               "), and the company's journal files are kept beside it.");
+        const std::string leadsTo =
+            c.throughLink ? ": it leads to " + company + ", whose folder " : ": its folder ";
+        const std::string cause = mounted ? mounted->Cause() : "Permission denied";
+        EXPECT_EQ(mounted ? OpenAsUser(::geteuid(), ::getegid()) : OpenAsUser(user, group),
+                  c.journalMode
+                      ? "Could not open company database " + opened + leadsTo + dir + " takes no new file (" +
+                            cause + "), and the company's journal files are kept beside it."
+                      : "Not a company database: " + company + " (file is not a database)");
         ResetHostSettings();
     }
 }

@@ -39,23 +39,31 @@ bool IsSameFile(const std::string& name, const std::string& file) {
 
 // The archive replaces what stands at its name: never the file the open company lives in, nor the
 // files the company's database keeps beside it (its write-ahead log, its shared memory and its
-// rollback journal), which would take the archive for their own and drop it, with the marks.
+// rollback journal), which would take the archive for their own and drop it, with the marks. Those
+// lie beside the file the company's name leads to, which the host tells ("CompanyRealFile"); the
+// names beside the name given are refused as well.
 void RefuseCompanyFile(const std::string& archive, const TAutoObject& host) {
     if (!host.IsObject())
         return;
     const std::string company = host.Get("CompanyFile").AsString();
     if (company.empty())
         return;
-    if (IsSameFile(archive, company))
+    const std::string real = host.Get("CompanyRealFile").AsString();
+    if (IsSameFile(archive, company) || (!real.empty() && IsSameFile(archive, real)))
         throw Exception(Format("Could not write archive \"%s\": it is the open company's own file%s. Choose "
                                "another name; the company is left as it is.",
                                archive, company == archive ? std::string() : " \"" + company + "\""));
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        const std::string journal = company + suffix;
-        if (IsSameFile(archive, journal))
-            throw Exception(Format("Could not write archive \"%s\": it is the open company's journal file "
-                                   "\"%s\". Choose another name; the company is left as it is.",
-                                   archive, journal));
+    for (const std::string& base : {real, company}) {
+        if (base.empty())
+            continue;
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            const std::string journal = base + suffix;
+            if (IsSameFile(archive, journal))
+                throw Exception(
+                    Format("Could not write archive \"%s\": it is the open company's journal file "
+                           "\"%s\". Choose another name; the company is left as it is.",
+                           archive, journal));
+        }
     }
 }
 

@@ -16,7 +16,8 @@ inline constexpr const char* SZipFilter = "Zip files (*.zip)|*.ZIP";
 // error) and returns the run. Nothing happens when the user cancels the dialog: the result is none
 // then. A report error is shown in the error box and ends the road. initialDir: the folder the
 // dialog opens in; empty leaves it to the dialog. host: the accounting application, whose company
-// file ("CompanyFile") is refused as the archive; unassigned, nothing is asked of it.
+// file ("CompanyFile", and "CompanyRealFile" where its journal files lie) is refused as the archive,
+// and so are those journal files; unassigned, nothing is asked of it.
 std::optional<TExportResult> RunExportRoad(const std::function<std::unique_ptr<TExportRun>()>& prepare,
                                            const TExportFeedback& feedback, const std::string& profileLine,
                                            const std::string& initialDir = {}, const TAutoObject& host = {});

@@ -161,6 +161,13 @@ protected:
         return std::make_unique<TListingExport>(app_, std::move(listing), o);
     }
     int64_t Marked() { return Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='T'"); }
+    // The same straight from another company's file.
+    int64_t Marked(const std::string& company) {
+        const std::string kept = std::exchange(db_, company);
+        const int64_t marked = Marked();
+        db_ = kept;
+        return marked;
+    }
 
     TAutoObject app_;
     std::string archive_;
@@ -286,9 +293,10 @@ TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
             MakeExportFeedback(records_, zip_), "Demo", {}, app_);
         EXPECT_FALSE(result);
         EXPECT_FALSE(prepared);
-        // Only the company's file is asked for.
-        ASSERT_EQ(host.Calls().size(), 1u);
+        // Only the company's file is asked for, by its name and by the name its database opened.
+        ASSERT_EQ(host.Calls().size(), 2u);
         EXPECT_EQ(host.Calls()[0].member, "BizApp.CompanyFile");
+        EXPECT_EQ(host.Calls()[1].member, "BizApp.CompanyRealFile");
         ASSERT_EQ(script->Shown().size(), 1u);
         EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
         EXPECT_EQ(script->Shown()[0].Text, c.message);
@@ -430,6 +438,93 @@ TEST_F(ExportRoad, TheOpenCompanysJournalFilesAreRefusedBeforeTheReport) {
     }
     EXPECT_EQ(fs::read_symlink(out + "/log.zip"), "c.db-wal");
     EXPECT_EQ(fs::read_symlink(out + "/journal.zip"), "c.db-journal");
+}
+
+// A company reached through a link keeps its journal files beside the file the link leads to, and
+// those are refused by every name that leads to them: the company's name given through a link, a
+// linked folder or "..", the archive's typed through a linked folder or "..", a hard link to the log,
+// a rollback journal not there yet; so are the names beside the name given. Nothing is written or
+// marked, and the log stands. A name beside them is an archive like any other.
+TEST_F(ExportRoad, TheJournalFilesBesideTheFileALinkLeadsToAreRefused) {
+    namespace fs = std::filesystem;
+    const std::string temp = dir_ + "/tmp";
+    fs::create_directories(temp);
+    TEnvGuard tmp("TMPDIR", temp);
+    const std::string out = fs::canonical(dir_).string() + "/out", real = out + "/real";
+    fs::create_directories(real);
+    const std::string company = real + "/co.db";
+    fs::copy_file(db_, company);
+    fs::create_symlink("real/co.db", out + "/link.db");
+    fs::create_directory_symlink("real", out + "/alias");
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            names.insert(e.path().string());
+        return names;
+    };
+    struct {
+        std::string opened; // the company's name the host is given
+        std::string chosen;
+        std::string journal; // empty: not refused
+    } cases[] = {
+        {out + "/link.db", company + "-wal", company + "-wal"},
+        {out + "/link.db", company + "-shm", company + "-shm"},
+        {out + "/link.db", company + "-journal", company + "-journal"},
+        {out + "/link.db", out + "/hard.zip", company + "-wal"},
+        {out + "/link.db", out + "/link.db-wal", out + "/link.db-wal"},
+        {out + "/real/../link.db", out + "/real/../real/co.db-journal", company + "-journal"},
+        {out + "/alias/co.db", company + "-wal", company + "-wal"},
+        {out + "/alias/co.db", out + "/alias/co.db-journal", company + "-journal"},
+        {company, out + "/alias/co.db-shm", company + "-shm"},
+        {company, out + "/alias/../real/co.db-journal", company + "-journal"},
+        {out + "/link.db", company + "-wal.zip", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened + " as " + c.chosen);
+        THostSettings settings;
+        settings.companyDatabase = c.opened;
+        SetHostSettings(settings);
+        // The report runs over the company the road was given, so an archive let through would
+        // take the log's place and mark its records.
+        app_ = App();
+        ASSERT_TRUE(fs::exists(company + "-wal"));
+        ASSERT_TRUE(fs::exists(company + "-shm"));
+        ASSERT_FALSE(fs::exists(company + "-journal"));
+        fs::create_hard_link(company + "-wal", out + "/hard.zip");
+        const int64_t before = Marked(company);
+        const std::set<std::string> files = listing();
+        TScopedModalScript script;
+        script->AnswerFileDialog(c.chosen);
+        bool prepared = false;
+        auto result = RunExportRoad(
+            [&] {
+                prepared = true;
+                return Prepare();
+            },
+            MakeExportFeedback(records_, zip_), "Demo", {}, app_);
+        if (c.journal.empty()) {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
+            EXPECT_EQ(ReadFileBytes(c.chosen).substr(0, 2), "PK");
+            EXPECT_GT(Marked(company), before);
+        } else {
+            EXPECT_FALSE(result);
+            EXPECT_FALSE(prepared);
+            ASSERT_EQ(script->Shown().size(), 1u);
+            EXPECT_EQ(script->Shown()[0].Type, TMsgDlgType::mtError);
+            EXPECT_EQ(script->Shown()[0].Text, "Could not write archive \"" + c.chosen +
+                                                   "\": it is the open company's journal file \"" +
+                                                   c.journal +
+                                                   "\". Choose another name; the company is left as it is.");
+            EXPECT_EQ(listing(), files) << "nothing written";
+            EXPECT_TRUE(fs::is_empty(temp)) << "no export folder";
+            EXPECT_EQ(Marked(company), before);
+        }
+        EXPECT_NE(ReadFileBytes(company + "-wal").substr(0, 2), "PK");
+        EXPECT_FALSE(fs::exists(company + "-journal"));
+        fs::remove(out + "/hard.zip");
+        app_ = {}; // the company closes, so the next name opens it anew
+    }
 }
 
 // A link at the chosen name, also one that leads nowhere, is what the user agreed to replace: the

@@ -542,8 +542,9 @@ TEST_P(CompanyFileAsArchive, IsRefusedBeforeTheReport) {
     auto& host = THostDiagnostics::Instance();
     script_->AnswerFileDialog(db_);
     WithHostLog([&] { ClickExport(fm); });
-    ASSERT_EQ(host.Calls().size(), 1u) << host.Calls().back().member;
+    ASSERT_EQ(host.Calls().size(), 2u) << host.Calls().back().member;
     EXPECT_EQ(host.Calls()[0].member, "BizApp.CompanyFile");
+    EXPECT_EQ(host.Calls()[1].member, "BizApp.CompanyRealFile");
     ASSERT_EQ(script_->Shown().size(), 1u);
     EXPECT_EQ(script_->Shown()[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(script_->Shown()[0].Text, "Could not write archive \"" + db_ +
