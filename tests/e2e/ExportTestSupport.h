@@ -74,14 +74,22 @@ protected:
         Exec("UPDATE " + table + " SET DocNo = (SELECT DocNo FROM " + table + " WHERE DocKey = " + keys[0] +
              ") WHERE DocKey = " + keys[1]);
     }
-    // After ShareTheFirstDocNo: one file per listed row, the document the shared number finds held
-    // twice and the other not at all, and the marks are exactly the keys the archive holds.
-    void ExpectMarksAreWhatTheArchiveHolds(const std::string& table, const std::vector<std::string>& keys) {
+    // After ShareTheFirstDocNo: the document the shared number finds is held once and the other
+    // not at all, the marks are exactly the keys the archive holds, and the end message names the
+    // second row with the key its number led to.
+    void ExpectMarksAreWhatTheArchiveHolds(const std::string& table, const std::vector<std::string>& keys,
+                                           const TExportResult& r) {
         const std::multiset<std::string> held = ArchivedDocKeys(ReadArchive(archive_));
-        EXPECT_EQ(held.size(), keys.size());
         const std::set<std::string> heldKeys(held.begin(), held.end());
+        EXPECT_EQ(held.size(), heldKeys.size()) << "a record written twice";
         EXPECT_EQ(heldKeys.size(), keys.size() - 1);
         EXPECT_EQ(Rows("SELECT DocKey FROM " + table + " WHERE UDF_Exported='T'"), heldKeys);
+        const std::string number = Column("SELECT DocNo FROM " + table + " WHERE DocKey = " + keys[0]).at(0);
+        const std::string named = number + " (key " + (heldKeys.count(keys[0]) ? keys[0] : keys[1]) + ")";
+        EXPECT_EQ(r.AlreadyWritten, std::vector<std::string>{named});
+        EXPECT_EQ(ExportEndMessage(r, archive_),
+                  std::string(SExportSucceeded) +
+                      "\n1 record was left out, as its number leads to a record already exported: " + named);
     }
 
     TAutoObject app_;

@@ -200,6 +200,7 @@ TEST_F(GLExport, KeysComeFromTheDocumentNumberAndNamesAreCleaned) {
     EXPECT_EQ(Names(entries), expected);
     EXPECT_TRUE(entries.count("GL_JE.JV202607.xml"));
     EXPECT_FALSE(entries.count("GL_JE.JV-NOSUCH.xml"));
+    EXPECT_EQ(r.RemovedBeforeWriting, std::vector<std::string>{"JV-NOSUCH"});
     // The unknown document counts in the export pass's maximum but moves no bar.
     ASSERT_EQ(static_cast<int64_t>(bars.size()), 2 * unexported);
     for (int64_t i = 0; i < unexported; ++i)

@@ -179,8 +179,9 @@ TEST_F(MasterFilesExport, StockDocumentsInTheRangeAreExportedThenMarked) {
     }
 }
 
-// A company need not keep its document numbers unique. Each row is found by its number, so the
-// document the number finds is written for both rows; only what the archive holds is marked.
+// A company need not keep its document numbers unique. Each row is found by its number, so both
+// rows lead to the document the number finds: it is written once and the other row is named; only
+// what the archive holds is marked.
 TEST_F(MasterFilesExport, DocumentsSharingANumberMarkOnlyWhatTheArchiveHolds) {
     std::vector<std::string> keys;
     ASSERT_NO_FATAL_FAILURE(ShareTheFirstDocNo("ST_RC", keys));
@@ -190,7 +191,7 @@ TEST_F(MasterFilesExport, DocumentsSharingANumberMarkOnlyWhatTheArchiveHolds) {
     TExportResult r = Run(o);
     ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
 
-    ExpectMarksAreWhatTheArchiveHolds("ST_RC", keys);
+    ExpectMarksAreWhatTheArchiveHolds("ST_RC", keys, r);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_RC WHERE UDF_Exported='F' AND DocKey IN (" + keys[0] + ", " +
                     keys[1] + ")"),
               1);
@@ -285,7 +286,7 @@ TEST_F(MasterFilesExport, RowsWithoutKeyAndEmptyListingsAddNoFile) {
 
 TEST_F(MasterFilesExport, MasterRowsAreKeyedByTheirCode) {
     // A listed code the company no longer holds when its turn comes is not dropped without a word:
-    // the export fails on it, naming it, and writes no archive.
+    // the others are exported and the end message names it as removed.
     TMaintainExport::TOptions agents = Options("Tools");
     agents.Entries = {{"Maintain Agent", "Agent"}};
     const std::vector<std::string> codes = Column("SELECT CODE FROM Agent ORDER BY CODE");
@@ -298,11 +299,17 @@ TEST_F(MasterFilesExport, MasterRowsAreKeyedByTheirCode) {
         deleted = true;
     };
     TExportResult r = Run(agents, fb);
-    EXPECT_EQ(r.Outcome, TExportOutcome::Failed);
-    EXPECT_NE(r.Message.find(codes.back()), std::string::npos) << r.Message;
-    EXPECT_FALSE(std::filesystem::exists(archive_));
-    EXPECT_EQ(KeptFiles(r.Folder), static_cast<int>(codes.size())); // Profile.txt and the agents before it
-    std::filesystem::remove_all(r.Folder);
+    ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+    std::set<std::string> expected = {"Profile.txt"};
+    for (size_t i = 0; i + 1 < codes.size(); ++i)
+        expected.insert(RemoveInvalidFileNameChars(MaintainFileName("Agent", codes[i])));
+    EXPECT_EQ(Names(ReadArchive(archive_)), expected);
+    EXPECT_EQ(r.RemovedBeforeWriting, std::vector<std::string>{codes.back()});
+    EXPECT_EQ(ExportEndMessage(r, archive_),
+              std::string(SExportSucceeded) +
+                  "\n1 record was removed by another program before its file was written, so it is not in "
+                  "the archive: " +
+                  codes.back());
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST_F(StockBOMExport, DocumentsSharingANumberMarkOnlyWhatTheArchiveHolds) {
         Exec("UPDATE ST_AS SET UDF_Exported = 'F'");
         TExportResult r = Export(0, Listing(0, Input(edition)), edition, true);
         ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
-        ExpectMarksAreWhatTheArchiveHolds("ST_AS", keys);
+        ExpectMarksAreWhatTheArchiveHolds("ST_AS", keys, r);
     }
 }
 

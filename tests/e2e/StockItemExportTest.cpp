@@ -163,6 +163,8 @@ TEST_F(StockItemExport, ACodeWithoutAKeyGetsNoFileButMovesTheBar) {
                                         P{"Export Stock Item No : ABC/1", 3, 3}}));
     // The business object is found once for the pass; the key comes from the code, not the row.
     EXPECT_EQ(THostDiagnostics::Instance().CallsOf("BizObjects.Find").size(), 1u);
+    // A listed code the host does not find was removed since.
+    EXPECT_EQ(r.RemovedBeforeWriting, std::vector<std::string>{"GONE-1"});
 }
 
 TEST_F(StockItemExport, EmptyListingGivesAnArchiveOfTheProfileOnly) {

@@ -369,6 +369,15 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
                     ? std::string("\n1 record has no number, so it was left out of the archive.")
                     : Format("\n%d records have no number, so they were left out of the archive.",
                              result.RecordsWithoutNumber);
+    if (result.RecordsAlreadyWritten > 0) {
+        const std::string rows = NamedFew(result.AlreadyWritten, result.RecordsAlreadyWritten);
+        text += result.RecordsAlreadyWritten == 1
+                    ? Format("\n1 record was left out, as its number leads to a record already exported: %s",
+                             rows)
+                    : Format("\n%d records were left out, as their numbers lead to records already "
+                             "exported: %s",
+                             result.RecordsAlreadyWritten, rows);
+    }
     if (result.RecordsOfOtherDocuments > 0) {
         const std::string keys = NamedFew(result.OtherDocuments, result.RecordsOfOtherDocuments);
         text +=
@@ -379,6 +388,16 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
                 : Format("\n%d records were neither written nor marked as exported, as their keys opened "
                          "other documents than the listed ones: %s",
                          result.RecordsOfOtherDocuments, keys);
+    }
+    if (result.RecordsRemovedBeforeWriting > 0) {
+        const std::string numbers = NamedFew(result.RemovedBeforeWriting, result.RecordsRemovedBeforeWriting);
+        text += result.RecordsRemovedBeforeWriting == 1
+                    ? Format("\n1 record was removed by another program before its file was written, so it "
+                             "is not in the archive: %s",
+                             numbers)
+                    : Format("\n%d records were removed by another program before their files were "
+                             "written, so they are not in the archive: %s",
+                             result.RecordsRemovedBeforeWriting, numbers);
     }
     if (result.RecordsLeftUnmarked > 0) {
         const std::string numbers = NamedFew(result.UnmarkedRecords, result.RecordsLeftUnmarked);
@@ -473,9 +492,14 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     folder_.clear();
     written_ = 0;
     unmarked_ = removed_ = otherDocuments_ = withoutNumber_ = marksExpected_ = marked_ = 0;
+    removedBeforeWriting_ = alreadyWritten_ = 0;
     unmarkedNumbers_.clear();
     removedNumbers_.clear();
     otherDocumentNames_.clear();
+    removedBeforeWritingNumbers_.clear();
+    alreadyWrittenRows_.clear();
+    writtenKeys_.clear();
+    opened_.clear();
     archive_.clear();
     // Whatever happens, an archive not put in place goes with its temporary file.
     TScopeExit archiveGuard([this] {
@@ -562,6 +586,10 @@ TExportResult TExportRun::Execute(const std::string& archiveName) {
     result.RecordsOfOtherDocuments = otherDocuments_;
     result.OtherDocuments = otherDocumentNames_;
     result.RecordsWithoutNumber = withoutNumber_;
+    result.RecordsRemovedBeforeWriting = removedBeforeWriting_;
+    result.RemovedBeforeWriting = removedBeforeWritingNumbers_;
+    result.RecordsAlreadyWritten = alreadyWritten_;
+    result.AlreadyWritten = alreadyWrittenRows_;
     result.Outcome = TExportOutcome::Completed;
     return result;
 }
@@ -622,6 +650,9 @@ void TExportRun::WriteRecordXml(const std::string& name, std::string xml) {
 
 TRecordDigest TExportRun::WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
                                             TClientDataSet& packet, bool packetEdition, bool mergeChangeLog) {
+    if (!opened_.empty())
+        writtenKeys_.insert(std::move(opened_));
+    opened_.clear();
     if (!packetEdition) {
         const TRecordDigest digest = SummarizeRecord(xml).Digest;
         WriteRecordXml(name, std::move(xml));
@@ -649,17 +680,17 @@ bool TExportRun::IsListedDocument(std::string_view xml, const std::string& key, 
 
 namespace {
 
-// Opens the record under key; false when the host no longer has it. The host tells that through
-// its own lookup of the key, not through the text of the failure.
-bool OpenIfThere(const TAutoObject& biz, const std::string& key) {
-    biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key);
+// Opens the record under key, biz's parameter keyParam; false when the host no longer has it. The
+// host tells that through its own lookup of the key, not through the text of the failure.
+bool OpenIfThere(const TAutoObject& biz, const std::string& key, const char* keyParam = "DocKey") {
+    biz.Get("Params").Call("Find", {keyParam}).Put("Value", key);
     try {
         biz.Call("Open");
         return true;
     } catch (const std::exception&) {
         bool gone = false;
         try {
-            gone = biz.Call("FindKeyByRef", {"DocKey", key}).IsClear();
+            gone = biz.Call("FindKeyByRef", {keyParam, key}).IsClear();
         } catch (const std::exception&) {
             // The failure of the open is the one to tell.
         }
@@ -668,6 +699,35 @@ bool OpenIfThere(const TAutoObject& biz, const std::string& key) {
         return false;
     }
 }
+
+} // namespace
+
+bool TExportRun::HasNumber(const std::string& number) {
+    return !Trim(number).empty();
+}
+
+void TExportRun::LeaveOutRemoved(const std::string& number) {
+    Note(removedBeforeWriting_, removedBeforeWritingNumbers_, number);
+}
+
+bool TExportRun::OpenListedRecord(const TAutoObject& biz, const std::string& bizObject,
+                                  const std::string& keyParam, const std::string& key,
+                                  const std::string& number) {
+    opened_.clear();
+    std::string written = bizObject + '\n' + key;
+    if (writtenKeys_.contains(written)) {
+        Note(alreadyWritten_, alreadyWrittenRows_, Format("%s (key %s)", number, key));
+        return false;
+    }
+    if (!OpenIfThere(biz, key, keyParam.c_str())) {
+        LeaveOutRemoved(number);
+        return false;
+    }
+    opened_ = std::move(written);
+    return true;
+}
+
+namespace {
 
 // A save refused for another program's mark of the same record is tried again this often.
 const int kMarkAttempts = 3;
@@ -773,18 +833,26 @@ void TListingExport::DoExportRecords() {
     TField* docKey = options_.KeyByDocNo ? nullptr : listing.FieldByName("DocKey");
     for (listing.First(); !listing.Eof(); listing.Next()) {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {options_.BizObject});
-        Variant key = docKey ? (docKey->IsNull() ? Variant::Null() : Variant(docKey->AsString()))
-                             : biz.Call("FindKeyByRef", {"DocNo", docNo->AsString()}).Value();
-        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", VarToStr(key));
-        if (key.IsClear()) {
+        const std::string number = docNo->AsString();
+        Variant key;
+        if (docKey) {
+            if (docKey->IsNull())
+                continue;
+            key = docKey->AsString();
+        } else if (!HasNumber(number)) {
             // A key found through the number: a row without one has none.
-            if (options_.KeyByDocNo && docNo->AsString().empty())
-                LeaveOutWithoutNumber();
+            LeaveOutWithoutNumber();
             continue;
+        } else {
+            key = biz.Call("FindKeyByRef", {"DocNo", number}).Value();
+            if (key.IsClear()) {
+                LeaveOutRemoved(number);
+                continue;
+            }
         }
-        ShowRecordProgress(Format("Export %s No : %s", options_.DocTypeText, docNo->AsString()), count,
-                           ++counter);
-        biz.Call("Open");
+        ShowRecordProgress(Format("Export %s No : %s", options_.DocTypeText, number), count, ++counter);
+        if (!OpenListedRecord(biz, options_.BizObject, "DocKey", VarToStr(key), number))
+            continue;
         std::string xml = biz.Get("XMLData").AsString();
         // A ledger's object opens the documents posted to it by their keys, and its own record
         // may take such a key too.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 enum class TExportOutcome { Completed, Cancelled, Failed };
@@ -51,6 +52,14 @@ struct TExportResult {
     std::vector<std::string> OtherDocuments;
     // Listed records left out because they have no number, so no key is found for them.
     int RecordsWithoutNumber = 0;
+    // Listed records another program removed before their files were written, left out, and the
+    // first numbers.
+    int RecordsRemovedBeforeWriting = 0;
+    std::vector<std::string> RemovedBeforeWriting;
+    // Listed rows whose number led to a record this export had written already, left out, and the
+    // first of them as "N (key K)".
+    int RecordsAlreadyWritten = 0;
+    std::vector<std::string> AlreadyWritten;
 };
 
 // A digest of the host's text of a record, kept from its writing to its marking.
@@ -90,8 +99,9 @@ inline constexpr const char* SExportRunning = "Another export is running. Please
 
 // The message that ends a completed export: the success text, then where the archive went when it
 // is not under the chosen name, the records that held characters XML cannot carry, the records left
-// out because they have no number or because their key opened another document, and the records
-// left unmarked because they changed or were removed after they were written.
+// out because they have no number, because their number led to a record written already, because
+// their key opened another document or because they were removed before their files were written,
+// and the records left unmarked because they changed or were removed after they were written.
 std::string ExportEndMessage(const TExportResult& result, const std::string& chosenName);
 
 // What the failure of a marking pass that stopped adds: how many of the total records it marked,
@@ -161,7 +171,8 @@ protected:
     // Writes the opened business object's record by the edition rule: the V5 edition takes its
     // XMLData a second time into packet (the scratch dataset the run reuses), merges the change log
     // when asked, and writes the data packet; any other edition writes xml, the first XMLData,
-    // indented. Answers the digest of the host's text the file was made of (SummarizeRecord).
+    // indented. Answers the digest of the host's text the file was made of (SummarizeRecord). The
+    // key OpenListedRecord opened counts as written from here.
     TRecordDigest WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
                                     TClientDataSet& packet, bool packetEdition, bool mergeChangeLog = false);
     // Whether xml, the opened record's XMLData, is the listed document: its "DocNo" is the listed
@@ -170,6 +181,18 @@ protected:
     bool IsListedDocument(std::string_view xml, const std::string& key, const std::string& number);
     // A listed record left out as it has no number, so no key is found for it.
     void LeaveOutWithoutNumber() { ++withoutNumber_; }
+    // Whether a listed number is one: NULL, empty and only blanks are none, and such a row is never
+    // looked up by it.
+    static bool HasNumber(const std::string& number);
+    // A listed record whose number the host's lookup no longer finds: another program removed it.
+    void LeaveOutRemoved(const std::string& number);
+    // Opens the listed record, numbered number, under key as biz's parameter keyParam. Answers
+    // false, telling it in the result, when this export wrote the record of bizObject under that key
+    // already, or when the open fails and the host's own lookup of the key says it no longer has it
+    // (another program removed it); any other failure of the open ends the export. The next
+    // WriteOpenedRecord writes the record opened here, and a later row leading to its key is left out.
+    bool OpenListedRecord(const TAutoObject& biz, const std::string& bizObject, const std::string& keyParam,
+                          const std::string& key, const std::string& number);
     // The marking pass is about to mark count records; a failure tells how many of them it marked.
     void ExpectMarks(int count) { marksExpected_ = count; }
     // The marking of one written record: statusBiz (biz when it is null) opens it under key and,
@@ -213,6 +236,14 @@ private:
     int otherDocuments_ = 0;
     std::vector<std::string> otherDocumentNames_;
     int withoutNumber_ = 0;
+    int removedBeforeWriting_ = 0;
+    std::vector<std::string> removedBeforeWritingNumbers_;
+    int alreadyWritten_ = 0;
+    std::vector<std::string> alreadyWrittenRows_;
+    // The keys written so far, per business object ("object\nkey"), so that a record is written once
+    // however many rows lead to it; opened_ is the record OpenListedRecord opened last.
+    std::unordered_set<std::string> writtenKeys_;
+    std::string opened_;
     int marksExpected_ = 0;
     int marked_ = 0;
     std::unique_ptr<TZipArchive> zip_;

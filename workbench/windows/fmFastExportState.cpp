@@ -317,15 +317,23 @@ void TFastExportRun::ExportJob(const TFastJob& job, TClientDataSet& record) {
     const bool packetEdition = options_.Edition == EditionV5;
     TField* key = rows.FieldByName(listing.KeyField);
     TField* caption = rows.FieldByName(listing.CaptionField);
+    // The file name begins with the record's number, or its code where it has none.
+    TField* number = rows.FieldByName(listing.NameFields.front());
+    // A master row's key is its code, so a row without one has no key either.
+    const bool keyedByCode = SameText(listing.KeyParam, "Code");
     const int count = rows.RecordCount();
     int counter = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        biz.Get("Params").Call("Find", {listing.KeyParam}).Put("Value", key->IsNull() ? "" : key->AsString());
-        if (key->IsNull())
+        const std::string keyText = key->AsString();
+        if (keyedByCode ? !HasNumber(keyText) : key->IsNull()) {
+            if (keyedByCode)
+                LeaveOutWithoutNumber();
             continue;
+        }
         ShowRecordProgress(Format("Export %s No : %s", job.Description, caption->AsString()), count,
                            ++counter);
-        biz.Call("Open");
+        if (!OpenListedRecord(biz, job.BizObject, listing.KeyParam, keyText, number->AsString()))
+            continue;
         std::string xml = biz.Get("XMLData").AsString();
         std::string name = JobFileName(job.BizObject, listing, rows);
         WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);

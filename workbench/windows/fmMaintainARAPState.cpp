@@ -109,16 +109,17 @@ void TMastersExport::DoExportRecords() {
     ExpectRecords(count);
     int counter = 0;
     for (listing.First(); !listing.Eof(); listing.Next()) {
-        biz.Get("Params")
-            .Call("Find", {"Code"})
-            .Put("Value", code->IsNull() ? std::string() : code->AsString());
-        if (code->IsNull())
+        // The code is the key: a row without one is left out.
+        const std::string number = code->AsString();
+        if (!HasNumber(number)) {
+            LeaveOutWithoutNumber();
             continue;
-        ShowRecordProgress(Format("Export %s No : %s", options_.ModuleCode, code->AsString()), count,
-                           ++counter);
-        biz.Call("Open");
+        }
+        ShowRecordProgress(Format("Export %s No : %s", options_.ModuleCode, number), count, ++counter);
+        if (!OpenListedRecord(biz, options_.ModuleCode, "Code", number, number))
+            continue;
         std::string xml = biz.Get("XMLData").AsString();
-        std::string name = MasterFileName(options_.ModuleCode, code->AsString());
+        std::string name = MasterFileName(options_.ModuleCode, number);
         WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
     }
 }

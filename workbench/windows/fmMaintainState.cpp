@@ -100,20 +100,22 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
     int counter = 0;
     for (listing.First(); !listing.Eof(); listing.Next()) {
         biz = app_.Get("BizObjects").Call("Find", {entry.BizObject});
+        // A stock document's key is found through its number, a master row's is its code.
         const std::string number = key->AsString();
-        Variant found =
-            biz.Call("FindKeyByRef", {args.KeyField, key->IsNull() ? Variant::Null() : Variant(number)});
-        TAutoObject param = biz.Get("Params").Call("Find", {stockDocs ? "DocKey" : "Code"});
-        param.Put("Value", stockDocs ? VarToStr(found) : number);
-        // A master row's key is its code: only a row without one is left out; a code the host no
-        // longer finds fails at Open with the host's own message.
-        if (stockDocs ? found.IsClear() : key->IsNull()) {
-            if (stockDocs && number.empty())
-                LeaveOutWithoutNumber();
+        if (!HasNumber(number)) {
+            LeaveOutWithoutNumber();
+            continue;
+        }
+        const Variant found = biz.Call("FindKeyByRef", {args.KeyField, number});
+        // It was listed, so another program removed it since.
+        if (found.IsClear()) {
+            LeaveOutRemoved(number);
             continue;
         }
         ShowRecordProgress(MaintainProgressCaption(entry.Caption, number), count, ++counter);
-        biz.Call("Open");
+        if (!OpenListedRecord(biz, entry.BizObject, stockDocs ? "DocKey" : "Code",
+                              stockDocs ? VarToStr(found) : number, number))
+            continue;
         std::string xml = biz.Get("XMLData").AsString();
         if (stockDocs && !IsListedDocument(xml, VarToStr(found), number))
             continue;

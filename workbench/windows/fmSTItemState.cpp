@@ -53,13 +53,20 @@ void TSTItemExport::DoExportRecords() {
     for (listing.First(); !listing.Eof(); listing.Next()) {
         ++counter;
         const std::string code = codeField->AsString();
-        TAutoObject key = biz.Call("FindKeyByRef", {"Code", code});
-        biz.Get("Params").Call("Find", {"DocKey"}).Put("Value", key.IsClear() ? "" : VarToStr(key.Value()));
         // Every row moves the bar, also one whose code no longer names an item.
         ShowRecordProgress(Format("Export Stock Item No : %s", code), count, counter);
-        if (key.IsClear())
+        if (!HasNumber(code)) {
+            LeaveOutWithoutNumber();
             continue;
-        biz.Call("Open");
+        }
+        const Variant key = biz.Call("FindKeyByRef", {"Code", code}).Value();
+        // It was listed, so another program removed it since.
+        if (key.IsClear()) {
+            LeaveOutRemoved(code);
+            continue;
+        }
+        if (!OpenListedRecord(biz, SSTItemBizObject, "DocKey", VarToStr(key), code))
+            continue;
         std::string xml = biz.Get("XMLData").AsString();
         WriteOpenedRecord(STItemFileName(code), std::move(xml), biz, record, packetEdition);
     }

@@ -192,6 +192,38 @@ TEST(ExportEndMessageTest, TellsEachKindOfRecordLeftOutOrUnmarkedInOneAndManyAnd
          "\n2 records were removed after their files were written, so they were not marked as exported: "
          "IV-1, "
          "IV-2"},
+        {"one removed before its file", result([](TExportResult& r) {
+             r.RecordsRemovedBeforeWriting = 1;
+             r.RemovedBeforeWriting = {"IV/05403"};
+         }),
+         "\n1 record was removed by another program before its file was written, so it is not in the "
+         "archive: IV/05403"},
+        {"many removed before their files", result([&](TExportResult& r) {
+             r.RecordsRemovedBeforeWriting = 11;
+             r.RemovedBeforeWriting = ten;
+         }),
+         "\n11 records were removed by another program before their files were written, so they are not in "
+         "the archive: " +
+             tenNamed},
+        {"one leading to a record written", result([](TExportResult& r) {
+             r.RecordsAlreadyWritten = 1;
+             r.AlreadyWritten = {"JE-0001 (key 12)"};
+         }),
+         "\n1 record was left out, as its number leads to a record already exported: JE-0001 (key 12)"},
+        {"many leading to records written", result([&](TExportResult& r) {
+             r.RecordsAlreadyWritten = 11;
+             r.AlreadyWritten = ten;
+         }),
+         "\n11 records were left out, as their numbers lead to records already exported: " + tenNamed},
+        {"removed before and after their files", result([](TExportResult& r) {
+             r.RecordsRemovedBeforeWriting = 1;
+             r.RemovedBeforeWriting = {"IV-1"};
+             r.RecordsRemoved = 1;
+             r.RemovedRecords = {"IV-2"};
+         }),
+         "\n1 record was removed by another program before its file was written, so it is not in the "
+         "archive: IV-1\n1 record was removed after its file was written, so it was not marked as exported: "
+         "IV-2"},
         {"changed and removed", result([](TExportResult& r) {
              r.RecordsLeftUnmarked = 1;
              r.UnmarkedRecords = {"IV-1"};

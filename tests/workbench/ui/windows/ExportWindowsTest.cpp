@@ -437,9 +437,15 @@ TEST_P(FailedExports, CancelledDialogRunsNothingAndAHostFailureWritesNoArchiveAn
     WithHostLog([&] { ClickExport(fm); });
     EXPECT_FALSE(std::filesystem::exists(archive));
     EXPECT_EQ(Column(row.Window->FlagsSql), before);
-    // The road stops where the host failed: nothing further is asked of it.
-    const std::vector<THostCall> calls = host.Calls();
+    // The road stops where the host failed: nothing further is asked of it, but for its own lookup
+    // of a key it failed to open, which finds the record there.
+    std::vector<THostCall> calls = host.Calls();
     ASSERT_FALSE(calls.empty());
+    if (std::string(row.Failing) == "BizObject.Open") {
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls.back().member, "BizObject.FindKeyByRef");
+        calls.pop_back();
+    }
     EXPECT_TRUE(MemberMatches(calls.back().member, row.Failing)) << calls.back().member;
     EXPECT_EQ(host.CallsOf(row.Failing).size(), static_cast<size_t>(row.Call));
     if (row.BeforeTheRecords) {
