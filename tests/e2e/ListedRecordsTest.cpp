@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -250,31 +249,6 @@ TEST_F(ListedRecords, TwoRowsWhoseNumbersLeadToOneRecordWriteItOnceAndNameTheOth
     TExportResult r = Export(kGL, {});
     ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
     ExpectMarksAreWhatTheArchiveHolds("GL_JE", keys, r);
-}
-
-// A listing that holds one document twice writes and marks it once and names the second row.
-TEST_F(ListedRecords, ADocumentListedTwiceIsWrittenOnce) {
-    TClientDataSet listing;
-    listing.SetXMLData(AllInvoicesListing());
-    listing.First();
-    std::map<std::string, std::string> first;
-    for (const char* field : {"DocKey", "DocNo", "Code", "UDF_Exported"})
-        first[field] = listing.FieldByName(field)->AsString();
-    listing.Append();
-    for (const auto& [field, value] : first)
-        listing.FieldByName(field)->SetAsString(value);
-    listing.Post();
-    listing.MergeChangeLog();
-    TExportResult r = Export(kDocuments, {}, listing.XMLData());
-    ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
-    const std::multiset<std::string> invoices = Numbers(kDocuments);
-    EXPECT_EQ(Archived(kDocuments), invoices);
-    EXPECT_EQ(Marked(kDocuments), invoices);
-    const std::string named = first["DocNo"] + " (key " + first["DocKey"] + ")";
-    EXPECT_EQ(r.AlreadyWritten, std::vector<std::string>{named});
-    EXPECT_EQ(ExportEndMessage(r, archive_),
-              std::string(SExportSucceeded) +
-                  "\n1 record was left out, as its number leads to a record already exported: " + named);
 }
 
 } // namespace

@@ -712,10 +712,10 @@ void TExportRun::LeaveOutRemoved(const std::string& number) {
 
 bool TExportRun::OpenListedRecord(const TAutoObject& biz, const std::string& bizObject,
                                   const std::string& keyParam, const std::string& key,
-                                  const std::string& number) {
+                                  const std::string& number, TKeyFrom from) {
     opened_.clear();
-    std::string written = bizObject + '\n' + key;
-    if (writtenKeys_.contains(written)) {
+    std::string written = from == TKeyFrom::Number ? bizObject + '\n' + key : std::string();
+    if (!written.empty() && writtenKeys_.contains(written)) {
         Note(alreadyWritten_, alreadyWrittenRows_, Format("%s (key %s)", number, key));
         return false;
     }
@@ -851,7 +851,8 @@ void TListingExport::DoExportRecords() {
             }
         }
         ShowRecordProgress(Format("Export %s No : %s", options_.DocTypeText, number), count, ++counter);
-        if (!OpenListedRecord(biz, options_.BizObject, "DocKey", VarToStr(key), number))
+        if (!OpenListedRecord(biz, options_.BizObject, "DocKey", VarToStr(key), number,
+                              docKey ? TKeyFrom::Listing : TKeyFrom::Number))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
         // A ledger's object opens the documents posted to it by their keys, and its own record

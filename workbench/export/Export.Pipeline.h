@@ -186,13 +186,16 @@ protected:
     static bool HasNumber(const std::string& number);
     // A listed record whose number the host's lookup no longer finds: another program removed it.
     void LeaveOutRemoved(const std::string& number);
+    // Where a listed row's key comes from: the listing, which lists each record once, or the host's
+    // lookup of the row's number, which leads rows of one number to one record.
+    enum class TKeyFrom { Listing, Number };
     // Opens the listed record, numbered number, under key as biz's parameter keyParam. Answers
-    // false, telling it in the result, when this export wrote the record of bizObject under that key
-    // already, or when the open fails and the host's own lookup of the key says it no longer has it
-    // (another program removed it); any other failure of the open ends the export. The next
-    // WriteOpenedRecord writes the record opened here, and a later row leading to its key is left out.
+    // false, telling it in the result, when the open fails and the host's own lookup of the key says
+    // it no longer has it (another program removed it), or, for a key found through the number, when
+    // this export wrote the record of bizObject under that key already; any other failure of the
+    // open ends the export. The next WriteOpenedRecord writes the record opened here.
     bool OpenListedRecord(const TAutoObject& biz, const std::string& bizObject, const std::string& keyParam,
-                          const std::string& key, const std::string& number);
+                          const std::string& key, const std::string& number, TKeyFrom from);
     // The marking pass is about to mark count records; a failure tells how many of them it marked.
     void ExpectMarks(int count) { marksExpected_ = count; }
     // The marking of one written record: statusBiz (biz when it is null) opens it under key and,
@@ -240,8 +243,9 @@ private:
     std::vector<std::string> removedBeforeWritingNumbers_;
     int alreadyWritten_ = 0;
     std::vector<std::string> alreadyWrittenRows_;
-    // The keys written so far, per business object ("object\nkey"), so that a record is written once
-    // however many rows lead to it; opened_ is the record OpenListedRecord opened last.
+    // The keys found through numbers and written so far, per business object ("object\nkey"), so
+    // that a record is written once however many rows lead to it; opened_ is the one OpenListedRecord
+    // opened last. Keys read from a listing are not kept: the export keeps nothing per record then.
     std::unordered_set<std::string> writtenKeys_;
     std::string opened_;
     int marksExpected_ = 0;

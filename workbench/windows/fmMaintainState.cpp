@@ -114,7 +114,8 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
         }
         ShowRecordProgress(MaintainProgressCaption(entry.Caption, number), count, ++counter);
         if (!OpenListedRecord(biz, entry.BizObject, stockDocs ? "DocKey" : "Code",
-                              stockDocs ? VarToStr(found) : number, number))
+                              stockDocs ? VarToStr(found) : number, number,
+                              stockDocs ? TKeyFrom::Number : TKeyFrom::Listing))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
         if (stockDocs && !IsListedDocument(xml, VarToStr(found), number))

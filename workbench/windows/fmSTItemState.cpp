@@ -65,7 +65,7 @@ void TSTItemExport::DoExportRecords() {
             LeaveOutRemoved(code);
             continue;
         }
-        if (!OpenListedRecord(biz, SSTItemBizObject, "DocKey", VarToStr(key), code))
+        if (!OpenListedRecord(biz, SSTItemBizObject, "DocKey", VarToStr(key), code, TKeyFrom::Number))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
         WriteOpenedRecord(STItemFileName(code), std::move(xml), biz, record, packetEdition);
