@@ -389,15 +389,22 @@ bool IsDigits(std::string_view text) {
     return true;
 }
 
-// The day of a packet's date ("yyyymmdd") or date-time ("yyyymmddThh:nn:sszzz") text, as
-// "yyyymmdd"; any other text stays as it is, so that it agrees only with itself.
+// The day of a packet's date ("yyyymmdd") or date-time ("yyyymmddThh:nn:sszzz") text, or of an
+// ISO one ("yyyy-mm-dd", a time after a blank or "T"), as "yyyymmdd"; any other text stays as it
+// is, so that it agrees only with itself.
 std::string DayOf(std::string_view text) {
-    if (text.size() < 8 || (text.size() > 8 && text[8] != 'T') || !IsDigits(text.substr(0, 8)))
+    std::string day;
+    if (text.size() >= 8 && IsDigits(text.substr(0, 8)) && (text.size() == 8 || text[8] == 'T'))
+        day = text.substr(0, 8);
+    else if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && IsDigits(text.substr(0, 4)) &&
+             IsDigits(text.substr(5, 2)) && IsDigits(text.substr(8, 2)) &&
+             (text.size() == 10 || text[10] == ' ' || text[10] == 'T'))
+        day =
+            std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
+    else
         return std::string(text);
-    const int ymd = std::stoi(std::string(text.substr(0, 8)));
-    if (!ValidDate(ymd / 10000, ymd / 100 % 100, ymd % 100))
-        return std::string(text);
-    return std::string(text.substr(0, 8));
+    const int ymd = std::stoi(day);
+    return ValidDate(ymd / 10000, ymd / 100 % 100, ymd % 100) ? day : std::string(text);
 }
 
 // A day as the user reads dates; a text that is no day as it is.
@@ -405,6 +412,8 @@ std::string ShownDay(const std::string& day) {
     if (day.size() != 8 || !IsDigits(day))
         return day;
     const int ymd = std::stoi(day);
+    if (!ValidDate(ymd / 10000, ymd / 100 % 100, ymd % 100))
+        return day;
     return DateToStr(EncodeDate(ymd / 10000, ymd / 100 % 100, ymd % 100));
 }
 
@@ -461,13 +470,15 @@ std::string ListedDocumentDifference(std::string_view text, const TRecordSummary
     const auto side = [&](const std::string& docNo, const std::optional<std::string>& day,
                           const std::optional<std::string>& account,
                           const std::optional<std::string>& itemCode) {
+        // An empty value is told apart from a null one.
+        const auto value = [](const std::string& v) { return v.empty() ? std::string("\"\"") : v; };
         std::string shown = docNo;
         if (date)
-            shown += day ? " of " + ShownDay(*day) : std::string(" of no date");
+            shown += day ? " of " + value(ShownDay(*day)) : std::string(" of no date");
         if (code)
-            shown += account ? " for " + *account : std::string(" for no account");
+            shown += account ? " for " + value(*account) : std::string(" for no account");
         if (item)
-            shown += itemCode ? " for item " + *itemCode : std::string(" for no item");
+            shown += itemCode ? " for item " + value(*itemCode) : std::string(" for no item");
         return shown;
     };
     return "listed as " + side(listed.DocNo, listed.DocDate.Value, listed.Code.Value, listed.ItemCode.Value) +
