@@ -139,26 +139,70 @@ TEST_F(PostedDocumentsExport, EveryArchivedDocumentIsTheMarkedOneInEveryEdition)
 }
 
 // Another program gave a ledger's own record the key of a document posted to it, so the SE edition's
-// ledger object opens its own record under that key: nothing is written or marked for the listed
-// document, the others are exported and marked, and the end message names the key and both numbers.
+// ledger object opens its own record under that key. Unless it agrees with the listed document on
+// its number, date and customer or supplier, nothing is written or marked for that document, the
+// others are exported and marked, and the end message names the key and what differs. One that
+// agrees is written and the document marked, unless the document's own row, under which it is
+// marked, then changes its date or account.
 TEST_F(PostedDocumentsExport, AKeyThatOpensAnotherDocumentWritesAndMarksNothingForIt) {
-    // The other document's number, also none at all.
-    for (const std::optional<std::string>& collide :
-         {std::optional<std::string>("IV-COLLIDE"), std::optional<std::string>()})
+    struct TCase {
+        const char* what;
+        // The ledger row's number, date and account as SQL over the listed document's row, with
+        // {C2} for another account of the table.
+        const char* docNo;
+        const char* docDate;
+        const char* code;
+        // What the end message tells, with {K} the key, {N} the number, {D} the date, {D+1} the day
+        // after, {C} the account and {C2} the other; empty: the ledger's row is written.
+        const char* told;
+        // Made to the document's row once the archive is in place; it is then left unmarked.
+        const char* changeBeforeMark = "";
+    } cases[] = {
+        {"another number", "'IV-COLLIDE'", "DocDate", "CODE",
+         "key {K} (listed as {N}, opened as IV-COLLIDE)"},
+        {"no number", "NULL", "DocDate", "CODE", "key {K} (listed as {N}, opened as )"},
+        {"the same number, another customer", "DocNo", "DocDate", "'{C2}'",
+         "key {K} (listed as {N} for {C}, opened as {N} for {C2})"},
+        {"the same number, another date", "DocNo", "date(DocDate, '+1 day')", "CODE",
+         "key {K} (listed as {N} of {D}, opened as {N} of {D+1})"},
+        {"the same number, no date", "DocNo", "NULL", "CODE",
+         "key {K} (listed as {N} of {D}, opened as {N} of no date)"},
+        {"the same number, date and customer", "DocNo", "DocDate", "CODE", ""},
+        {"the same, then the document's date changes", "DocNo", "DocDate", "CODE", "",
+         "DocDate = date(DocDate, '+1 day')"},
+        {"the same, then the document's customer changes", "DocNo", "DocDate", "CODE", "", "CODE = '{C2}'"},
+    };
+    for (const TCase& c : cases)
         for (const char* module : {"SL", "PH"}) {
             const TDocType& type = DocTypesOf(module).at(3);
             const std::string biz = GetSemicolonItem(type.Entry, 1);
             const std::string ledger = RemapSEBizObject(module, 3, biz).BizObject;
-            SCOPED_TRACE(biz + " under " + ledger + " opened as " + collide.value_or("no number"));
+            SCOPED_TRACE(biz + " under " + ledger + ": " + c.what);
             Exec("UPDATE " + biz + " SET UDF_Exported = 'F'");
             const std::vector<std::string> keys = Column("SELECT DocKey FROM " + biz + " ORDER BY DocKey");
             ASSERT_GE(keys.size(), 3u);
             const std::string key = keys[1];
-            const std::string number = Column("SELECT DocNo FROM " + biz + " WHERE DocKey = " + key)[0];
-            Exec("INSERT INTO " + ledger +
-                 " (DocKey, DocNo, DocDate, CODE, DocAmt, UDF_Exported) SELECT DocKey, " +
-                 (collide ? "'" + *collide + "'" : std::string("NULL")) + ", DocDate, CODE, 1, 'F' FROM " +
-                 biz + " WHERE DocKey = " + key);
+            const auto valueOf = [&](const std::string& sql) {
+                return Column("SELECT " + sql + " FROM " + biz + " WHERE DocKey = " + key).at(0);
+            };
+            const std::string number = valueOf("DocNo"), code = valueOf("CODE");
+            const std::string otherCode =
+                Column("SELECT MIN(CODE) FROM " + biz + " WHERE CODE <> '" + code + "'").at(0);
+            const auto fill = [&](std::string text) {
+                for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                         {"{K}", key},
+                         {"{N}", number},
+                         {"{D}", valueOf("strftime('%d/%m/%Y', DocDate)")},
+                         {"{D+1}", valueOf("strftime('%d/%m/%Y', DocDate, '+1 day')")},
+                         {"{C2}", otherCode},
+                         {"{C}", code}})
+                    text = StringReplace(text, from, to, rfReplaceAll);
+                return text;
+            };
+            Exec(fill("INSERT INTO " + ledger +
+                      " (DocKey, DocNo, DocDate, CODE, CompanyName, DocAmt, UDF_Exported) SELECT DocKey, " +
+                      c.docNo + ", " + c.docDate + ", " + c.code + ", 'Look-alike', 9055.12, 'F' FROM " +
+                      biz + " WHERE DocKey = " + key));
 
             TDocReportInput in;
             in.ModuleCode = module;
@@ -170,33 +214,63 @@ TEST_F(PostedDocumentsExport, AKeyThatOpensAnotherDocumentWritesAndMarksNothingF
             o.StatusBizObject = biz;
             o.DocTypeText = type.Name;
             o.WithStatus = true;
+            o.StatusProgress = [&](const std::string&, int, int position) {
+                if (position == 1 && *c.changeBeforeMark)
+                    Exec(fill("UPDATE " + biz + " SET " + c.changeBeforeMark + " WHERE DocKey = " + key));
+            };
             TListingExport run(app_, ReportListing(GetSemicolonItem(type.Entry, 0), BuildDocReportParams(in)),
                                o);
             TExportResult r = run.Execute(archive_);
             ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
 
             const std::map<std::string, std::string> entries = ReadArchive(archive_);
-            for (const auto& [name, content] : entries) {
-                EXPECT_EQ(content.find("IV-COLLIDE"), std::string::npos) << name;
-                EXPECT_EQ(name.find("." + RemoveInvalidFileNameChars(number) + "."), std::string::npos)
-                    << name;
-            }
             std::set<std::string> others(keys.begin(), keys.end());
             others.erase(key);
             const std::multiset<std::string> held = ArchivedDocKeys(entries);
-            EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), others);
-            EXPECT_EQ(held.size(), others.size());
-            EXPECT_EQ(Rows("SELECT DocKey FROM " + biz + " WHERE UDF_Exported = 'T'"), others);
             EXPECT_EQ(Column("SELECT UDF_Exported FROM " + ledger + " WHERE DocKey = " + key),
                       std::vector<std::string>{"F"});
-            const std::string told =
-                "key " + key + " (listed as " + number + ", opened as " + collide.value_or("") + ")";
-            EXPECT_EQ(r.OtherDocuments, std::vector<std::string>{told});
-            EXPECT_EQ(ExportEndMessage(r, archive_),
-                      std::string(SExportSucceeded) +
-                          "\n1 record was neither written nor marked as exported, as its key opened another "
-                          "document than the listed one: " +
-                          told);
+            if (!*c.told) {
+                // The ledger's row is what the key opened, and what the archive holds for the document.
+                EXPECT_EQ(std::set<std::string>(held.begin(), held.end()),
+                          std::set<std::string>(keys.begin(), keys.end()));
+                EXPECT_EQ(held.size(), keys.size());
+                size_t lookAlikes = 0;
+                for (const auto& [name, content] : entries)
+                    if (name != "Profile.txt" && ReadPacket(content).rows.at(0)["DocKey"] == key) {
+                        ++lookAlikes;
+                        EXPECT_EQ(ReadPacket(content).rows.at(0)["DocAmt"], "9055.12") << name;
+                    }
+                EXPECT_EQ(lookAlikes, 1u);
+                if (!*c.changeBeforeMark) {
+                    EXPECT_EQ(Rows("SELECT DocKey FROM " + biz + " WHERE UDF_Exported = 'T'"),
+                              std::set<std::string>(keys.begin(), keys.end()));
+                    EXPECT_EQ(ExportEndMessage(r, archive_), SExportSucceeded);
+                } else {
+                    EXPECT_EQ(Rows("SELECT DocKey FROM " + biz + " WHERE UDF_Exported = 'T'"), others);
+                    EXPECT_EQ(r.UnmarkedRecords, std::vector<std::string>{number});
+                    EXPECT_EQ(ExportEndMessage(r, archive_),
+                              std::string(SExportSucceeded) +
+                                  "\n1 record changed after its file was written, so it was not marked as "
+                                  "exported; the next export with status takes it again: " +
+                                  number);
+                }
+            } else {
+                for (const auto& [name, content] : entries) {
+                    EXPECT_EQ(content.find("Look-alike"), std::string::npos) << name;
+                    EXPECT_EQ(name.find("." + RemoveInvalidFileNameChars(number) + "."), std::string::npos)
+                        << name;
+                }
+                EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), others);
+                EXPECT_EQ(held.size(), others.size());
+                EXPECT_EQ(Rows("SELECT DocKey FROM " + biz + " WHERE UDF_Exported = 'T'"), others);
+                const std::string told = fill(c.told);
+                EXPECT_EQ(r.OtherDocuments, std::vector<std::string>{told});
+                EXPECT_EQ(ExportEndMessage(r, archive_),
+                          std::string(SExportSucceeded) +
+                              "\n1 record was neither written nor marked as exported, as its key opened "
+                              "another document than the listed one: " +
+                              told);
+            }
             Exec("DELETE FROM " + ledger + " WHERE DocKey = " + key);
         }
 }

@@ -188,17 +188,76 @@ TEST_F(StockBOMExport, KeysComeFromTheDocumentNumberAndNamesAreCleaned) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ST_DS WHERE UDF_Exported='F'"), 0);
 }
 
-// Where two documents carry one number, the key found by the number is the one written and marked;
-// the other document stays unmarked, as no archive holds it.
+// Where two documents carry one number, date and item, the key found by the number is the one
+// written and marked; the other document stays unmarked, as no archive holds it.
 TEST_F(StockBOMExport, DocumentsSharingANumberMarkOnlyWhatTheArchiveHolds) {
     std::vector<std::string> keys;
     ASSERT_NO_FATAL_FAILURE(ShareTheFirstDocNo("ST_AS", keys));
+    Exec("UPDATE ST_AS SET (DocDate, ItemCode) = (SELECT DocDate, ItemCode FROM ST_AS WHERE DocKey = " +
+         keys[0] + ") WHERE DocKey = " + keys[1]);
     for (const char* edition : {"QuorvelExport.exe", EditionV5}) {
         SCOPED_TRACE(edition);
         Exec("UPDATE ST_AS SET UDF_Exported = 'F'");
         TExportResult r = Export(0, Listing(0, Input(edition)), edition, true);
         ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
         ExpectMarksAreWhatTheArchiveHolds("ST_AS", keys, r);
+    }
+}
+
+// A BOM document is named by its number, date and item: where its number finds a document of
+// another date or item, nothing is written or marked for the listed one and the end message tells
+// the key and what differs.
+TEST_F(StockBOMExport, ADocumentWhoseNumberFindsAnotherDateOrItemIsToldAndLeftOut) {
+    std::vector<std::string> keys;
+    ASSERT_NO_FATAL_FAILURE(ShareTheFirstDocNo("ST_AS", keys));
+    const auto valueOf = [&](const std::string& sql, const std::string& key) {
+        return Column("SELECT " + sql + " FROM ST_AS WHERE DocKey = " + key).at(0);
+    };
+    const std::string number = valueOf("DocNo", keys[0]);
+    const std::string otherItem =
+        Column("SELECT MIN(CODE) FROM ST_Item WHERE CODE <> '" + valueOf("ItemCode", keys[0]) + "'").at(0);
+    struct {
+        const char* what;
+        std::string change;  // to the second document, which otherwise takes the first's date and item
+        const char* differs; // what the message shows of each: "date" or "item"
+    } cases[] = {
+        {"another item", "ItemCode = '" + otherItem + "'", "item"},
+        {"another date", "DocDate = date(DocDate, '+3 days')", "date"},
+    };
+    for (const auto& c : cases) {
+        for (const char* edition : {"QuorvelExport.exe", EditionV5}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + edition);
+            Exec("UPDATE ST_AS SET (DocDate, ItemCode) = (SELECT DocDate, ItemCode FROM ST_AS WHERE DocKey "
+                 "= " +
+                 keys[0] + ") WHERE DocKey = " + keys[1]);
+            Exec("UPDATE ST_AS SET " + c.change + " WHERE DocKey = " + keys[1]);
+            Exec("UPDATE ST_AS SET UDF_Exported = 'F'");
+            TExportResult r = Export(0, Listing(0, Input(edition)), edition, true);
+            ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
+
+            // The number finds one of the two; the other's row is told.
+            const std::multiset<std::string> held = ArchivedDocKeys(ReadArchive(archive_));
+            EXPECT_EQ(held.size(), keys.size() - 1);
+            const std::set<std::string> heldKeys(held.begin(), held.end());
+            ASSERT_EQ(heldKeys.size(), keys.size() - 1);
+            ASSERT_NE(heldKeys.count(keys[0]), heldKeys.count(keys[1]));
+            const std::string found = heldKeys.count(keys[0]) ? keys[0] : keys[1];
+            const std::string listed = found == keys[0] ? keys[1] : keys[0];
+            EXPECT_EQ(Rows("SELECT DocKey FROM ST_AS WHERE UDF_Exported = 'T'"), heldKeys);
+            const auto shown = [&](const std::string& key) {
+                return std::string(c.differs) == "item"
+                           ? " for item " + valueOf("ItemCode", key)
+                           : " of " + valueOf("strftime('%d/%m/%Y', DocDate)", key);
+            };
+            const std::string told = "key " + found + " (listed as " + number + shown(listed) +
+                                     ", opened as " + number + shown(found) + ")";
+            EXPECT_EQ(r.OtherDocuments, std::vector<std::string>{told});
+            EXPECT_EQ(ExportEndMessage(r, archive_),
+                      std::string(SExportSucceeded) +
+                          "\n1 record was neither written nor marked as exported, as its key opened another "
+                          "document than the listed one: " +
+                          told);
+        }
     }
 }
 

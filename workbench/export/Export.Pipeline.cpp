@@ -6,6 +6,7 @@
 #include "platform/crypto/Cipher.h"
 #include "platform/data/DB.h"
 #include "platform/data/PacketScanner.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Scope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlChars.h"
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <exception>
@@ -306,7 +308,7 @@ std::string MarkedSoFar(int marked, int total) {
 
 namespace {
 
-// The master row's number and status, and where its status attribute stands with its leading blanks;
+// The master row's naming values and status, and where its status attribute stands with its leading blanks;
 // the digest is left to the caller. The rows follow the fields, so the scan begins at them and reads
 // the first row's own tag alone. A text where that tag cannot be read gives nothing found.
 TRecordSummary ReadMasterRow(std::string_view text, size_t& cutFrom, size_t& cutTo) {
@@ -328,6 +330,12 @@ TRecordSummary ReadMasterRow(std::string_view text, size_t& cutFrom, size_t& cut
                 summary.Status = std::string(value);
             } else if (SameText(name, "DocNo")) {
                 summary.DocNo = std::string(value);
+            } else if (SameText(name, "DocDate")) {
+                summary.DocDate = std::string(value);
+            } else if (SameText(name, "CODE")) {
+                summary.Code = std::string(value);
+            } else if (SameText(name, "ItemCode")) {
+                summary.ItemCode = std::string(value);
             }
         }
     } catch (const EDBClient&) {
@@ -339,7 +347,143 @@ TRecordSummary ReadMasterRow(std::string_view text, size_t& cutFrom, size_t& cut
     return summary;
 }
 
+// Whether the packet's master fields declare field: a row leaves out a null value and a field its
+// record does not have alike. Read only where the row leaves out a value the listing has.
+bool DeclaresField(std::string_view text, std::string_view field) {
+    try {
+        TPacketScanner scan(text);
+        if (!scan.Root() || scan.Name() != "DATAPACKET")
+            return false;
+        std::string_view name, value;
+        while (scan.NextChild()) {
+            if (scan.Name() != "METADATA") {
+                scan.SkipElement();
+                continue;
+            }
+            while (scan.NextChild()) {
+                if (scan.Name() != "FIELDS") {
+                    scan.SkipElement();
+                    continue;
+                }
+                while (scan.NextChild()) {
+                    while (scan.NextAttribute(name, value))
+                        if (name == "attrname" && SameText(value, field))
+                            return true;
+                    scan.SkipElement();
+                }
+                return false;
+            }
+            return false;
+        }
+    } catch (const EDBClient&) {
+        // A record whose fields cannot be read is not taken for the listed one.
+        return true;
+    }
+    return false;
+}
+
+bool IsDigits(std::string_view text) {
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The day of a packet's date ("yyyymmdd") or date-time ("yyyymmddThh:nn:sszzz") text, or of an
+// ISO one ("yyyy-mm-dd", a time after a blank or "T"), as "yyyymmdd"; any other text stays as it
+// is, so that it agrees only with itself.
+std::string DayOf(std::string_view text) {
+    std::string day;
+    if (text.size() >= 8 && IsDigits(text.substr(0, 8)) && (text.size() == 8 || text[8] == 'T'))
+        day = text.substr(0, 8);
+    else if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && IsDigits(text.substr(0, 4)) &&
+             IsDigits(text.substr(5, 2)) && IsDigits(text.substr(8, 2)) &&
+             (text.size() == 10 || text[10] == ' ' || text[10] == 'T'))
+        day =
+            std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
+    else
+        return std::string(text);
+    const int ymd = std::stoi(day);
+    return ValidDate(ymd / 10000, ymd / 100 % 100, ymd % 100) ? day : std::string(text);
+}
+
+// A day as the user reads dates; a text that is no day as it is.
+std::string ShownDay(const std::string& day) {
+    if (day.size() != 8 || !IsDigits(day))
+        return day;
+    const int ymd = std::stoi(day);
+    if (!ValidDate(ymd / 10000, ymd / 100 % 100, ymd % 100))
+        return day;
+    return DateToStr(EncodeDate(ymd / 10000, ymd / 100 % 100, ymd % 100));
+}
+
+// A listing field's value as the record's row gives it; a date as its day, whatever its kind.
+TListedValue ListedValueOf(const TField* field, bool date) {
+    TListedValue v;
+    v.Held = field != nullptr;
+    if (!field || field->IsNull())
+        return v;
+    if (date && (field->Kind() == TValueKind::Date || field->Kind() == TValueKind::DateTime)) {
+        int y, m, d;
+        DecodeDate(field->AsDateTime(), y, m, d);
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d%02d%02d", y, m, d);
+        v.Value = day;
+    } else {
+        v.Value = date ? DayOf(field->AsString()) : field->AsString();
+    }
+    return v;
+}
+
 } // namespace
+
+TListedDocumentFields::TListedDocumentFields(const TClientDataSet& listing)
+    : docNo_(listing.FindField("DocNo")), docDate_(listing.FindField("DocDate")),
+      code_(listing.FindField("CODE")), itemCode_(listing.FindField("ItemCode")) {}
+
+TListedDocument TListedDocumentFields::Row() const {
+    TListedDocument listed;
+    if (docNo_)
+        listed.DocNo = docNo_->AsString();
+    listed.DocDate = ListedValueOf(docDate_, true);
+    listed.Code = ListedValueOf(code_, false);
+    listed.ItemCode = ListedValueOf(itemCode_, false);
+    return listed;
+}
+
+std::string ListedDocumentDifference(std::string_view text, const TRecordSummary& opened,
+                                     const TListedDocument& listed) {
+    const std::optional<std::string> openedDay =
+        opened.DocDate ? std::optional<std::string>(DayOf(*opened.DocDate)) : std::nullopt;
+    const auto differs = [text](const TListedValue& l, const std::optional<std::string>& o,
+                                std::string_view field) {
+        if (!l.Held || l.Value == o)
+            return false;
+        return o.has_value() || DeclaresField(text, field);
+    };
+    const bool number = listed.DocNo != opened.DocNo.value_or("");
+    const bool date = differs(listed.DocDate, openedDay, "DocDate");
+    const bool code = differs(listed.Code, opened.Code, "CODE");
+    const bool item = differs(listed.ItemCode, opened.ItemCode, "ItemCode");
+    if (!number && !date && !code && !item)
+        return {};
+    const auto side = [&](const std::string& docNo, const std::optional<std::string>& day,
+                          const std::optional<std::string>& account,
+                          const std::optional<std::string>& itemCode) {
+        // An empty value is told apart from a null one.
+        const auto value = [](const std::string& v) { return v.empty() ? std::string("\"\"") : v; };
+        std::string shown = docNo;
+        if (date)
+            shown += day ? " of " + value(ShownDay(*day)) : std::string(" of no date");
+        if (code)
+            shown += account ? " for " + value(*account) : std::string(" for no account");
+        if (item)
+            shown += itemCode ? " for item " + value(*itemCode) : std::string(" for no item");
+        return shown;
+    };
+    return "listed as " + side(listed.DocNo, listed.DocDate.Value, listed.Code.Value, listed.ItemCode.Value) +
+           ", opened as " + side(opened.DocNo.value_or(""), openedDay, opened.Code, opened.ItemCode);
+}
 
 TRecordSummary SummarizeRecord(std::string_view text) {
     size_t cutFrom, cutTo;
@@ -667,14 +811,17 @@ TRecordDigest TExportRun::WriteOpenedRecord(const std::string& name, std::string
     return SummarizeRecord(hostText).Digest;
 }
 
-bool TExportRun::IsListedDocument(std::string_view xml, const std::string& key, const std::string& number) {
+bool TExportRun::IsListedDocument(std::string_view xml, const std::string& key,
+                                  const TListedDocument& listed) {
     size_t cutFrom, cutTo;
     const TRecordSummary opened = ReadMasterRow(xml, cutFrom, cutTo);
     // A text without its row is no record at all; writing it tells the host's fault.
-    if (!opened.RowFound || opened.DocNo.value_or("") == number)
+    if (!opened.RowFound)
         return true;
-    Note(otherDocuments_, otherDocumentNames_,
-         Format("key %s (listed as %s, opened as %s)", key, number, opened.DocNo.value_or("")));
+    const std::string difference = ListedDocumentDifference(xml, opened, listed);
+    if (difference.empty())
+        return true;
+    Note(otherDocuments_, otherDocumentNames_, Format("key %s (%s)", key, difference));
     return false;
 }
 
@@ -735,10 +882,10 @@ const int kMarkAttempts = 3;
 } // namespace
 
 bool TExportRun::MarkIfUnchanged(const TAutoObject& biz, const TAutoObject* statusBiz, const std::string& key,
-                                 const TRecordDigest& written, const std::string& number) {
+                                 const TRecordDigest& written, const TListedDocument& listed) {
     const TAutoObject& target = statusBiz ? *statusBiz : biz;
     const auto leaveUnmarked = [&](int& count, std::vector<std::string>& numbers) {
-        Note(count, numbers, number);
+        Note(count, numbers, listed.DocNo);
         return false;
     };
     // The status of the record as the refused save found it.
@@ -749,11 +896,13 @@ bool TExportRun::MarkIfUnchanged(const TAutoObject& biz, const TAutoObject* stat
         if (!OpenIfThere(target, key) || (statusBiz && !OpenIfThere(biz, key)))
             return leaveUnmarked(removed_, removedNumbers_);
         // Under its own object the key may find another document than the one written.
-        if (statusBiz && VarToStr(target.Get("DataSets")
-                                      .Call("Find", {"MainDataSet"})
-                                      .Call("FindField", {"DocNo"})
-                                      .Get("AsString")) != number)
-            return leaveUnmarked(unmarked_, unmarkedNumbers_);
+        if (statusBiz) {
+            const std::string own = target.Get("XMLData").AsString();
+            size_t cutFrom, cutTo;
+            const TRecordSummary row = ReadMasterRow(own, cutFrom, cutTo);
+            if (!row.RowFound || !ListedDocumentDifference(own, row, listed).empty())
+                return leaveUnmarked(unmarked_, unmarkedNumbers_);
+        }
         const TRecordSummary now = SummarizeRecord(biz.Get("XMLData").AsString());
         if (now.Digest != written)
             return leaveUnmarked(unmarked_, unmarkedNumbers_);
@@ -813,6 +962,7 @@ std::string TListingExport::DocumentFileName(std::string_view bizObject, TClient
 
 void TListingExport::DoExportRecords() {
     exported_.clear();
+    listed_.clear();
     TClientDataSet listing;
     listing.SetXMLData(packet_);
     listing.SetIndexFieldNames("DocNo");
@@ -831,6 +981,8 @@ void TListingExport::DoExportRecords() {
     int counter = 0;
     TField* docNo = listing.FieldByName("DocNo");
     TField* docKey = options_.KeyByDocNo ? nullptr : listing.FieldByName("DocKey");
+    const TListedDocumentFields named(listing);
+    const bool keepListed = options_.WithStatus && OwnStatusObject();
     for (listing.First(); !listing.Eof(); listing.Next()) {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {options_.BizObject});
         const std::string number = docNo->AsString();
@@ -857,12 +1009,15 @@ void TListingExport::DoExportRecords() {
         std::string xml = biz.Get("XMLData").AsString();
         // A ledger's object opens the documents posted to it by their keys, and its own record
         // may take such a key too.
-        if (IsListedDocument(xml, VarToStr(key), docNo->AsString())) {
+        TListedDocument listed = named.Row();
+        if (IsListedDocument(xml, VarToStr(key), listed)) {
             std::string name = options_.FileName ? options_.FileName(listing)
                                                  : DocumentFileName(options_.BizObject, listing);
             const TRecordDigest digest =
                 WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition, options_.MergeChangeLog);
             exported_.push_back({VarToStr(key), docNo->AsString(), digest});
+            if (keepListed)
+                listed_.push_back(std::move(listed));
         }
         if (options_.CloseRecord)
             biz.Call("Close");
@@ -873,8 +1028,7 @@ void TListingExport::DoMarkRecords() {
     if (!options_.WithStatus)
         return;
     // The record is compared under the object that wrote it and marked under the status object.
-    const bool ownStatusObject =
-        !options_.StatusBizObject.empty() && !SameText(options_.StatusBizObject, options_.BizObject);
+    const bool ownStatusObject = OwnStatusObject();
     const int count = static_cast<int>(exported_.size());
     ExpectMarks(count);
     int counter = 0;
@@ -882,7 +1036,8 @@ void TListingExport::DoMarkRecords() {
         if (options_.StatusDone)
             options_.StatusDone();
     });
-    for (const TWritten& w : exported_) {
+    for (size_t i = 0; i < exported_.size(); ++i) {
+        const TWritten& w = exported_[i];
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {options_.BizObject});
         std::optional<TAutoObject> statusBiz;
         if (ownStatusObject)
@@ -892,6 +1047,11 @@ void TListingExport::DoMarkRecords() {
             options_.StatusProgress(caption, count, ++counter);
         else
             ShowRecordProgress(caption, count, ++counter);
-        MarkIfUnchanged(biz, statusBiz ? &*statusBiz : nullptr, w.DocKey, w.Digest, w.DocNo);
+        MarkIfUnchanged(biz, statusBiz ? &*statusBiz : nullptr, w.DocKey, w.Digest,
+                        ownStatusObject ? listed_[i] : TListedDocument(w.DocNo));
     }
+}
+
+bool TListingExport::OwnStatusObject() const {
+    return !options_.StatusBizObject.empty() && !SameText(options_.StatusBizObject, options_.BizObject);
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 enum class TExportOutcome { Completed, Cancelled, Failed };
@@ -47,7 +48,8 @@ struct TExportResult {
     int RecordsRemoved = 0;
     std::vector<std::string> RemovedRecords;
     // Listed records whose key opened another document, neither written nor marked, and the
-    // first of them as "key K (listed as N, opened as M)".
+    // first of them as "key K (listed as N, opened as M)", where N and M add the date ("of D") and
+    // the account or item ("for C", "for item I") when these differ.
     int RecordsOfOtherDocuments = 0;
     std::vector<std::string> OtherDocuments;
     // Listed records left out because they have no number, so no key is found for them.
@@ -67,16 +69,57 @@ using TRecordDigest = std::array<uint8_t, 32>;
 
 // What the pipeline reads of the host's text of a record (the data packet its XMLData gives): a
 // digest of the text with the master row's export status field ("UDF_Exported") left out, since
-// another program marking the record changes nothing its file holds, and that field's and the
-// number's ("DocNo") values. Only the master row's own tag is read; a text where that tag is not
-// found is digested whole.
+// another program marking the record changes nothing its file holds, that field's value, and the
+// values that name the document: its number ("DocNo"), date ("DocDate"), account ("CODE") and a
+// BOM document's item ("ItemCode"). Only the master row's own tag is read; a text where that tag
+// is not found is digested whole. A value is none where the row has no attribute for it (null).
 struct TRecordSummary {
     TRecordDigest Digest{};
     bool RowFound = false;
-    std::optional<std::string> Status; // none when the field is null
-    std::optional<std::string> DocNo;
+    std::optional<std::string> Status;
+    std::optional<std::string> DocNo, DocDate, Code, ItemCode;
 };
 TRecordSummary SummarizeRecord(std::string_view hostText);
+
+// A field of a listing row that names its document: whether the listing holds the field, and the
+// row's value (none: null).
+struct TListedValue {
+    bool Held = false;
+    std::optional<std::string> Value;
+};
+
+// What a listing row says of the document it names, checked against the record its key opens.
+// The date is "yyyymmdd" where it reads as a date.
+struct TListedDocument {
+    TListedDocument() = default;
+    // A listing that holds the number alone.
+    explicit TListedDocument(std::string docNo) : DocNo(std::move(docNo)) {}
+
+    std::string DocNo;
+    TListedValue DocDate, Code, ItemCode;
+};
+
+// Reads the naming fields of a listing's current row; the fields are found once, by name without
+// regard to case. A listing without a field holds none of it (GL listings have no account).
+class TListedDocumentFields {
+public:
+    explicit TListedDocumentFields(const TClientDataSet& listing);
+    TListedDocument Row() const;
+
+private:
+    TField* docNo_;
+    TField* docDate_;
+    TField* code_;
+    TField* itemCode_;
+};
+
+// Where the record of text, its master row read as opened, is not the listed document: "listed as
+// N, opened as M", with the date and the account or item on both sides where they differ. Empty
+// where every field both hold agrees: the number, the same day whatever the date's text, the
+// account and the item exactly, a null agreeing only with a null. A field the listing holds and
+// the record's row leaves out counts as null only where the record's fields declare it.
+std::string ListedDocumentDifference(std::string_view text, const TRecordSummary& opened,
+                                     const TListedDocument& listed);
 
 // What the pipeline shows while it runs; every member may be left empty.
 struct TExportFeedback {
@@ -175,10 +218,10 @@ protected:
     // key OpenListedRecord opened counts as written from here.
     TRecordDigest WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
                                     TClientDataSet& packet, bool packetEdition, bool mergeChangeLog = false);
-    // Whether xml, the opened record's XMLData, is the listed document: its "DocNo" is the listed
-    // number. One that is not is told in the result under key and both numbers; the caller writes
-    // and marks nothing for it.
-    bool IsListedDocument(std::string_view xml, const std::string& key, const std::string& number);
+    // Whether xml, the opened record's XMLData, is the listed document (ListedDocumentDifference).
+    // One that is not is told in the result under key and what differs; the caller writes and
+    // marks nothing for it.
+    bool IsListedDocument(std::string_view xml, const std::string& key, const TListedDocument& listed);
     // A listed record left out as it has no number, so no key is found for it.
     void LeaveOutWithoutNumber() { ++withoutNumber_; }
     // Whether a listed number is one: NULL, empty and only blanks are none, and such a row is never
@@ -200,13 +243,13 @@ protected:
     void ExpectMarks(int count) { marksExpected_ = count; }
     // The marking of one written record: statusBiz (biz when it is null) opens it under key and,
     // while biz, which wrote it, gives for it the text of the digest written (its export status
-    // aside) and statusBiz's record is numbered number, sets its "UDF_Exported" to "T" and saves
-    // it. A record changed meanwhile, also one whose save the host refuses as changed since it was
-    // opened, is left unmarked and told in the result under number, and so is one the host no
-    // longer has; one that another program marked meanwhile counts as marked. Answers whether it
-    // was marked.
+    // aside) and statusBiz's record is the listed document (ListedDocumentDifference), sets its
+    // "UDF_Exported" to "T" and saves it. A record changed meanwhile, also one whose save the host
+    // refuses as changed since it was opened, is left unmarked and told in the result under its
+    // listed number, and so is one the host no longer has; one that another program marked
+    // meanwhile counts as marked. Answers whether it was marked.
     bool MarkIfUnchanged(const TAutoObject& biz, const TAutoObject* statusBiz, const std::string& key,
-                         const TRecordDigest& written, const std::string& number);
+                         const TRecordDigest& written, const TListedDocument& listed);
     // Refuses, before any of its files is written, a listing that the archive could not hold: more
     // files than an archive without Zip64 takes.
     void ExpectRecords(int count) const;
@@ -298,6 +341,9 @@ protected:
     void DoMarkRecords() override;
 
 private:
+    // The status is saved under an object of its own, which opens the document anew.
+    bool OwnStatusObject() const;
+
     TAutoObject app_;
     std::string packet_;
     TOptions options_;
@@ -306,4 +352,7 @@ private:
         TRecordDigest Digest;
     };
     std::vector<TWritten> exported_;
+    // What each written record's listing row said of it, in the order of exported_: kept only
+    // where a status object of its own marks, as only that one opens the document anew.
+    std::vector<TListedDocument> listed_;
 };

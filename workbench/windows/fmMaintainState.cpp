@@ -118,7 +118,7 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
                               stockDocs ? TKeyFrom::Number : TKeyFrom::Listing))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
-        if (stockDocs && !IsListedDocument(xml, VarToStr(found), number))
+        if (stockDocs && !IsListedDocument(xml, VarToStr(found), TListedDocument(number)))
             continue;
         const std::string name = MaintainFileName(entry.BizObject, number);
         const TRecordDigest digest = WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);
@@ -141,6 +141,6 @@ void TMaintainExport::DoMarkRecords() {
         TAutoObject biz = app_.Get("BizObjects").Call("Find", {w.BizObject});
         if (options_.ShowStatusWait)
             options_.ShowStatusWait(w.BizObject, MaintainStatusText(w.DocNo));
-        MarkIfUnchanged(biz, nullptr, w.DocKey, w.Digest, w.DocNo);
+        MarkIfUnchanged(biz, nullptr, w.DocKey, w.Digest, TListedDocument(w.DocNo));
     }
 }

@@ -135,6 +135,101 @@ TEST(SummarizeRecordTest, APacketsStatusLeftOutAsTheDataPacketWriterWritesIt) {
     EXPECT_NE(SummarizeRecord(packet("F", "Boxes.")).Digest, written.Digest);
 }
 
+// A packet of one row: its fields and the row's attributes.
+std::string OneRow(const std::string& fields, const std::string& row) {
+    return "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + fields +
+           "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW " + row + "/></ROWDATA></DATAPACKET>";
+}
+
+// The listing row, read as the export reads it, against the record its key opened.
+TEST(ListedDocumentTest, TheOpenedRecordIsTheListedOneOnlyWhereEveryFieldThatNamesItAgrees) {
+    const std::string invoices = R"(<FIELD attrname="DocKey" fieldtype="i4"/>)"
+                                 R"(<FIELD attrname="DocNo" fieldtype="string" WIDTH="30"/>)"
+                                 R"(<FIELD attrname="DocDate" fieldtype="date"/>)"
+                                 R"(<FIELD attrname="Code" fieldtype="string" WIDTH="20"/>)";
+    const std::string stampedInvoices = R"(<FIELD attrname="DocNo" fieldtype="string" WIDTH="30"/>)"
+                                        R"(<FIELD attrname="DocDate" fieldtype="dateTime"/>)"
+                                        R"(<FIELD attrname="CODE" fieldtype="string" WIDTH="20"/>)";
+    const std::string journals = R"(<FIELD attrname="DocNo" fieldtype="string" WIDTH="30"/>)"
+                                 R"(<FIELD attrname="DocDate" fieldtype="date"/>)";
+    const std::string assemblies = R"(<FIELD attrname="DocNo" fieldtype="string" WIDTH="30"/>)"
+                                   R"(<FIELD attrname="DocDate" fieldtype="date"/>)"
+                                   R"(<FIELD attrname="ItemCode" fieldtype="string" WIDTH="30"/>)";
+    const std::string record = R"(<FIELD attrname="DocKey" fieldtype="i4"/>)"
+                               R"(<FIELD attrname="DocNo" fieldtype="string" WIDTH="30"/>)"
+                               R"(<FIELD attrname="DocDate" fieldtype="date"/>)"
+                               R"(<FIELD attrname="CODE" fieldtype="string" WIDTH="20"/>)"
+                               R"(<FIELD attrname="ItemCode" fieldtype="string" WIDTH="30"/>)"
+                               R"(<FIELD attrname="DocAmt" fieldtype="r8" SUBTYPE="Money"/>)";
+    // Its lines have an account, the record itself none.
+    const std::string recordWithoutAccount =
+        R"(<FIELD attrname="DocNo" fieldtype="string" WIDTH="30"/><FIELD attrname="DocDate" fieldtype="date"/>)"
+        R"(<FIELD attrname="cdsDocDetail" fieldtype="nested"><FIELDS>)"
+        R"(<FIELD attrname="CODE" fieldtype="string" WIDTH="20"/></FIELDS><PARAMS/></FIELD>)";
+    const std::string listed = R"(DocKey="5" DocNo="IV-00028" DocDate="20261217" Code="300-C0001")";
+    struct {
+        const char* what;
+        const std::string& listingFields;
+        std::string listingRow;
+        const std::string& recordFields;
+        std::string recordRow;
+        std::string difference; // empty: the listed document
+    } cases[] = {
+        {"the listed document", invoices, listed, record,
+         R"(DocKey="5" DocNo="IV-00028" DocDate="20261217" CODE="300-C0001" DocAmt="5003.55")", ""},
+        {"names in another case, a time of the same day", invoices, listed, record,
+         R"(docno="IV-00028" DOCDATE="20261217T09:30:00000" code="300-C0001")", ""},
+        {"an ISO date of the same day", invoices, listed, record,
+         R"(DocNo="IV-00028" DocDate="2026-12-17" CODE="300-C0001")", ""},
+        {"a date-time listing field late in the same day", stampedInvoices,
+         R"(DocNo="IV-00028" DocDate="20261217T23:59:59000" CODE="300-C0001")", record,
+         R"(DocNo="IV-00028" DocDate="20261217" CODE="300-C0001")", ""},
+        {"another customer", invoices, listed, record,
+         R"(DocKey="5" DocNo="IV-00028" DocDate="20261217" CODE="300-C0026" DocAmt="9055.12")",
+         "listed as IV-00028 for 300-C0001, opened as IV-00028 for 300-C0026"},
+        {"the account's letters in another case", invoices, listed, record,
+         R"(DocNo="IV-00028" DocDate="20261217" CODE="300-c0001")",
+         "listed as IV-00028 for 300-C0001, opened as IV-00028 for 300-c0001"},
+        {"another date", invoices, listed, record, R"(DocNo="IV-00028" DocDate="20261218" CODE="300-C0001")",
+         "listed as IV-00028 of 17/12/2026, opened as IV-00028 of 18/12/2026"},
+        {"a date that is no day", invoices, listed, record,
+         R"(DocNo="IV-00028" DocDate="20261317" CODE="300-C0001")",
+         "listed as IV-00028 of 17/12/2026, opened as IV-00028 of 20261317"},
+        {"another number alone", invoices, listed, record,
+         R"(DocNo="IV-00029" DocDate="20261217" CODE="300-C0001")", "listed as IV-00028, opened as IV-00029"},
+        {"everything else", invoices, listed, record,
+         R"(DocNo="IV-00029" DocDate="20261218" CODE="300-C0026")",
+         "listed as IV-00028 of 17/12/2026 for 300-C0001, opened as IV-00029 of 18/12/2026 for 300-C0026"},
+        {"a null date opened", invoices, listed, record, R"(DocNo="IV-00028" CODE="300-C0001")",
+         "listed as IV-00028 of 17/12/2026, opened as IV-00028 of no date"},
+        {"a null account listed", invoices, R"(DocNo="IV-00028" DocDate="20261217")", record,
+         R"(DocNo="IV-00028" DocDate="20261217" CODE="300-C0001")",
+         "listed as IV-00028 for no account, opened as IV-00028 for 300-C0001"},
+        {"an empty account against a null one", invoices, R"(DocNo="IV-00028" DocDate="20261217" Code="")",
+         record, R"(DocNo="IV-00028" DocDate="20261217")",
+         "listed as IV-00028 for \"\", opened as IV-00028 for no account"},
+        {"null dates and accounts on both sides", invoices, R"(DocNo="IV-00028")", record,
+         R"(DocNo="IV-00028")", ""},
+        {"a record without an account", invoices, listed, recordWithoutAccount,
+         R"(DocNo="IV-00028" DocDate="20261217")", ""},
+        {"a listing without an account", journals, R"(DocNo="JE-00007" DocDate="20260301")", record,
+         R"(DocNo="JE-00007" DocDate="20260301" CODE="300-C0026")", ""},
+        {"an assembly of another item", assemblies,
+         R"(DocNo="AS-00012" DocDate="20260305" ItemCode="FG-100")", record,
+         R"(DocNo="AS-00012" DocDate="20260305" ItemCode="FG-200")",
+         "listed as AS-00012 for item FG-100, opened as AS-00012 for item FG-200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TClientDataSet listing;
+        listing.SetXMLData(OneRow(c.listingFields, c.listingRow));
+        const std::string opened = OneRow(c.recordFields, c.recordRow);
+        EXPECT_EQ(
+            ListedDocumentDifference(opened, SummarizeRecord(opened), TListedDocumentFields(listing).Row()),
+            c.difference);
+    }
+}
+
 TEST(ExportEndMessageTest, TellsEachKindOfRecordLeftOutOrUnmarkedInOneAndManyAndNamesTheFirstTen) {
     std::vector<std::string> eleven;
     for (int i = 1; i <= 11; ++i)
