@@ -246,6 +246,9 @@ TEST_F(ListedRecords, RowsWithoutANumberAreCountedAndNeverLookedUp) {
 TEST_F(ListedRecords, TwoRowsWhoseNumbersLeadToOneRecordWriteItOnceAndNameTheOther) {
     std::vector<std::string> keys;
     ASSERT_NO_FATAL_FAILURE(ShareTheFirstDocNo("GL_JE", keys));
+    // The same date too, or the second would be another document of that number.
+    Exec("UPDATE GL_JE SET DocDate = (SELECT DocDate FROM GL_JE WHERE DocKey = " + keys[0] +
+         ") WHERE DocKey = " + keys[1]);
     TExportResult r = Export(kGL, {});
     ASSERT_EQ(r.Outcome, TExportOutcome::Completed) << r.Message;
     ExpectMarksAreWhatTheArchiveHolds("GL_JE", keys, r);

@@ -857,21 +857,24 @@ void TExportRun::LeaveOutRemoved(const std::string& number) {
     Note(removedBeforeWriting_, removedBeforeWritingNumbers_, number);
 }
 
-bool TExportRun::OpenListedRecord(const TAutoObject& biz, const std::string& bizObject,
-                                  const std::string& keyParam, const std::string& key,
-                                  const std::string& number, TKeyFrom from) {
-    opened_.clear();
-    std::string written = from == TKeyFrom::Number ? bizObject + '\n' + key : std::string();
-    if (!written.empty() && writtenKeys_.contains(written)) {
+bool TExportRun::OpenListedRecord(const TAutoObject& biz, const std::string& keyParam, const std::string& key,
+                                  const std::string& number) {
+    if (OpenIfThere(biz, key, keyParam.c_str()))
+        return true;
+    LeaveOutRemoved(number);
+    return false;
+}
+
+bool TExportRun::WrittenAlready(const std::string& bizObject, const std::string& key,
+                                const std::string& number) {
+    std::string written = bizObject + '\n' + key;
+    if (writtenKeys_.contains(written)) {
         Note(alreadyWritten_, alreadyWrittenRows_, Format("%s (key %s)", number, key));
-        return false;
-    }
-    if (!OpenIfThere(biz, key, keyParam.c_str())) {
-        LeaveOutRemoved(number);
-        return false;
+        opened_.clear();
+        return true;
     }
     opened_ = std::move(written);
-    return true;
+    return false;
 }
 
 namespace {
@@ -1003,14 +1006,14 @@ void TListingExport::DoExportRecords() {
             }
         }
         ShowRecordProgress(Format("Export %s No : %s", options_.DocTypeText, number), count, ++counter);
-        if (!OpenListedRecord(biz, options_.BizObject, "DocKey", VarToStr(key), number,
-                              docKey ? TKeyFrom::Listing : TKeyFrom::Number))
+        if (!OpenListedRecord(biz, "DocKey", VarToStr(key), number))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
         // A ledger's object opens the documents posted to it by their keys, and its own record
         // may take such a key too.
         TListedDocument listed = named.Row();
-        if (IsListedDocument(xml, VarToStr(key), listed)) {
+        if (IsListedDocument(xml, VarToStr(key), listed) &&
+            (docKey || !WrittenAlready(options_.BizObject, VarToStr(key), number))) {
             std::string name = options_.FileName ? options_.FileName(listing)
                                                  : DocumentFileName(options_.BizObject, listing);
             const TRecordDigest digest =

@@ -215,7 +215,7 @@ protected:
     // XMLData a second time into packet (the scratch dataset the run reuses), merges the change log
     // when asked, and writes the data packet; any other edition writes xml, the first XMLData,
     // indented. Answers the digest of the host's text the file was made of (SummarizeRecord). The
-    // key OpenListedRecord opened counts as written from here.
+    // key WrittenAlready passed counts as written from here.
     TRecordDigest WriteOpenedRecord(const std::string& name, std::string xml, const TAutoObject& biz,
                                     TClientDataSet& packet, bool packetEdition, bool mergeChangeLog = false);
     // Whether xml, the opened record's XMLData, is the listed document (ListedDocumentDifference).
@@ -229,16 +229,17 @@ protected:
     static bool HasNumber(const std::string& number);
     // A listed record whose number the host's lookup no longer finds: another program removed it.
     void LeaveOutRemoved(const std::string& number);
-    // Where a listed row's key comes from: the listing, which lists each record once, or the host's
-    // lookup of the row's number, which leads rows of one number to one record.
-    enum class TKeyFrom { Listing, Number };
     // Opens the listed record, numbered number, under key as biz's parameter keyParam. Answers
     // false, telling it in the result, when the open fails and the host's own lookup of the key says
-    // it no longer has it (another program removed it), or, for a key found through the number, when
-    // this export wrote the record of bizObject under that key already; any other failure of the
-    // open ends the export. The next WriteOpenedRecord writes the record opened here.
-    bool OpenListedRecord(const TAutoObject& biz, const std::string& bizObject, const std::string& keyParam,
-                          const std::string& key, const std::string& number, TKeyFrom from);
+    // it no longer has it (another program removed it); any other failure of the open ends the
+    // export.
+    bool OpenListedRecord(const TAutoObject& biz, const std::string& keyParam, const std::string& key,
+                          const std::string& number);
+    // For a key found through a listed number, once the opened record is known to be the listed
+    // one: whether this export wrote bizObject's record under key already, which is told under
+    // number and left out; otherwise the next WriteOpenedRecord counts it as written. Keys read from
+    // a listing are the listing's own, so nothing per record is kept for them.
+    bool WrittenAlready(const std::string& bizObject, const std::string& key, const std::string& number);
     // The marking pass is about to mark count records; a failure tells how many of them it marked.
     void ExpectMarks(int count) { marksExpected_ = count; }
     // The marking of one written record: statusBiz (biz when it is null) opens it under key and,
@@ -287,8 +288,8 @@ private:
     int alreadyWritten_ = 0;
     std::vector<std::string> alreadyWrittenRows_;
     // The keys found through numbers and written so far, per business object ("object\nkey"), so
-    // that a record is written once however many rows lead to it; opened_ is the one OpenListedRecord
-    // opened last. Keys read from a listing are not kept: the export keeps nothing per record then.
+    // that a record is written once however many rows lead to it; opened_ is the one WrittenAlready
+    // passed last.
     std::unordered_set<std::string> writtenKeys_;
     std::string opened_;
     int marksExpected_ = 0;

@@ -332,8 +332,7 @@ void TFastExportRun::ExportJob(const TFastJob& job, TClientDataSet& record) {
         }
         ShowRecordProgress(Format("Export %s No : %s", job.Description, caption->AsString()), count,
                            ++counter);
-        if (!OpenListedRecord(biz, job.BizObject, listing.KeyParam, keyText, number->AsString(),
-                              TKeyFrom::Listing))
+        if (!OpenListedRecord(biz, listing.KeyParam, keyText, number->AsString()))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
         std::string name = JobFileName(job.BizObject, listing, rows);

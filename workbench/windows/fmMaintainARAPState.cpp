@@ -116,7 +116,7 @@ void TMastersExport::DoExportRecords() {
             continue;
         }
         ShowRecordProgress(Format("Export %s No : %s", options_.ModuleCode, number), count, ++counter);
-        if (!OpenListedRecord(biz, options_.ModuleCode, "Code", number, number, TKeyFrom::Listing))
+        if (!OpenListedRecord(biz, "Code", number, number))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
         std::string name = MasterFileName(options_.ModuleCode, number);

@@ -113,12 +113,12 @@ void TMaintainExport::ExportEntry(const TMaintainEntry& entry, TClientDataSet& r
             continue;
         }
         ShowRecordProgress(MaintainProgressCaption(entry.Caption, number), count, ++counter);
-        if (!OpenListedRecord(biz, entry.BizObject, stockDocs ? "DocKey" : "Code",
-                              stockDocs ? VarToStr(found) : number, number,
-                              stockDocs ? TKeyFrom::Number : TKeyFrom::Listing))
+        if (!OpenListedRecord(biz, stockDocs ? "DocKey" : "Code", stockDocs ? VarToStr(found) : number,
+                              number))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
-        if (stockDocs && !IsListedDocument(xml, VarToStr(found), TListedDocument(number)))
+        if (stockDocs && (!IsListedDocument(xml, VarToStr(found), TListedDocument(number)) ||
+                          WrittenAlready(entry.BizObject, VarToStr(found), number)))
             continue;
         const std::string name = MaintainFileName(entry.BizObject, number);
         const TRecordDigest digest = WriteOpenedRecord(name, std::move(xml), biz, record, packetEdition);

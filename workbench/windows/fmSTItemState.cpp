@@ -65,7 +65,8 @@ void TSTItemExport::DoExportRecords() {
             LeaveOutRemoved(code);
             continue;
         }
-        if (!OpenListedRecord(biz, SSTItemBizObject, "DocKey", VarToStr(key), code, TKeyFrom::Number))
+        if (!OpenListedRecord(biz, "DocKey", VarToStr(key), code) ||
+            WrittenAlready(SSTItemBizObject, VarToStr(key), code))
             continue;
         std::string xml = biz.Get("XMLData").AsString();
         WriteOpenedRecord(STItemFileName(code), std::move(xml), biz, record, packetEdition);
