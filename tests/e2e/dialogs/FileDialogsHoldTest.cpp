@@ -159,7 +159,11 @@ TEST_F(FileDialogsHold, BrowsingToTheCompanyInAFileDialogKeepsTheHostsHoldOnIt) 
             options.Filter = c.filter;
             options.DefaultExt = "zip";
             bool browsed = false;
-            TWhenModal<QFileDialog> dialog([&](QFileDialog& d) { BrowseToTheCompany(d, folder, browsed); });
+            TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+                BrowseToTheCompany(d, folder, browsed);
+                if (d.isVisible()) // a step failed before Cancel
+                    d.reject();
+            });
             EXPECT_EQ(c.show(*MakeQtModalService(), options), std::nullopt);
             ASSERT_TRUE(browsed);
             EXPECT_TRUE(ThisProcessLocks(company)) << "the dialog ended the host's hold on the company";

@@ -111,7 +111,7 @@ TEST(DialogsTest, TheFileDialogsListAFolderWithoutOpeningItsFiles) {
         options.Filter = "All|*.*";
         std::set<std::string> types;
         bool shown = false;
-        TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+        const auto listAndComplete = [&](QFileDialog& d) {
             auto* model = d.findChild<QFileSystemModel*>();
             auto* name = d.findChild<QLineEdit*>("fileNameEdit");
             auto* detail = d.findChild<QToolButton*>("detailModeButton");
@@ -129,6 +129,11 @@ TEST(DialogsTest, TheFileDialogsListAFolderWithoutOpeningItsFiles) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return name->completer()->popup()->isVisible(); }, 10000));
             QTest::qWait(200);
             QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        };
+        TWhenModal<QFileDialog> dialog([&](QFileDialog& d) {
+            listAndComplete(d);
+            if (d.isVisible()) // a step failed before Cancel
+                d.reject();
         });
         EXPECT_EQ(c.show(*MakeQtModalService(), options), std::nullopt);
         EXPECT_TRUE(dialog.Seen());
