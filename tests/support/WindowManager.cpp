@@ -18,10 +18,6 @@ namespace {
 
 constexpr const char* kOpenbox = "/usr/bin/openbox";
 
-} // namespace
-
-namespace {
-
 bool Manages(Display* x) {
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = 0;
