@@ -47,15 +47,15 @@ function(qx_library target)
     set_property(GLOBAL APPEND PROPERTY QX_ALL_LIBRARIES ${target})
 endfunction()
 
-# qx_test(<target> [QT | XVFB] LABELS <labels>... DEPS <targets>...
+# qx_test(<target> [QT | XVFB [WINDOW_MANAGER]] LABELS <labels>... DEPS <targets>...
 #         [SOURCES <files>... | FOLDERS <folders>...] [LOCK <resource>])
 # One GoogleTest program from the .cpp files of the calling folder (or SOURCES, or FOLDERS), its cases
 # registered with CTest under the given labels. QT gives it a main that makes a QApplication
 # (offscreen) and links the shared test helpers (tests/support); XVFB makes it on a virtual X display
-# of its own. LOCK keeps the program's cases from running at the same time as each other (they share
-# a file beside the program).
+# of its own, and WINDOW_MANAGER has a window manager manage that display. LOCK keeps the program's
+# cases from running at the same time as each other (they share a file beside the program).
 function(qx_test target)
-    cmake_parse_arguments(ARG "QT;XVFB" "LOCK" "LABELS;DEPS;SOURCES;FOLDERS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;XVFB;WINDOW_MANAGER" "LOCK" "LABELS;DEPS;SOURCES;FOLDERS" ${ARGN})
     if(ARG_SOURCES)
         set(sources ${ARG_SOURCES})
     else()
@@ -63,7 +63,9 @@ function(qx_test target)
     endif()
     add_executable(${target} ${sources})
     target_compile_options(${target} PRIVATE ${QX_WARNINGS})
-    if(ARG_XVFB)
+    if(ARG_XVFB AND ARG_WINDOW_MANAGER)
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} qx_xvfb_wm_test_main GTest::gmock)
+    elseif(ARG_XVFB)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} qx_xvfb_test_main GTest::gmock)
     elseif(ARG_QT)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} qx_qt_test_main GTest::gmock)

@@ -555,7 +555,7 @@ private:
             if (master.rows.size() != 1)
                 throw Exception(Format("%s: the saved record is gone", Name()));
             const TCompanyDatabase::TWriteMark mark = Db().WriteMark();
-            Db().PrepareCached("COMMIT").Step();
+            Db().Commit();
             committed = true;
             state_->master = std::move(master);
             state_->dirty.assign(state_->master.fields.size(), false);

@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -291,6 +292,8 @@ std::shared_ptr<TCompanyDatabase> TCompanyDatabase::Open(const std::string& path
     sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     if (!InWalMode(handle))
         RefuseFolderTakingNoFile(path, db->OpenedFile()); // its marks could not be saved
+    else
+        db->NoteLog();
     sqlite3_exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     db->Upgrade();
     Registry()[key] = db;
@@ -342,7 +345,7 @@ void TCompanyDatabase::Upgrade() {
             }
         }
         Exec("PRAGMA user_version = " + std::to_string(CompanyVersion));
-        Exec("COMMIT");
+        Commit();
     } catch (const Exception& e) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw Exception(Format("Could not bring company database %s up to date: %s", path_, e.Message()));
@@ -352,11 +355,60 @@ void TCompanyDatabase::Upgrade() {
 TCompanyDatabase::~TCompanyDatabase() {
     for (auto& [sql, cached] : cache_)
         sqlite3_finalize(cached.stmt);
+    // The files at the log's names are another program's now, maybe with changes not yet in the
+    // company file: the last close here must not remove them as its own.
+    if (!LogIsOwn()) {
+        int keep = 1;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    }
     sqlite3_close_v2(db_);
 }
 
 void TCompanyDatabase::Fail(const std::string& what) const {
     throw Exception(Format("%s: %s", what, sqlite3_errmsg(db_)));
+}
+
+void TCompanyDatabase::NoteLog() {
+    // The log opens at the first read in WAL mode, not at the change of mode.
+    Version();
+    // The names SQLite gives them, beside the file a link leads to.
+    const char* file = sqlite3_db_filename(db_, "main");
+    if (!file || !*file)
+        return;
+    log_.clear();
+    for (const std::string& name : {std::string(sqlite3_filename_wal(file)), std::string(file) + "-shm"}) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0) {
+            log_.clear();
+            return;
+        }
+        log_.push_back({name, st.st_dev, st.st_ino});
+    }
+}
+
+bool TCompanyDatabase::LogIsOwn() const {
+    // A close of any other descriptor of the company in this process ends its locks, and the next
+    // program to close the company then takes the log away while this connection still writes to
+    // it. A stat, never an open, for the same reason.
+    for (const TFileId& f : log_) {
+        struct stat st {};
+        if (::stat(f.name.c_str(), &st) != 0 || st.st_dev != f.device || st.st_ino != f.inode)
+            return false;
+    }
+    return true;
+}
+
+void TCompanyDatabase::RequireOwnLog() const {
+    if (!LogIsOwn())
+        throw Exception(Format("Could not save to company database %s: another program took the company's "
+                               "log away while this program had the company open. Nothing more is saved; "
+                               "open the company again.",
+                               path_));
+}
+
+void TCompanyDatabase::Commit() {
+    RequireOwnLog();
+    PrepareCached("COMMIT").Step();
 }
 
 void TCompanyDatabase::Exec(const std::string& sql) {

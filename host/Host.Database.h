@@ -6,6 +6,7 @@
 #include "platform/rtl/Scope.h"
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <map>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     sqlite3* Handle() const { return db_; }
 
     void Exec(const std::string& sql);
+    // Commits the caller's write transaction, unless the company's log is no longer the one this
+    // connection writes: then it raises and the caller rolls back.
+    void Commit();
     // Statements the host builds itself from schema names and bound values.
     TStatement Prepare(const std::string& sql);
     // The same for the statements every record runs, prepared once per connection: preparing
@@ -98,9 +102,21 @@ private:
     // Brings a file made by an earlier version to the current layout, in one transaction.
     void Upgrade();
     [[noreturn]] void Fail(const std::string& what) const;
+    // Notes which files the log and its index are, once the connection has them open in WAL mode.
+    void NoteLog();
+    // False once another program took the log away: one of its files gone from its name, or
+    // another file there. Always true outside WAL mode.
+    bool LogIsOwn() const;
+    void RequireOwnLog() const;
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    struct TFileId {
+        std::string name;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::vector<TFileId> log_; // empty outside WAL mode
     struct TCached {
         sqlite3_stmt* stmt = nullptr;
         bool inUse = false;

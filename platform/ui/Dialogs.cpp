@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <QStyle>
 
 #include <vector>
 
@@ -37,6 +40,40 @@ QString Caption() {
     const std::string& title = Application().Title();
     return title.empty() ? QApplication::applicationName() : QString::fromStdString(title);
 }
+
+// Icons and type names from a file's name and kind alone. Qt's own provider reads the start of a
+// file to tell its type, and the close after that read ends every lock this process holds on it:
+// listing the company's folder would end the host's hold on the company's files.
+class TNameIconProvider : public QFileIconProvider {
+public:
+    TNameIconProvider()
+        : dirLink_(QApplication::style()->standardIcon(QStyle::SP_DirLinkIcon)),
+          fileLink_(QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon)) {}
+
+    using QFileIconProvider::icon; // the icons by kind read no file
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return info.isSymLink() ? dirLink_ : icon(Folder);
+        return info.isSymLink() ? fileLink_ : icon(File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot())
+            return QStringLiteral("Drive");
+        QString kind;
+        if (info.isDir())
+            kind = QStringLiteral("Folder");
+        else if (info.isFile())
+            kind = info.suffix().isEmpty() ? QStringLiteral("File") : info.suffix().toUpper() + " File";
+        else // a link that leads nowhere, a device, a pipe
+            return info.isSymLink() ? QStringLiteral("Link") : QStringLiteral("Special File");
+        return info.isSymLink() ? kind + " Link" : kind;
+    }
+
+private:
+    QIcon dirLink_, fileLink_;
+};
 
 class TQtModalService : public IModalService {
 public:
@@ -78,13 +115,13 @@ public:
                QMessageBox::Yes;
     }
     std::optional<std::string> SaveFileName(const TFileDialogOptions& o) override {
-        const QString start = QString::fromStdString(DialogStartPath(o.InitialDir, o.FileName));
-        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(o.Title), start,
+        TNameIconProvider icons;
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(o.Title), QString(),
                            QString::fromStdString(ToQtFilter(o.Filter)));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        // The extension is part of the name the dialog checks, so replacing an existing file always
-        // asks first; a native dialog would ask about the name as typed.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        // Qt's own dialog also checks the name with its extension, so replacing an existing file
+        // always asks first; a native dialog would ask about the name as typed.
+        Prepare(dialog, icons, QString::fromStdString(DialogStartPath(o.InitialDir, o.FileName)));
         std::string ext = o.DefaultExt;
         if (!ext.empty() && ext[0] == '.')
             ext.erase(0, 1);
@@ -92,16 +129,35 @@ public:
         return Run(dialog);
     }
     std::optional<std::string> OpenFileName(const TFileDialogOptions& o) override {
-        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(o.Title),
-                           QString::fromStdString(o.InitialDir),
+        TNameIconProvider icons;
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(o.Title), QString(),
                            QString::fromStdString(ToQtFilter(o.Filter)));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
+        Prepare(dialog, icons, QString::fromStdString(o.InitialDir));
         return Run(dialog);
     }
 
 private:
     QPointer<QMessageBox> notice_;
+    // Qt's own dialog, not the system's, whose listing reads files for their types; the icons
+    // are given before the dialog lists its start, where a named file is looked at at once.
+    static void Prepare(QFileDialog& dialog, TNameIconProvider& icons, const QString& start) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setIconProvider(&icons);
+        if (start.isEmpty())
+            return;
+        // As Qt takes a start: a folder opens; else the named file's folder, if it is there,
+        // opens with the name filled in.
+        const QFileInfo at(start);
+        if (at.isDir()) {
+            dialog.setDirectory(at.absoluteFilePath());
+            return;
+        }
+        if (at.absoluteDir().exists())
+            dialog.setDirectory(at.absolutePath());
+        dialog.selectFile(at.fileName());
+    }
     // The system's dialogs run a loop of their own: keyboard navigation never sees their keys.
     static std::optional<std::string> Run(QFileDialog& dialog) {
         SetOwnMessageLoop(&dialog);
@@ -118,7 +174,9 @@ std::shared_ptr<IModalService>& Current() {
 
 } // namespace
 
-std::shared_ptr<IModalService> MakeQtModalService() { return std::make_shared<TQtModalService>(); }
+std::shared_ptr<IModalService> MakeQtModalService() {
+    return std::make_shared<TQtModalService>();
+}
 
 IModalService& ModalService() {
     if (!Current())

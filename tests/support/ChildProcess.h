@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -61,6 +62,45 @@ inline std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < end);
     return std::nullopt;
+}
+
+// What a program printed and how it ended; status -1 when it did not start, or did not end within
+// the limit (it is killed then).
+struct TProgramRun {
+    int status = -1;
+    std::string output;
+};
+inline TProgramRun RunProgram(const std::vector<std::string>& argv,
+                              std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    TProgramRun run;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return run;
+    const pid_t pid = Spawn(argv, {}, fds[1]);
+    close(fds[1]);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool open = pid > 0;
+    while (open && std::chrono::steady_clock::now() < end) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            run.output.append(buffer, static_cast<size_t>(n));
+        else
+            open = false;
+    }
+    close(fds[0]);
+    if (pid <= 0)
+        return run;
+    if (std::optional<int> status = open ? std::nullopt : WaitFor(pid, limit)) {
+        run.status = *status;
+    } else {
+        kill(pid, SIGKILL);
+        WaitFor(pid, std::chrono::seconds(5));
+    }
+    return run;
 }
 
 // An X server of its own on a screen of the given size ("1280x1024x24"). Started() is false when
