@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -361,6 +362,8 @@ TCompanyDatabase::~TCompanyDatabase() {
         int keep = 1;
         sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
     }
+    if (logWatch_ >= 0)
+        ::close(logWatch_);
     sqlite3_close_v2(db_);
 }
 
@@ -384,21 +387,42 @@ void TCompanyDatabase::NoteLog() {
         }
         log_.push_back({name, st.st_dev, st.st_ino});
     }
+    // A watch takes no descriptor of the file, so it ends no lock. Removing a file or putting
+    // another in its place changes the link count of the one watched, which the watch tells at once.
+    logWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    for (const TFileId& f : log_)
+        if (logWatch_ >= 0 && ::inotify_add_watch(logWatch_, f.name.c_str(), IN_ATTRIB | IN_MOVE_SELF) < 0) {
+            ::close(logWatch_);
+            logWatch_ = -1;
+        }
 }
 
-bool TCompanyDatabase::LogIsOwn() const {
+bool TCompanyDatabase::LogIsOwn() {
+    if (log_.empty())
+        return true;
+    if (logLost_)
+        return false;
+    if (logWatch_ >= 0) {
+        // Nothing told since the last look: the files stand as they were.
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(logWatch_, events, sizeof events);
+        if (got < 0 && errno == EAGAIN)
+            return true;
+    }
     // A close of any other descriptor of the company in this process ends its locks, and the next
     // program to close the company then takes the log away while this connection still writes to
     // it. A stat, never an open, for the same reason.
     for (const TFileId& f : log_) {
         struct stat st {};
-        if (::stat(f.name.c_str(), &st) != 0 || st.st_dev != f.device || st.st_ino != f.inode)
+        if (::stat(f.name.c_str(), &st) != 0 || st.st_dev != f.device || st.st_ino != f.inode) {
+            logLost_ = true;
             return false;
+        }
     }
     return true;
 }
 
-void TCompanyDatabase::RequireOwnLog() const {
+void TCompanyDatabase::RequireOwnLog() {
     if (!LogIsOwn())
         throw Exception(Format("Could not save to company database %s: another program took the company's "
                                "log away while this program had the company open. Nothing more is saved; "

@@ -102,12 +102,13 @@ private:
     // Brings a file made by an earlier version to the current layout, in one transaction.
     void Upgrade();
     [[noreturn]] void Fail(const std::string& what) const;
-    // Notes which files the log and its index are, once the connection has them open in WAL mode.
+    // Notes which files the log and its index are, once the connection has them open in WAL mode,
+    // and watches their names.
     void NoteLog();
     // False once another program took the log away: one of its files gone from its name, or
     // another file there. Always true outside WAL mode.
-    bool LogIsOwn() const;
-    void RequireOwnLog() const;
+    bool LogIsOwn();
+    void RequireOwnLog();
 
     std::string path_;
     sqlite3* db_ = nullptr;
@@ -117,6 +118,10 @@ private:
         ino_t inode = 0;
     };
     std::vector<TFileId> log_; // empty outside WAL mode
+    // Tells of a change to the log's files (a link count, a move), so that a commit looks at their
+    // names only after one; -1 where no watch could be had, and every commit looks.
+    int logWatch_ = -1;
+    bool logLost_ = false;
     struct TCached {
         sqlite3_stmt* stmt = nullptr;
         bool inUse = false;

@@ -296,6 +296,14 @@ std::string NamedFew(const std::vector<std::string>& names, int count) {
     return text;
 }
 
+// A line of the end message for count records and the first of their names: one's text, or many's
+// with the count; nothing where there are none.
+std::string NamedLine(int count, const std::vector<std::string>& names, const char* one, const char* many) {
+    if (count <= 0)
+        return {};
+    return "\n" + (count == 1 ? std::string(one) : Format(many, count)) + ": " + NamedFew(names, count);
+}
+
 } // namespace
 
 // None of the records a stopped pass did not mark is lost: each still waits for its export with status.
@@ -513,57 +521,28 @@ std::string ExportEndMessage(const TExportResult& result, const std::string& cho
                     ? std::string("\n1 record has no number, so it was left out of the archive.")
                     : Format("\n%d records have no number, so they were left out of the archive.",
                              result.RecordsWithoutNumber);
-    if (result.RecordsAlreadyWritten > 0) {
-        const std::string rows = NamedFew(result.AlreadyWritten, result.RecordsAlreadyWritten);
-        text += result.RecordsAlreadyWritten == 1
-                    ? Format("\n1 record was left out, as its number leads to a record already exported: %s",
-                             rows)
-                    : Format("\n%d records were left out, as their numbers lead to records already "
-                             "exported: %s",
-                             result.RecordsAlreadyWritten, rows);
-    }
-    if (result.RecordsOfOtherDocuments > 0) {
-        const std::string keys = NamedFew(result.OtherDocuments, result.RecordsOfOtherDocuments);
-        text +=
-            result.RecordsOfOtherDocuments == 1
-                ? Format("\n1 record was neither written nor marked as exported, as its key opened another "
-                         "document than the listed one: %s",
-                         keys)
-                : Format("\n%d records were neither written nor marked as exported, as their keys opened "
-                         "other documents than the listed ones: %s",
-                         result.RecordsOfOtherDocuments, keys);
-    }
-    if (result.RecordsRemovedBeforeWriting > 0) {
-        const std::string numbers = NamedFew(result.RemovedBeforeWriting, result.RecordsRemovedBeforeWriting);
-        text += result.RecordsRemovedBeforeWriting == 1
-                    ? Format("\n1 record was removed by another program before its file was written, so it "
-                             "is not in the archive: %s",
-                             numbers)
-                    : Format("\n%d records were removed by another program before their files were "
-                             "written, so they are not in the archive: %s",
-                             result.RecordsRemovedBeforeWriting, numbers);
-    }
-    if (result.RecordsLeftUnmarked > 0) {
-        const std::string numbers = NamedFew(result.UnmarkedRecords, result.RecordsLeftUnmarked);
-        text +=
-            result.RecordsLeftUnmarked == 1
-                ? Format("\n1 record changed after its file was written, so it was not marked as exported; "
-                         "the next export with status takes it again: %s",
-                         numbers)
-                : Format("\n%d records changed after their files were written, so they were not marked as "
-                         "exported; the next export with status takes them again: %s",
-                         result.RecordsLeftUnmarked, numbers);
-    }
-    if (result.RecordsRemoved > 0) {
-        const std::string numbers = NamedFew(result.RemovedRecords, result.RecordsRemoved);
-        text += result.RecordsRemoved == 1
-                    ? Format("\n1 record was removed after its file was written, so it was not marked as "
-                             "exported: %s",
-                             numbers)
-                    : Format("\n%d records were removed after their files were written, so they were not "
-                             "marked as exported: %s",
-                             result.RecordsRemoved, numbers);
-    }
+    text += NamedLine(result.RecordsAlreadyWritten, result.AlreadyWritten,
+                      "1 record was left out, as its number leads to a record already exported",
+                      "%d records were left out, as their numbers lead to records already exported");
+    text += NamedLine(result.RecordsOfOtherDocuments, result.OtherDocuments,
+                      "1 record was neither written nor marked as exported, as its key opened another "
+                      "document than the listed one",
+                      "%d records were neither written nor marked as exported, as their keys opened other "
+                      "documents than the listed ones");
+    text += NamedLine(result.RecordsRemovedBeforeWriting, result.RemovedBeforeWriting,
+                      "1 record was removed by another program before its file was written, so it is not "
+                      "in the archive",
+                      "%d records were removed by another program before their files were written, so "
+                      "they are not in the archive");
+    text += NamedLine(result.RecordsLeftUnmarked, result.UnmarkedRecords,
+                      "1 record changed after its file was written, so it was not marked as exported; the "
+                      "next export with status takes it again",
+                      "%d records changed after their files were written, so they were not marked as "
+                      "exported; the next export with status takes them again");
+    text += NamedLine(result.RecordsRemoved, result.RemovedRecords,
+                      "1 record was removed after its file was written, so it was not marked as exported",
+                      "%d records were removed after their files were written, so they were not marked as "
+                      "exported");
     return text;
 }
 
