@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,6 +84,7 @@ TWindowManager::TWindowManager(const std::string& display) {
             break;
         if (WaitFor(pid_, 0ms)) // it gave up
             pid_ = -1;
+        std::this_thread::sleep_for(20ms);
     }
 }
 
