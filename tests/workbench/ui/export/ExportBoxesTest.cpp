@@ -160,6 +160,16 @@ protected:
         o.WithStatus = true;
         return std::make_unique<TListingExport>(app_, std::move(listing), o);
     }
+    // The road with the save dialog as the script answers it and Prepare as its report step;
+    // prepared tells whether the road went as far as the report.
+    std::optional<TExportResult> RunRoad(const TAutoObject& host, bool& prepared) {
+        return RunExportRoad(
+            [&] {
+                prepared = true;
+                return Prepare();
+            },
+            MakeExportFeedback(records_, zip_), "Demo", {}, host);
+    }
     int64_t Marked() { return Count("SELECT COUNT(*) FROM AR_IV WHERE UDF_Exported='T'"); }
     // The same straight from another company's file.
     int64_t Marked(const std::string& company) {
@@ -179,12 +189,7 @@ TEST_F(ExportRoad, DialogCancelDoesNothing) {
     TScopedModalScript script;
     script->AnswerFileDialog(std::nullopt);
     bool prepared = false;
-    auto result = RunExportRoad(
-        [&] {
-            prepared = true;
-            return Prepare();
-        },
-        MakeExportFeedback(records_, zip_), "Demo");
+    auto result = RunRoad(TAutoObject(), prepared);
     EXPECT_FALSE(result);
     EXPECT_FALSE(prepared);
     EXPECT_TRUE(script->Shown().empty());
@@ -285,12 +290,7 @@ TEST_F(ExportRoad, AFolderAtTheChosenNameIsRefusedBeforeTheReport) {
         script->AnswerFileDialog(c.chosen);
         host.ClearCalls();
         bool prepared = false;
-        auto result = RunExportRoad(
-            [&] {
-                prepared = true;
-                return Prepare();
-            },
-            MakeExportFeedback(records_, zip_), "Demo", {}, app_);
+        auto result = RunRoad(app_, prepared);
         EXPECT_FALSE(result);
         EXPECT_FALSE(prepared);
         // Only the company's file is asked for, by its name and by the name its database opened.
@@ -343,12 +343,7 @@ TEST_F(ExportRoad, TheOpenCompanysFileIsRefusedBeforeTheReport) {
         TScopedModalScript script;
         script->AnswerFileDialog(c.chosen);
         bool prepared = false;
-        auto result = RunExportRoad(
-            [&] {
-                prepared = true;
-                return Prepare();
-            },
-            MakeExportFeedback(records_, zip_), "Demo", {}, company);
+        auto result = RunRoad(company, prepared);
         EXPECT_EQ(ReadFileBytes(file), bytes);
         EXPECT_NE(company.Get("DBManager")
                       .Call("Execute", {"SELECT CompanyName FROM SY_PROFILE"})
@@ -415,12 +410,7 @@ TEST_F(ExportRoad, TheOpenCompanysJournalFilesAreRefusedBeforeTheReport) {
         TScopedModalScript script;
         script->AnswerFileDialog(c.chosen);
         bool prepared = false;
-        auto result = RunExportRoad(
-            [&] {
-                prepared = true;
-                return Prepare();
-            },
-            MakeExportFeedback(records_, zip_), "Demo", {}, host);
+        auto result = RunRoad(host, prepared);
         if (c.journal.empty()) {
             ASSERT_TRUE(result);
             EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
@@ -496,12 +486,7 @@ TEST_F(ExportRoad, TheJournalFilesBesideTheFileALinkLeadsToAreRefused) {
         TScopedModalScript script;
         script->AnswerFileDialog(c.chosen);
         bool prepared = false;
-        auto result = RunExportRoad(
-            [&] {
-                prepared = true;
-                return Prepare();
-            },
-            MakeExportFeedback(records_, zip_), "Demo", {}, app_);
+        auto result = RunRoad(app_, prepared);
         if (c.journal.empty()) {
             ASSERT_TRUE(result);
             EXPECT_EQ(result->Outcome, TExportOutcome::Completed) << result->Message;
